@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "KROExport.h"
+
+namespace KRO {
+
+/// Identifiers of the named messages that the library posts to every
+/// listener of the host's bus (LISTENER_BROADCAST). Where wParam carries the
+/// address of a std::string, that string lives only while the message is
+/// delivered.
+
+/// A function plugin was added; wParam: address of its handle, lParam 0.
+KRO_EXPORT extern const std::string MSG_FUNCTION_PLUGIN_ADDED;
+/// "LoginFace.rpk" was loaded; wParam 0, lParam: number of plug-in files found.
+KRO_EXPORT extern const std::string MSG_PLUGINS_LOADING;
+/// A further plug-in file was loaded, or its load failed; wParam: address of
+/// its full path, lParam: running count from 1.
+KRO_EXPORT extern const std::string MSG_PLUGIN_LOADED;
+
+}  // namespace KRO

@@ -1,0 +1,21 @@
+#pragma once
+
+// Everything the framework library and its platform export.
+
+#include "KROCrt.h"
+#include "KROKernel.h"
+#include "KROPlatform.h"
+#include "KROWin32.h"
+#include "YAVDynLib.h"
+#include "YAVException.h"
+#include "YAVIterator.h"
+#include "YAVMath.h"
+#include "YAVScene.h"
+#include "YAVSingleton.h"
+#include "YAVStringConverter.h"
+
+#include "KROExport.h"
+#include "KROMessages.h"
+#include "KRODynLibManager.h"
+#include "Object.h"
+#include "PluginManager.h"

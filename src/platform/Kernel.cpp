@@ -1,0 +1,120 @@
+#include "KROKernel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "KROPlatform.h"
+
+namespace TOVRAL_KRO_KERNEL {
+namespace {
+
+// Subscribers in subscription order. An unsubscribed listener's slot is set
+// to null while a delivery is running, so that the delivery's indices stay
+// valid and the dead listener is skipped; the slots are swept once the
+// outermost delivery is done.
+struct Bus {
+  std::vector<CMessageListenerBase*> listeners;
+  int deliveries = 0;
+  bool needsSweep = false;
+};
+
+Bus& bus() {
+  static Bus instance;
+  return instance;
+}
+
+void subscribe(CMessageListenerBase* listener) { bus().listeners.push_back(listener); }
+
+void unsubscribe(CMessageListenerBase* listener) {
+  Bus& b = bus();
+  auto it = std::find(b.listeners.begin(), b.listeners.end(), listener);
+  if (it == b.listeners.end()) return;
+  if (b.deliveries > 0) {
+    *it = nullptr;
+    b.needsSweep = true;
+  } else {
+    b.listeners.erase(it);
+  }
+}
+
+template <typename Message>
+long deliver(CMessageListenerBase* target, Message message, WPARAM wParam, LPARAM lParam) {
+  Bus& b = bus();
+  const bool broadcast = target == LISTENER_BROADCAST;
+  const std::size_t count = b.listeners.size();  // later subscribers wait for the next post
+  long reached = 0;
+  ++b.deliveries;
+  for (std::size_t i = 0; i < count; ++i) {
+    CMessageListenerBase* listener = b.listeners[i];
+    if (listener == nullptr || (!broadcast && listener != target)) continue;
+    reached = 1;
+    listener->OnNotifyMessage(message, wParam, lParam);
+    if (!broadcast) break;
+  }
+  if (--b.deliveries == 0 && b.needsSweep) {
+    b.listeners.erase(std::remove(b.listeners.begin(), b.listeners.end(), nullptr), b.listeners.end());
+    b.needsSweep = false;
+  }
+  return reached;
+}
+
+}  // namespace
+
+CMessageListenerBase::CMessageListenerBase() { subscribe(this); }
+
+CMessageListenerBase::CMessageListenerBase(const CMessageListenerBase&) { subscribe(this); }
+
+CMessageListenerBase& CMessageListenerBase::operator=(const CMessageListenerBase&) { return *this; }
+
+CMessageListenerBase::~CMessageListenerBase() { unsubscribe(this); }
+
+long CMessageListenerBase::OnNotifyMessage(long, WPARAM, LPARAM) { return 1; }
+
+long CMessageListenerBase::OnNotifyMessage(const char*, WPARAM, LPARAM) { return 1; }
+
+long CMessageOper::PostMessageA(CMessageListenerBase* listener, long msgId, WPARAM wParam, LPARAM lParam) {
+  return deliver(listener, msgId, wParam, lParam);
+}
+
+long CMessageOper::PostMessageA(CMessageListenerBase* listener, const char* msgName, WPARAM wParam,
+                                LPARAM lParam) {
+  return deliver(listener, msgName, wParam, lParam);
+}
+
+LogListener::~LogListener() = default;
+
+LogManager::LogManager() = default;
+
+LogManager::~LogManager() = default;
+
+LogManager& LogManager::getSingleton() {
+  static LogManager instance;
+  return instance;
+}
+
+LogManager* LogManager::getSingletonPtr() { return &getSingleton(); }
+
+void LogManager::logMessage(const std::string& message, LogMessageLevel level, bool flag) {
+  if (m_listeners.empty()) {
+    std::fprintf(stderr, "%s\n", KROPlatform::toUtf8(message).c_str());
+    return;
+  }
+  // A listener may remove itself (or another) while it is being called.
+  const std::vector<LogListener*> snapshot = m_listeners;
+  for (LogListener* listener : snapshot) {
+    if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+      listener->messageLogged(message, level, flag);
+  }
+}
+
+void LogManager::addListener(LogListener* listener) {
+  if (listener == nullptr) return;
+  if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+    m_listeners.push_back(listener);
+}
+
+void LogManager::removeListener(LogListener* listener) {
+  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+}  // namespace TOVRAL_KRO_KERNEL

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "KROPlatformExport.h"
+#include "KROWin32.h"
+
+/// The host kernel: its message bus and its log manager.
+namespace TOVRAL_KRO_KERNEL {
+
+class CMessageListenerBase;
+
+/// The listener argument of CMessageOper::PostMessageA that addresses every
+/// subscribed listener.
+inline CMessageListenerBase* const LISTENER_BROADCAST = reinterpret_cast<CMessageListenerBase*>(0xffff);
+
+/// A receiver of bus messages. Constructing one subscribes it to the bus and
+/// destroying it unsubscribes it, so a listener is reached exactly while it
+/// lives. Copies subscribe themselves as well; assignment leaves subscription
+/// as it is.
+class KROPLATFORM_API CMessageListenerBase {
+public:
+  CMessageListenerBase();
+  CMessageListenerBase(const CMessageListenerBase& other);
+  CMessageListenerBase& operator=(const CMessageListenerBase& other);
+  virtual ~CMessageListenerBase();
+
+  /// A numeric message. Returns 1 unless overridden.
+  virtual long OnNotifyMessage(long msgId, WPARAM wParam, LPARAM lParam);
+  /// A named message; `msgName` is valid only during the call. Returns 1
+  /// unless overridden.
+  virtual long OnNotifyMessage(const char* msgName, WPARAM wParam, LPARAM lParam);
+};
+
+/// Posting on the bus. Delivery is synchronous: every addressed listener has
+/// been called when PostMessageA returns, so wParam and lParam may carry the
+/// addresses of the poster's temporaries.
+class KROPLATFORM_API CMessageOper {
+public:
+  /// Delivers to `listener`, or with LISTENER_BROADCAST to every subscribed
+  /// listener in subscription order. Listeners subscribed during the delivery
+  /// are not reached by it; listeners destroyed during it are not called after
+  /// their death. A `listener` that is not subscribed is not called. Returns 1
+  /// when at least one listener was called, else 0.
+  static long PostMessageA(CMessageListenerBase* listener, long msgId, WPARAM wParam, LPARAM lParam);
+  /// The same for a named message; a null name is delivered as null.
+  static long PostMessageA(CMessageListenerBase* listener, const char* msgName, WPARAM wParam, LPARAM lParam);
+};
+
+/// Importance of a log line; the framework library writes at LML_CRITICAL (3).
+enum LogMessageLevel { LML_TRIVIAL = 1, LML_NORMAL = 2, LML_CRITICAL = 3 };
+
+/// Receives every line written to the log manager.
+class KROPLATFORM_API LogListener {
+public:
+  virtual ~LogListener();
+  virtual void messageLogged(const std::string& message, LogMessageLevel level, bool flag) = 0;
+};
+
+/// The host's log. While no listener is registered each line goes to stderr
+/// (GBK shown as UTF-8); once a listener is registered, listeners alone
+/// receive the lines.
+class KROPLATFORM_API LogManager {
+public:
+  /// The process-wide log manager, created on first use.
+  static LogManager& getSingleton();
+  static LogManager* getSingletonPtr();
+
+  /// Hands `message` to every registered listener, in registration order. A
+  /// listener removed during the call is not called after its removal.
+  void logMessage(const std::string& message, LogMessageLevel level = LML_NORMAL, bool flag = false);
+  /// Registers `listener` (not owned); registering it twice has no effect.
+  void addListener(LogListener* listener);
+  /// Unregisters `listener`; an unknown one is ignored.
+  void removeListener(LogListener* listener);
+
+  LogManager(const LogManager&) = delete;  // one log per process
+  LogManager& operator=(const LogManager&) = delete;
+
+private:
+  LogManager();
+  ~LogManager();
+
+  std::vector<LogListener*> m_listeners;
+};
+
+}  // namespace TOVRAL_KRO_KERNEL

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "KROPlatformExport.h"
+#include "KROWin32.h"
+
+/// Hooks of the platform layer that hosts and tests use on both backends.
+namespace KROPlatform {
+
+/// The separator the platform's file system places between a directory and a
+/// name: "\" on Windows, "/" on POSIX, where "\" is an ordinary file-name byte.
+#if defined(_WIN32)
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+/// Receives every message box shown through MessageBoxA: texts as the caller
+/// passed them (GBK bytes unchanged); its result is what MessageBoxA returns.
+using MessageBoxHandler =
+    std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT type)>;
+
+/// Installs `handler` and returns the previous one. An empty handler restores
+/// the default (POSIX: "caption: text" on stderr, result IDOK). With a handler
+/// installed no message box blocks.
+KROPLATFORM_API MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+
+/// Converts GBK (code page 936) text to UTF-8 for display. Bytes that are not
+/// valid GBK become '?'; ASCII passes unchanged.
+KROPLATFORM_API std::string toUtf8(const std::string& gbk);
+
+}  // namespace KROPlatform

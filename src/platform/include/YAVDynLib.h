@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "KROPlatformExport.h"
+
+namespace YAV {
+
+/// One dynamic library, named by the path it is created with. Loading writes
+/// "Loading library <path>" and unloading "Unloading library <path>" to the
+/// host log at LML_TRIVIAL.
+class KROPLATFORM_API DynLib {
+public:
+  explicit DynLib(const std::string& name);
+  /// Releases the library if it is still loaded.
+  ~DynLib();
+
+  DynLib(const DynLib&) = delete;  // owns an operating-system handle
+  DynLib& operator=(const DynLib&) = delete;
+
+  /// Loads the library, resolving all its symbols now. Throws Exception
+  /// (ERR_INTERNAL_ERROR, source "DynLib::load") whose description carries the
+  /// loader's reason; the object is then left unloaded. Does nothing when the
+  /// library is loaded already.
+  void load();
+  /// Unloads the library; does nothing when it is not loaded. Never throws,
+  /// since owners unload from destructors: a refusal of the system is written
+  /// to the log at LML_CRITICAL and the handle is forgotten all the same.
+  void unload() noexcept;
+  /// The path given to the constructor.
+  const std::string& libraryName() const { return m_name; }
+  bool isLoaded() const { return m_handle != nullptr; }
+  /// The address of the exported symbol, or null when the library is not
+  /// loaded or has no such export.
+  void* getSymbol(const std::string& symbol) const noexcept;
+
+private:
+  std::string m_name;
+  void* m_handle = nullptr;
+};
+
+}  // namespace YAV

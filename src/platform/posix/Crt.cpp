@@ -1,0 +1,163 @@
+// POSIX backend only: the C runtime's wildcard directory search and date and
+// time texts over opendir/readdir/stat and localtime_r/strftime.
+#include "KROCrt.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+char foldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// '*' matches any run of bytes, '?' any one byte, letters without regard to
+// ASCII case, as the Windows search does.
+bool matches(const char* pattern, const char* name) {
+  const char* starPattern = nullptr;
+  const char* starName = nullptr;
+  while (*name != '\0') {
+    if (*pattern == '*') {
+      starPattern = ++pattern;
+      starName = name;
+    } else if (*pattern == '?' || (*pattern != '\0' && foldCase(*pattern) == foldCase(*name))) {
+      ++pattern;
+      ++name;
+    } else if (starPattern != nullptr) {
+      pattern = starPattern;
+      name = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+bool lessFolded(const std::string& a, const std::string& b) {
+  const auto folded = [](char x, char y) { return foldCase(x) < foldCase(y); };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded)) return true;
+  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded)) return false;
+  return a < b;
+}
+
+struct Search {
+  std::vector<_finddata64i32_t> entries;
+  std::size_t next = 0;
+};
+
+// Open searches by handle, so that a stale or foreign handle is refused
+// rather than followed.
+struct Searches {
+  std::map<std::intptr_t, Search> open;
+  std::intptr_t lastHandle = 0;
+};
+
+Searches& searches() {
+  static Searches instance;
+  return instance;
+}
+
+_finddata64i32_t describe(const std::string& directory, const char* name) {
+  _finddata64i32_t data{};
+  std::strncpy(data.name, name, sizeof data.name - 1);
+  struct stat info {};
+  if (stat((directory + "/" + name).c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) data.attrib |= _A_SUBDIR;
+    if ((info.st_mode & S_IWUSR) == 0) data.attrib |= _A_RDONLY;
+    if (S_ISREG(info.st_mode)) data.attrib |= _A_ARCH;
+    data.time_create = info.st_ctime;
+    data.time_access = info.st_atime;
+    data.time_write = info.st_mtime;
+    data.size = static_cast<_fsize_t>(info.st_size);
+  }
+  if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) data.attrib |= _A_HIDDEN;
+  return data;
+}
+
+int take(Search& search, _finddata64i32_t* fileinfo) {
+  if (search.next >= search.entries.size()) {
+    errno = ENOENT;
+    return -1;
+  }
+  *fileinfo = search.entries[search.next++];
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+std::intptr_t _findfirst64i32(const char* filespec, struct _finddata64i32_t* fileinfo) {
+  if (filespec == nullptr || fileinfo == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  const std::string spec(filespec);
+  const std::size_t slash = spec.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : spec.substr(0, slash));
+  const std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
+
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) {
+    errno = ENOENT;
+    return -1;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir))
+    if (matches(pattern.c_str(), entry->d_name)) names.emplace_back(entry->d_name);
+  closedir(dir);
+  if (names.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  // readdir's order is arbitrary; Windows file systems give names sorted.
+  std::sort(names.begin(), names.end(), lessFolded);
+
+  Search search;
+  for (const std::string& name : names) search.entries.push_back(describe(directory, name.c_str()));
+  Searches& all = searches();
+  const std::intptr_t handle = ++all.lastHandle;
+  take(all.open[handle] = std::move(search), fileinfo);
+  return handle;
+}
+
+int _findnext64i32(std::intptr_t handle, struct _finddata64i32_t* fileinfo) {
+  auto& open = searches().open;
+  auto it = open.find(handle);
+  if (it == open.end() || fileinfo == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  return take(it->second, fileinfo);
+}
+
+int _findclose(std::intptr_t handle) {
+  if (searches().open.erase(handle) == 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return 0;
+}
+
+void _tzset(void) { tzset(); }
+
+static char* formatNow(char* buffer, const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(buffer, 9, format, &local);
+  return buffer;
+}
+
+char* _strdate(char* buffer) { return formatNow(buffer, "%m/%d/%y"); }
+
+char* _strtime(char* buffer) { return formatNow(buffer, "%H:%M:%S"); }
+
+}  // extern "C"

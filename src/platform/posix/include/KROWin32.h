@@ -1,0 +1,195 @@
+// POSIX backend only: the Win32 subset that the library and its plug-ins use,
+// with the real names, values and signatures. The Windows backend's file of
+// the same name includes the real <windows.h> instead.
+#pragma once
+
+#include <cstdint>
+
+#include "KROPlatformExport.h"
+
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef unsigned short WORD;
+typedef unsigned int DWORD;
+typedef unsigned int UINT;
+typedef long LONG;  // wide enough for a procedure address, as GWL_WNDPROC needs
+typedef unsigned short ATOM;
+typedef std::uintptr_t UINT_PTR;
+typedef std::uintptr_t ULONG_PTR;
+typedef std::uintptr_t DWORD_PTR;
+typedef std::intptr_t LONG_PTR;
+typedef UINT_PTR WPARAM;
+typedef LONG_PTR LPARAM;
+typedef LONG_PTR LRESULT;
+typedef char CHAR;
+typedef const char* LPCSTR;
+typedef char* LPSTR;
+typedef void* LPVOID;
+
+#define CALLBACK
+#define WINAPI
+#ifndef TRUE
+#  define TRUE 1
+#endif
+#ifndef FALSE
+#  define FALSE 0
+#endif
+
+#define DECLARE_HANDLE(name) \
+  struct name##__ {          \
+    int unused;              \
+  };                         \
+  typedef struct name##__* name
+DECLARE_HANDLE(HWND);
+DECLARE_HANDLE(HMENU);
+DECLARE_HANDLE(HINSTANCE);
+DECLARE_HANDLE(HICON);
+DECLARE_HANDLE(HBRUSH);
+typedef HICON HCURSOR;
+typedef HINSTANCE HMODULE;
+
+typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+typedef RECT* LPRECT;
+
+struct POINT {
+  LONG x;
+  LONG y;
+};
+
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+};
+typedef MSG* LPMSG;
+
+struct WNDCLASSA {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCSTR lpszMenuName;
+  LPCSTR lpszClassName;
+};
+
+#define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
+#define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
+#define MAKELONG(a, b) ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
+#define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
+#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
+
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_MOVE 0x0003
+#define WM_SIZE 0x0005
+#define WM_ACTIVATE 0x0006
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
+#define WM_PAINT 0x000F
+#define WM_CLOSE 0x0010
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_CHAR 0x0102
+#define WM_COMMAND 0x0111
+#define WM_TIMER 0x0113
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
+#define WM_LBUTTONDBLCLK 0x0203
+#define WM_RBUTTONDOWN 0x0204
+#define WM_RBUTTONUP 0x0205
+#define WM_RBUTTONDBLCLK 0x0206
+#define WM_MBUTTONDOWN 0x0207
+#define WM_MBUTTONUP 0x0208
+#define WM_MBUTTONDBLCLK 0x0209
+#define WM_MOUSEWHEEL 0x020A
+#define WM_USER 0x0400
+
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
+#define SIZE_RESTORED 0
+
+#define GWL_WNDPROC (-4)
+
+#define MB_OK 0x00000000L
+#define IDOK 1
+
+#define MF_BYCOMMAND 0x00000000L
+#define MF_STRING 0x00000000L
+#define MF_ENABLED 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_CHECKED 0x00000008L
+#define MF_POPUP 0x00000010L
+#define MF_BYPOSITION 0x00000400L
+#define MF_SEPARATOR 0x00000800L
+
+#define WS_OVERLAPPED 0x00000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_SYSMENU 0x00080000L
+#define WS_THICKFRAME 0x00040000L
+#define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
+#define WS_OVERLAPPEDWINDOW \
+  (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define CW_USEDEFAULT ((int)0x80000000)
+
+extern "C" {
+
+// Windows
+KROPLATFORM_API ATOM RegisterClassA(const WNDCLASSA* wndClass);
+KROPLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
+                                     int x, int y, int width, int height, HWND parent, HMENU menu,
+                                     HINSTANCE instance, LPVOID param);
+KROPLATFORM_API BOOL DestroyWindow(HWND hWnd);
+KROPLATFORM_API BOOL IsWindow(HWND hWnd);
+KROPLATFORM_API LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+KROPLATFORM_API LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+KROPLATFORM_API LRESULT CallWindowProcA(WNDPROC proc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+KROPLATFORM_API LONG GetWindowLongA(HWND hWnd, int index);
+KROPLATFORM_API LONG SetWindowLongA(HWND hWnd, int index, LONG value);
+KROPLATFORM_API BOOL GetClientRect(HWND hWnd, LPRECT rect);
+KROPLATFORM_API BOOL GetWindowRect(HWND hWnd, LPRECT rect);
+KROPLATFORM_API BOOL MoveWindow(HWND hWnd, int x, int y, int width, int height, BOOL repaint);
+KROPLATFORM_API HWND GetActiveWindow(void);
+KROPLATFORM_API HWND SetActiveWindow(HWND hWnd);
+KROPLATFORM_API HWND SetFocus(HWND hWnd);
+KROPLATFORM_API HWND GetFocus(void);
+KROPLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+KROPLATFORM_API HMODULE GetModuleHandleA(LPCSTR moduleName);
+
+// Menus
+KROPLATFORM_API HMENU LoadMenuA(HINSTANCE instance, LPCSTR menuName);
+KROPLATFORM_API HMENU CreateMenu(void);
+KROPLATFORM_API HMENU CreatePopupMenu(void);
+KROPLATFORM_API BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCSTR newItem);
+KROPLATFORM_API BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
+KROPLATFORM_API BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
+KROPLATFORM_API BOOL DestroyMenu(HMENU menu);
+KROPLATFORM_API HMENU GetSubMenu(HMENU menu, int position);
+KROPLATFORM_API int GetMenuItemCount(HMENU menu);
+KROPLATFORM_API UINT GetMenuItemID(HMENU menu, int position);
+KROPLATFORM_API int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int maxCount, UINT flags);
+KROPLATFORM_API UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+KROPLATFORM_API BOOL IsMenu(HMENU menu);
+
+}  // extern "C"
