@@ -59,8 +59,10 @@ public:
   /// Calls each "dllShutdownPlugin", last loaded first; the libraries stay.
   void shutdownPlugins();
 
-private:
+protected:
+  /// The registry that owns the library objects; created with the manager.
   std::unique_ptr<KRODynLibManager> m_libraryRegistry;
+  /// Every listed library, in the order of loading; owned by the registry.
   std::vector<YAV::DynLib*> m_loadedLibraries;
 };
 

@@ -1,0 +1,242 @@
+#include "PluginManager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Journal.h"
+#include "KROMessages.h"
+#include "PluginDirectory.h"
+
+namespace {
+
+using KRO::PluginManager;
+using KROTest::builtPlugin;
+using KROTest::Journal;
+using KROTest::PluginDirectory;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::Matcher;
+using ::testing::StartsWith;
+
+const std::string kNotice = "\xCC\xE1\xCA\xBE";                        // 提示
+const std::string kLoad = "\xBC\xD3\xD4\xD8";                          // 加载
+const std::string kInitialise = "\xB3\xF5\xCA\xBC\xBB\xAF ";           // 初始化
+const std::string kFailed = "\xCA\xA7\xB0\xDC!";                       // 失败!
+
+// What a failed load leaves in the journal: the engine's attempt, the
+// loader's reason in the log, then the message box.
+std::vector<Matcher<std::string>> failedLoad(const std::string& path) {
+  return {"load " + path, StartsWith("log Could not load dynamic library " + path),
+          "box " + kNotice + "|" + kLoad + path + kFailed};
+}
+
+void append(std::vector<Matcher<std::string>>& to, std::vector<Matcher<std::string>> more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+TEST(PluginMessages, IdentifiersAreTheHostsOwn) {
+  EXPECT_EQ(KRO::MSG_FUNCTION_PLUGIN_ADDED, "{E1680B54-F9A6-4bd1-A468-7254C9A7F569}");
+  EXPECT_EQ(KRO::MSG_PLUGINS_LOADING, "{8B5169BE-1096-4b1b-8521-8F6D3DB375B7}");
+  EXPECT_EQ(KRO::MSG_PLUGIN_LOADED, "{5755AA9E-0011-4638-8893-F166D1CFF770}");
+}
+
+// One directory with every kind of name: what is accepted, the login plug-in
+// first, the posts with their counts, the failures, and the full shutdown.
+TEST(PluginManager, LoadsLoginFaceFirstThenEveryAcceptedNameAndShutsDownLastLoadedFirst) {
+  PluginDirectory plugins("scan");
+  plugins.placePlugin("LoginFace", "LoginFace.rpk");
+  plugins.placePlugin("Alpha", "Alpha.rpk");
+  plugins.placePlugin("Beta", "Beta.rpk");
+  plugins.placePlugin("Alpha", "a.b.rpk");
+  plugins.placePlugin("Alpha", "x.RPK");
+  plugins.placePlugin("Gamma", ".rpk");
+  plugins.placePlugin("NoShutdown", "loginface.rpk");
+  plugins.placeDirectory("y.rpk");
+  plugins.placeGarbage("z.rpk");
+  const auto path = [&](const char* name) { return plugins.pathOf(name); };
+
+  Journal journal;
+  auto manager = std::make_unique<PluginManager>();
+  manager->loadPlugins(plugins.dir());
+
+  std::vector<Matcher<std::string>> expected = {
+      "load " + path("LoginFace.rpk"), "start LoginFace", "post PLUGINS_LOADING 0 7",
+      "load " + path(".rpk"), "start Gamma", "post PLUGIN_LOADED " + path(".rpk") + " 1",
+      "load " + path("Alpha.rpk"), "start Alpha", "post PLUGIN_LOADED " + path("Alpha.rpk") + " 2",
+      "load " + path("Beta.rpk"), "start Beta", "post PLUGIN_LOADED " + path("Beta.rpk") + " 3",
+      "load " + path("loginface.rpk"), "start NoShutdown", "post PLUGIN_LOADED " + path("loginface.rpk") + " 4"};
+  append(expected, failedLoad(path("y.rpk")));
+  expected.push_back("post PLUGIN_LOADED " + path("y.rpk") + " 5");
+  append(expected, failedLoad(path("z.rpk")));
+  expected.push_back("post PLUGIN_LOADED " + path("z.rpk") + " 6");
+  EXPECT_THAT(journal.events(), ElementsAreArray(expected));
+
+  journal.clear();
+  manager.reset();
+  EXPECT_THAT(journal.events(),
+              ElementsAre("shutdown Beta", "shutdown Alpha", "shutdown Gamma", "shutdown LoginFace",
+                          "stop NoShutdown", "unload " + path("loginface.rpk"),  //
+                          "stop Beta", "unload " + path("Beta.rpk"),             //
+                          "stop Alpha", "unload " + path("Alpha.rpk"),           //
+                          "stop Gamma", "unload " + path(".rpk"),                //
+                          "stop LoginFace", "unload " + path("LoginFace.rpk")));
+}
+
+TEST(PluginManager, WithoutLoginFaceNothingAnnouncesTheLoadingAndCountsStartAtOne) {
+  PluginDirectory plugins("nologin");
+  plugins.placePlugin("Alpha", "Alpha.rpk");
+  plugins.placePlugin("Beta", "Beta.rpk");
+  Journal journal;
+  PluginManager manager;
+  manager.loadPlugins(plugins.dir());
+  EXPECT_THAT(journal.eventsStartingWith("post"),
+              ElementsAre("post PLUGIN_LOADED " + plugins.pathOf("Alpha.rpk") + " 1",
+                          "post PLUGIN_LOADED " + plugins.pathOf("Beta.rpk") + " 2"));
+}
+
+TEST(PluginManager, LoadingIsAnnouncedEvenWhenLoginFaceFailsToLoad) {
+  PluginDirectory plugins("badlogin");
+  plugins.placeGarbage("LoginFace.rpk");
+  plugins.placePlugin("Alpha", "Alpha.rpk");
+  Journal journal;
+  PluginManager manager;
+  manager.loadPlugins(plugins.dir());
+
+  std::vector<Matcher<std::string>> expected = failedLoad(plugins.pathOf("LoginFace.rpk"));
+  append(expected, {"post PLUGINS_LOADING 0 2", "load " + plugins.pathOf("Alpha.rpk"), "start Alpha",
+                    "post PLUGIN_LOADED " + plugins.pathOf("Alpha.rpk") + " 1"});
+  EXPECT_THAT(journal.events(), ElementsAreArray(expected));
+}
+
+TEST(PluginManager, DirectoryWithoutPluginFilesIsLoggedAndNothingElseHappens) {
+  PluginDirectory empty("empty");
+  PluginDirectory foreign("foreign");
+  foreign.placePlugin("Alpha", "a.b.rpk");
+  foreign.placePlugin("Alpha", "x.RPK");
+  foreign.placePlugin("Alpha", "Alpha.dll");
+  const struct Case {
+    const char* name;
+    std::string dir;
+  } cases[] = {
+      {"empty directory", empty.dir()},
+      {"only names that are refused", foreign.dir()},
+      {"missing directory", empty.dir() + "missing/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Journal journal;
+    PluginManager manager;
+    manager.loadPlugins(c.dir);
+    EXPECT_THAT(journal.events(), ElementsAre("log Cannot find any library in Directory" + c.dir));
+  }
+}
+
+TEST(PluginManager, MissingEntriesAreSkippedAndTheLibraryIsStillUnloaded) {
+  const struct Case {
+    const char* tag;
+    bool start, shutdown, stop;
+  } cases[] = {
+      {"NoStart", false, true, true},
+      {"NoShutdown", true, false, true},
+      {"NoStop", true, true, false},
+      {"NoEntries", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string path = builtPlugin(c.tag);
+    const std::string tag = c.tag;
+    std::vector<std::string> expected = {"load " + path};
+    expected.push_back(c.start ? "start " + tag : "log " + kInitialise + path + kFailed);
+    if (c.shutdown) expected.push_back("shutdown " + tag);
+    if (c.stop) expected.push_back("stop " + tag);
+    expected.push_back("unload " + path);
+
+    Journal journal;
+    {
+      PluginManager manager;
+      manager.loadPlugin(path);
+    }
+    EXPECT_EQ(journal.events(), expected);
+  }
+}
+
+class ThreePlugins : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* tag : {"Alpha", "Beta", "Gamma"}) m_manager->loadPlugin(builtPlugin(tag));
+    m_journal.clear();
+  }
+
+  Journal m_journal;
+  std::unique_ptr<PluginManager> m_manager = std::make_unique<PluginManager>();
+};
+
+TEST_F(ThreePlugins, UnloadingTheMiddleOneStopsOnlyItAndKeepsTheOthersInOrder) {
+  m_manager->unloadPlugin(builtPlugin("Beta"));
+  EXPECT_THAT(m_journal.events(), ElementsAre("stop Beta", "unload " + builtPlugin("Beta")));
+
+  m_journal.clear();
+  m_manager->unloadPlugins();
+  EXPECT_THAT(m_journal.events(), ElementsAre("stop Gamma", "unload " + builtPlugin("Gamma"), "stop Alpha",
+                                              "unload " + builtPlugin("Alpha")));
+
+  m_journal.clear();
+  m_manager.reset();
+  EXPECT_THAT(m_journal.events(), IsEmpty());
+}
+
+TEST_F(ThreePlugins, UnloadingAPathThatIsNotListedDoesNothing) {
+  m_manager->unloadPlugin(builtPlugin("LoginFace"));
+  m_manager->unloadPlugin(builtPlugin("Beta") + " ");
+  EXPECT_THAT(m_journal.events(), IsEmpty());
+}
+
+TEST_F(ThreePlugins, ShutdownLeavesTheLibrariesListedAndLoaded) {
+  m_manager->shutdownPlugins();
+  EXPECT_THAT(m_journal.events(), ElementsAre("shutdown Gamma", "shutdown Beta", "shutdown Alpha"));
+  m_journal.clear();
+  m_manager->unloadPlugins();
+  EXPECT_THAT(m_journal.eventsStartingWith("stop"), ElementsAre("stop Gamma", "stop Beta", "stop Alpha"));
+}
+
+TEST(PluginManager, APathLoadedTwiceIsStartedStoppedAndUnloadedOnce) {
+  const std::string path = builtPlugin("Alpha");
+  Journal journal;
+  {
+    PluginManager manager;
+    manager.loadPlugin(path);
+    manager.loadPlugin(path);
+  }
+  EXPECT_THAT(journal.events(),
+              ElementsAre("load " + path, "start Alpha", "shutdown Alpha", "stop Alpha", "unload " + path));
+}
+
+TEST(PluginManager, AFailedLoadLeavesNothingBehind) {
+  PluginDirectory plugins("garbage");
+  plugins.placeGarbage("z.rpk");
+  const std::string path = plugins.pathOf("z.rpk");
+  Journal journal;
+  PluginManager manager;
+  manager.loadPlugin(path);
+  manager.unloadPlugins();
+  manager.loadPlugin(path);  // attempted afresh: the registry kept nothing
+
+  std::vector<Matcher<std::string>> expected = failedLoad(path);
+  append(expected, failedLoad(path));
+  EXPECT_THAT(journal.events(), ElementsAreArray(expected));
+}
+
+TEST(PluginManager, NamedNotificationAnswersZeroOnlyForANullName) {
+  PluginManager manager;
+  EXPECT_EQ(manager.OnNotifyMessage(static_cast<const char*>(nullptr), 0, 0), 0);
+  EXPECT_EQ(manager.OnNotifyMessage("{8B5169BE-1096-4b1b-8521-8F6D3DB375B7}", 1, 2), 1);
+  EXPECT_EQ(manager.OnNotifyMessage("", 0, 0), 1);
+  EXPECT_EQ(manager.OnNotifyMessage(5L, 0, 0), 1);
+}
+
+}  // namespace
