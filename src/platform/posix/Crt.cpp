@@ -99,10 +99,10 @@ std::intptr_t _findfirst64i32(const char* filespec, struct _finddata64i32_t* fil
     errno = EINVAL;
     return -1;
   }
-  const std::string spec(filespec);
-  const std::size_t slash = spec.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : spec.substr(0, slash));
-  const std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
+  const std::string request(filespec);
+  const std::size_t slash = request.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : request.substr(0, slash));
+  const std::string pattern = slash == std::string::npos ? request : request.substr(slash + 1);
 
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) {
