@@ -86,6 +86,23 @@ struct WNDCLASSA {
   LPCSTR lpszClassName;
 };
 
+/// What WM_CREATE's lParam points at: the arguments of CreateWindowExA.
+struct CREATESTRUCTA {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
+  DWORD dwExStyle;
+};
+typedef CREATESTRUCTA* LPCREATESTRUCTA;
+
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
 #define MAKELONG(a, b) ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
@@ -156,25 +173,85 @@ struct WNDCLASSA {
 extern "C" {
 
 // Windows
+//
+// The stand-in keeps every window in one process-wide table and calls window
+// procedures synchronously, inside the call that sends the message. What a
+// caller may rely on:
+// - Handles are never reused. A handle whose window was destroyed (or that
+//   never was one) is refused: IsWindow gives FALSE and every call that takes
+//   it fails (FALSE, NULL or 0) without touching anything.
+// - Windows have no frame: the client size is the window size, and the client
+//   rectangle is {0, 0, width, height}. Windows are created hidden and there
+//   is no ShowWindow, so no WM_SIZE reaches a window until MoveWindow changes
+//   its size.
+// - A window created with a parent is that parent's child: its position is
+//   relative to the parent, it is destroyed with the parent, and activating it
+//   activates its top-level ancestor.
+// - Class names compare without regard to ASCII letter case, as on Windows.
+
+/// Registers a window class; 0 when the class, its name or its procedure is
+/// missing, or when a class of that name exists.
 KROPLATFORM_API ATOM RegisterClassA(const WNDCLASSA* wndClass);
+/// Creates a hidden window of a registered class (by name or by the atom as
+/// MAKEINTRESOURCEA) and sends it WM_CREATE with a CREATESTRUCTA; a -1 from
+/// WM_CREATE destroys the window again (WM_DESTROY) and gives NULL. NULL for
+/// an unknown class or a parent that is not a window. CW_USEDEFAULT gives a
+/// top-level window the position (0, 0) and the size 640 x 480, a child 0 for
+/// both; negative sizes count as 0.
 KROPLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                                      int x, int y, int width, int height, HWND parent, HMENU menu,
                                      HINSTANCE instance, LPVOID param);
+/// Sends WM_DESTROY to the window (it is still a window while it handles it),
+/// then destroys its children the same way, then retires the handle. An
+/// active or focused window stops being so without further messages; no
+/// other window takes its place. FALSE for a handle that is not a window or a
+/// window already being destroyed.
 KROPLATFORM_API BOOL DestroyWindow(HWND hWnd);
 KROPLATFORM_API BOOL IsWindow(HWND hWnd);
+/// Calls the window's current procedure and returns its result; 0 for a
+/// handle that is not a window.
 KROPLATFORM_API LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+/// WM_CLOSE destroys the window; every message gives 0.
 KROPLATFORM_API LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+/// Calls `proc`; 0 when it is null.
 KROPLATFORM_API LRESULT CallWindowProcA(WNDPROC proc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+/// Only GWL_WNDPROC is kept. GetWindowLongA gives the procedure, and
+/// SetWindowLongA replaces it and returns the previous one; both give 0 for a
+/// handle that is not a window or another index, and then change nothing.
 KROPLATFORM_API LONG GetWindowLongA(HWND hWnd, int index);
 KROPLATFORM_API LONG SetWindowLongA(HWND hWnd, int index, LONG value);
+/// {0, 0, width, height}; FALSE (rect untouched) for a handle that is not a window.
 KROPLATFORM_API BOOL GetClientRect(HWND hWnd, LPRECT rect);
+/// The window's rectangle in screen coordinates; FALSE (rect untouched) for a
+/// handle that is not a window.
 KROPLATFORM_API BOOL GetWindowRect(HWND hWnd, LPRECT rect);
+/// Moves and resizes the window (negative sizes count as 0). Sends WM_MOVE
+/// (client origin in lParam) when the position changed, then WM_SIZE
+/// (SIZE_RESTORED, new client width and height in lParam) when the size
+/// changed, as Windows does; `repaint` has no effect.
 KROPLATFORM_API BOOL MoveWindow(HWND hWnd, int x, int y, int width, int height, BOOL repaint);
 KROPLATFORM_API HWND GetActiveWindow(void);
+/// Activates the top-level window of `hWnd` (NULL: none) and returns the
+/// previously active one. The change is made first, then WM_ACTIVATE goes to
+/// the old window (WA_INACTIVE, lParam the new one) and to the new window
+/// (WA_ACTIVE, lParam the old one), and then the keyboard focus moves to the
+/// new window unless it already lies inside it (with none: the focus goes).
+/// Activating the active window sends nothing. NULL and no change for a
+/// handle that is not a window.
 KROPLATFORM_API HWND SetActiveWindow(HWND hWnd);
+/// Gives `hWnd` (NULL: nobody) the keyboard focus and returns the window
+/// that had it. Activates the window's top-level ancestor first when that is
+/// not the active window; then WM_KILLFOCUS goes to the old window (wParam
+/// the new one) and WM_SETFOCUS to the new one (wParam the old one). Focusing
+/// the focused window sends nothing. NULL and no change for a handle that is
+/// not a window; NULL, and the focus where it was, when a WM_ACTIVATE handler
+/// destroys the window or activates another one.
 KROPLATFORM_API HWND SetFocus(HWND hWnd);
 KROPLATFORM_API HWND GetFocus(void);
 KROPLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+/// NULL: the program itself. A name: the loaded module of that file name
+/// (as dlopen finds it), or NULL when no such module is loaded. The handle is
+/// opaque and takes no reference on the module.
 KROPLATFORM_API HMODULE GetModuleHandleA(LPCSTR moduleName);
 
 // Menus
