@@ -17,5 +17,7 @@
 #include "KROExport.h"
 #include "KROMessages.h"
 #include "KRODynLibManager.h"
+#include "InputBase.h"
+#include "InputFactory.h"
 #include "Object.h"
 #include "PluginManager.h"

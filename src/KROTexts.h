@@ -13,5 +13,10 @@ inline constexpr char kLoadPrefix[] = "\xBC\xD3\xD4\xD8";                       
 inline constexpr char kInitialisePrefix[] = "\xB3\xF5\xCA\xBC\xBB\xAF\x20";       // "初始化 "
 inline constexpr char kFailedSuffix[] = "\xCA\xA7\xB0\xDC!";                      // 失败!
 inline constexpr char kNoLibraryInDirectory[] = "Cannot find any library in Directory";
+inline constexpr char kNoInputFactory[] = "Cannot find an Input factory to deal with Container";
+inline constexpr char kDuplicateFactoryLogPrefix[] = "The Container factory of the Container";
+inline constexpr char kDuplicateFactoryLogSuffix[] = "has been created.";
+inline constexpr char kDuplicateInputFactoryPrefix[] = "The Input factory of the Inputer";
+inline constexpr char kDuplicateInputFactorySuffix[] = " has been created";
 
 }  // namespace KRO::Text

@@ -1,0 +1,156 @@
+#include "InputFactory.h"
+
+#include <algorithm>
+
+#include "KROCrt.h"
+#include "KROKernel.h"
+#include "KROTexts.h"
+#include "KROWin32.h"
+#include "YAVException.h"
+#include "YAVStringConverter.h"
+
+template <>
+KRO::InputCreator* YAV::Singleton<KRO::InputCreator>::ms_Singleton = nullptr;
+
+namespace KRO {
+
+// Exported through the declaration in the header; repeating the attribute
+// here would be ignored.
+template class ClassFactory<CInputBase>;
+
+namespace {
+
+// Hosts recognise the duplicate-factory report by its file and line, so the
+// line stays what it always was instead of following edits of this file.
+constexpr long kDuplicateFactoryLine = 365;
+
+constexpr char kGeneratedNamePrefix[] = "Inputer::";
+
+// Counts every generated name of the process, also those whose creation then
+// fails; it starts at 0 when the library is loaded.
+unsigned int nameCounter = 0;
+
+// The result lives in one string that the next call overwrites; callers copy
+// it at once. Not re-entrant, like everything on the GUI thread.
+const std::string& generateUniqueName(const std::string& prefix) {
+  static std::string name;
+  char date[16] = {};
+  char time[16] = {};
+  _tzset();
+  _strdate(date);
+  const unsigned int n = nameCounter++;
+  name = prefix + "::" + YAV::StringConverter::toString(n, 0, ' ', 0) + "::" + date;
+  _strtime(time);
+  name += time;
+  return name;
+}
+
+}  // namespace
+
+InputFactory::InputFactory(const std::string& type, const std::string& guid, const std::string& className)
+    : ClassFactory<CInputBase>(), m_inputClassName(className) {
+  m_factoryType = type;
+  m_factoryGuid = guid;
+  InputCreator::getSingletonPtr()->addFactory(this, m_factoryGuid);
+}
+
+InputFactory::InputFactory(const InputFactory& other) = default;
+
+InputFactory& InputFactory::operator=(const InputFactory& other) = default;
+
+// Removing by this factory's own GUID would take away whatever is registered
+// under it: the original of a copy, or the earlier factory of a duplicate
+// GUID. Only the entries that point at this object are removed, so none is
+// left dangling either (after an assignment changed the GUID, say).
+InputFactory::~InputFactory() {
+  InputCreator* creator = InputCreator::getSingletonPtr();
+  std::vector<std::string> registered;
+  for (const auto& entry : creator->getFactoryList())
+    if (entry.second == this) registered.push_back(entry.first);
+  for (const std::string& guid : registered) creator->removeFactory(guid);
+}
+
+const std::string& InputFactory::getClassName() { return m_inputClassName; }
+
+InputCreator::InputCreator() = default;
+
+InputCreator::~InputCreator() { ms_Singleton = nullptr; }
+
+InputCreator::InputCreator(const InputCreator& other) = default;
+
+InputCreator& InputCreator::operator=(const InputCreator& other) = default;
+
+InputCreator& InputCreator::getSingleton() { return *getSingletonPtr(); }
+
+InputCreator* InputCreator::getSingletonPtr() {
+  if (ms_Singleton == nullptr) new InputCreator();  // the constructor makes it the instance
+  return ms_Singleton;
+}
+
+void InputCreator::addFactory(InputFactory* factory) {
+  if (factory == nullptr) return;
+  const std::string guid = factory->getGuid();
+  if (m_factoryMap.count(guid) != 0)
+    // Number 7 ("already created"), not 6: hosts match the number.
+    throw YAV::Exception(YAV::Exception::ERR_ITEM_NOT_FOUND,
+                         Text::kDuplicateInputFactoryPrefix + guid + Text::kDuplicateInputFactorySuffix,
+                         "InputFactory::addFactory", __FILE__, kDuplicateFactoryLine);
+  m_factoryMap[guid] = factory;
+  m_classNames.push_back(factory->getClassName());
+}
+
+void InputCreator::addFactory(InputFactory* factory, const std::string& guid) {
+  if (factory == nullptr) return;
+  if (m_factoryMap.count(guid) != 0) {
+    TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage(
+        Text::kDuplicateFactoryLogPrefix + guid + Text::kDuplicateFactoryLogSuffix, TOVRAL_KRO_KERNEL::LML_CRITICAL,
+        false);
+    return;
+  }
+  m_factoryMap[guid] = factory;
+  m_classNames.push_back(factory->getClassName());
+}
+
+void InputCreator::removeFactory(const std::string& guid) {
+  const auto it = m_factoryMap.find(guid);
+  if (it == m_factoryMap.end()) return;
+  const auto name = std::find(m_classNames.begin(), m_classNames.end(), it->second->getClassName());
+  if (name != m_classNames.end()) m_classNames.erase(name);
+  m_factoryMap.erase(it);
+}
+
+InputFactory* InputCreator::getFactory(const std::string& guid) {
+  const auto it = m_factoryMap.find(guid);
+  return it != m_factoryMap.end() ? it->second : nullptr;
+}
+
+const std::map<std::string, InputFactory*>& InputCreator::getFactoryList() { return m_factoryMap; }
+
+const std::vector<std::string>& InputCreator::getClassNameSet() { return m_classNames; }
+
+CInputBase* InputCreator::create(const std::string& guid) {
+  const std::string name = generateUniqueName(kGeneratedNamePrefix);
+  return create(name, guid);
+}
+
+CInputBase* InputCreator::create(const std::string& name, const std::string& guid) {
+  InputFactory* factory = getFactory(guid);
+  if (factory == nullptr) {
+    MessageBoxA(GetActiveWindow(), (Text::kNoInputFactory + guid).c_str(), Text::kNotice, MB_OK);
+    return nullptr;
+  }
+  return factory->createObject(name);
+}
+
+// Created through the GUID the factory was found under: a factory registered
+// under another key than its own getGuid() would otherwise not be found again.
+CInputBase* InputCreator::createByClassName(const std::string& className) {
+  for (const auto& entry : m_factoryMap) {
+    if (entry.second->getClassName() != className) continue;
+    const std::string guid = entry.first;  // the factory may unregister while it creates
+    return create(guid);
+  }
+  return nullptr;
+}
+
+}  // namespace KRO

@@ -1,0 +1,349 @@
+#include "InputFactory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Journal.h"
+#include "VirtualSlot.h"
+#include "YAVException.h"
+
+namespace {
+
+using KRO::ClassFactory;
+using KRO::CInputBase;
+using KRO::InputCreator;
+using KRO::InputFactory;
+using KROTest::Journal;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::Property;
+using ::testing::ResultOf;
+using ::testing::Throws;
+
+const std::string kNotice = "\xCC\xE1\xCA\xBE";  // 提示
+
+// A controller that remembers the instance name its factory was given.
+class NamedInput : public CInputBase {
+public:
+  NamedInput(const std::string& className, const std::string& name) : CInputBase(className) { setName(name); }
+};
+
+class TestFactory : public InputFactory {
+public:
+  TestFactory(const std::string& type, const std::string& guid, const std::string& className)
+      : InputFactory(type, guid, className) {}
+
+  CInputBase* createObject(const std::string& name) override {
+    names.push_back(name);
+    return makeNothing ? nullptr : new NamedInput(getClassName(), name);
+  }
+  void destroyObject(CInputBase* object) override { delete object; }
+
+  std::vector<std::string> names;  // every name createObject received
+  bool makeNothing = false;
+};
+
+// The registry is process-wide. Every test ends by deleting it, after its
+// factories are gone (their destructors would create it again).
+class InputCreatorTest : public ::testing::Test {
+protected:
+  void TearDown() override { delete YAV::Singleton<InputCreator>::getSingletonPtr(); }
+
+  static InputCreator& creator() { return InputCreator::getSingleton(); }
+  static std::vector<std::string> registeredGuids() {
+    std::vector<std::string> guids;
+    for (const auto& entry : creator().getFactoryList()) guids.push_back(entry.first);
+    return guids;
+  }
+
+  Journal journal;  // log lines and message boxes
+};
+
+using Created = std::unique_ptr<CInputBase>;
+
+TEST_F(InputCreatorTest, FactoryIsRegisteredUnderItsGuidAndFoundByItsClassName) {
+  TestFactory factory("T1", "G1", "N1");
+  EXPECT_EQ(factory.getType(), "T1");
+  EXPECT_EQ(factory.getGuid(), "G1");
+  EXPECT_EQ(factory.getClassName(), "N1");
+
+  EXPECT_EQ(creator().getFactory("G1"), &factory);
+  EXPECT_EQ(creator().getFactoryList(), (std::map<std::string, InputFactory*>{{"G1", &factory}}));
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre("N1"));
+  EXPECT_EQ(creator().getFactory("T1"), nullptr);
+  EXPECT_EQ(creator().getFactory("N1"), nullptr);
+
+  Created made(creator().createByClassName("N1"));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->getClassName(), "N1");
+  EXPECT_EQ(factory.names.size(), 1u);
+  EXPECT_THAT(journal.events(), IsEmpty());
+}
+
+TEST_F(InputCreatorTest, SecondFactoryOfAGuidIsLoggedOnceAndLeavesTheFirstRegistered) {
+  TestFactory first("T1", "G1", "N1");
+  {
+    TestFactory second("T2", "G1", "N2");
+    EXPECT_THAT(journal.events(), ElementsAre("log The Container factory of the ContainerG1has been created."));
+    EXPECT_EQ(creator().getFactory("G1"), &first);
+    EXPECT_THAT(creator().getClassNameSet(), ElementsAre("N1"));
+  }
+  // The unregistered duplicate takes nothing with it when it goes.
+  EXPECT_EQ(creator().getFactory("G1"), &first);
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre("N1"));
+}
+
+std::string baseName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+TEST_F(InputCreatorTest, OneArgumentAddFactoryThrowsNumberSevenForARegisteredGuid) {
+  TestFactory factory("T1", "G1", "N1");
+  EXPECT_THAT([&] { creator().addFactory(&factory); },
+              Throws<YAV::Exception>(AllOf(
+                  Property(&YAV::Exception::getNumber, 7),
+                  Property(&YAV::Exception::getDescription, "The Input factory of the InputerG1 has been created"),
+                  Property(&YAV::Exception::getSource, "InputFactory::addFactory"),
+                  ResultOf([](const YAV::Exception& e) { return baseName(e.getFile()); }, "KROPluginBase.cpp"),
+                  Property(&YAV::Exception::getLine, 365))));
+  EXPECT_THAT(registeredGuids(), ElementsAre("G1"));
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre("N1"));
+  EXPECT_THAT(journal.events(), IsEmpty());
+}
+
+// getGuid() is asked through the table, so a factory that overrides it is
+// registered under its own answer.
+class RekeyedFactory : public TestFactory {
+public:
+  RekeyedFactory() : TestFactory("T", "G1", "N1") {}
+  const std::string& getGuid() override { return m_key; }
+
+private:
+  std::string m_key = "Rekeyed";
+};
+
+TEST_F(InputCreatorTest, OneArgumentAddFactoryRegistersUnderWhatGetGuidAnswers) {
+  RekeyedFactory factory;
+  creator().removeFactory("G1");
+  EXPECT_THAT(creator().getClassNameSet(), IsEmpty());
+  creator().addFactory(&factory);
+  EXPECT_THAT(registeredGuids(), ElementsAre("Rekeyed"));
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre("N1"));
+}
+
+TEST_F(InputCreatorTest, NullFactoriesAndUnknownGuidsChangeNothing) {
+  TestFactory factory("T1", "G1", "N1");
+  creator().addFactory(nullptr);
+  creator().addFactory(nullptr, "G2");
+  creator().addFactory(nullptr, "G1");
+  creator().removeFactory("G2");
+  creator().removeFactory("");
+  EXPECT_THAT(registeredGuids(), ElementsAre("G1"));
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre("N1"));
+  EXPECT_THAT(journal.events(), IsEmpty());
+}
+
+TEST_F(InputCreatorTest, FactoriesOfOneClassNameAreTakenInGuidOrderAndRemovedOneNameAtATime) {
+  TestFactory later("TB", "GB", "N1");
+  TestFactory other("TC", "GC", "N2");
+  auto smaller = std::make_unique<TestFactory>("TA", "GA", "N1");
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre("N1", "N2", "N1"));
+  EXPECT_THAT(registeredGuids(), ElementsAre("GA", "GB", "GC"));
+
+  Created first(creator().createByClassName("N1"));
+  EXPECT_EQ(smaller->names.size(), 1u);
+  EXPECT_THAT(later.names, IsEmpty());
+
+  // The first occurrence of the name goes, whichever registration it came from.
+  smaller.reset();
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre("N2", "N1"));
+  EXPECT_EQ(creator().getFactory("GA"), nullptr);
+  Created second(creator().createByClassName("N1"));
+  EXPECT_EQ(later.names.size(), 1u);
+}
+
+TEST_F(InputCreatorTest, DestroyingAFactoryUnregistersItsGuidAndOneClassName) {
+  TestFactory stays("T1", "G1", "N1");
+  { TestFactory goes("T2", "G2", "N1"); }
+  EXPECT_EQ(creator().getFactory("G2"), nullptr);
+  EXPECT_THAT(registeredGuids(), ElementsAre("G1"));
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre("N1"));
+}
+
+TEST_F(InputCreatorTest, CopiedOrAssignedFactoryLeavesOnlyItsOwnRegistrationBehind) {
+  TestFactory original("T1", "G1", "N1");
+  {
+    TestFactory copy(original);
+    EXPECT_EQ(copy.getGuid(), "G1");
+    EXPECT_EQ(copy.getClassName(), "N1");
+    EXPECT_EQ(creator().getFactory("G1"), &original);
+  }
+  EXPECT_EQ(creator().getFactory("G1"), &original);
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre("N1"));
+
+  {
+    TestFactory assigned("T2", "G2", "N2");
+    assigned = original;
+    EXPECT_EQ(assigned.getGuid(), "G1");
+    EXPECT_EQ(creator().getFactory("G2"), &assigned);
+  }
+  // No entry is left pointing at the assigned factory, though it no longer
+  // carried the GUID it was registered under.
+  EXPECT_THAT(registeredGuids(), ElementsAre("G1"));
+  EXPECT_EQ(creator().getFactory("G1"), &original);
+}
+
+TEST_F(InputCreatorTest, CreationByClassNameUsesTheGuidItFoundTheFactoryUnder) {
+  TestFactory factory("T1", "G1", "N1");
+  creator().addFactory(&factory, "Alias");
+  creator().removeFactory("G1");
+  EXPECT_THAT(registeredGuids(), ElementsAre("Alias"));
+
+  Created made(creator().createByClassName("N1"));
+  EXPECT_NE(made, nullptr);
+  EXPECT_EQ(factory.names.size(), 1u);
+  EXPECT_THAT(journal.events(), IsEmpty());
+}
+
+TEST_F(InputCreatorTest, UnknownClassNameGivesNullWithoutNotice) {
+  TestFactory factory("T1", "G1", "N1");
+  EXPECT_EQ(creator().createByClassName("n1"), nullptr);
+  EXPECT_EQ(creator().createByClassName("G1"), nullptr);
+  EXPECT_THAT(factory.names, IsEmpty());
+  EXPECT_THAT(journal.events(), IsEmpty());
+}
+
+// The counter is process-wide and starts at 0 when the library is loaded.
+// ctest runs every test case in a process of its own, so here it is fresh.
+TEST_F(InputCreatorTest, GeneratedNamesCountEveryCreationByGuidAlsoTheFailedOnes) {
+  TestFactory factory("T1", "G1", "N1");
+  Created first(creator().create("G1"));
+  EXPECT_EQ(creator().createByClassName("Nobody"), nullptr);  // generates no name
+  EXPECT_EQ(creator().create("Missing"), nullptr);
+  Created third(creator().createByClassName("N1"));
+
+  const std::string dateAndTime = "[0-9]{2}/[0-9]{2}/[0-9]{2}[0-9]{2}:[0-9]{2}:[0-9]{2}";
+  ASSERT_EQ(factory.names.size(), 2u);
+  EXPECT_THAT(factory.names[0], MatchesRegex("Inputer::::0::" + dateAndTime));
+  EXPECT_THAT(factory.names[1], MatchesRegex("Inputer::::2::" + dateAndTime));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->getName(), factory.names[0]);
+  EXPECT_THAT(journal.events(), ElementsAre("box " + kNotice + "|Cannot find an Input factory to deal with ContainerMissing"));
+}
+
+TEST_F(InputCreatorTest, CreationWithANameHandsTheNameAndTheResultOverUnchanged) {
+  TestFactory factory("T1", "G1", "N1");
+  Created unnamed(creator().create("", "G1"));
+  Created named(creator().create("mine", "G1"));
+  factory.makeNothing = true;
+  EXPECT_EQ(creator().create("nothing", "G1"), nullptr);
+
+  EXPECT_THAT(factory.names, ElementsAre("", "mine", "nothing"));
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_EQ(unnamed->getName(), "");
+  EXPECT_THAT(journal.events(), IsEmpty());
+}
+
+LRESULT CALLBACK quietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+TEST_F(InputCreatorTest, UnknownGuidShowsANoticeOwnedByTheActiveWindowAndGivesNull) {
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = quietProc;
+  windowClass.lpszClassName = "KROInputCreatorTest";
+  RegisterClassA(&windowClass);  // 0 when an earlier case of this process registered it
+  const HWND owner = CreateWindowExA(0, "KROInputCreatorTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                     nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  SetActiveWindow(owner);
+
+  struct Notice {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+  };
+  std::vector<Notice> notices;
+  const auto previous = KROPlatform::setMessageBoxHandler(
+      [&notices](HWND hWnd, const std::string& text, const std::string& caption, UINT type) {
+        notices.push_back({hWnd, text, caption, type});
+        return IDOK;
+      });
+  TestFactory factory("T1", "G1", "N1");
+  EXPECT_EQ(creator().create("Unknown"), nullptr);
+  EXPECT_EQ(creator().create("name", "G1 "), nullptr);
+  KROPlatform::setMessageBoxHandler(previous);
+  DestroyWindow(owner);
+
+  ASSERT_EQ(notices.size(), 2u);
+  const std::string expected[] = {"Cannot find an Input factory to deal with ContainerUnknown",
+                                  "Cannot find an Input factory to deal with ContainerG1 "};
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    SCOPED_TRACE(expected[i]);
+    EXPECT_EQ(notices[i].owner, owner);
+    EXPECT_EQ(notices[i].text, expected[i]);
+    EXPECT_EQ(notices[i].caption, kNotice);
+    EXPECT_EQ(notices[i].type, UINT{MB_OK});
+  }
+  EXPECT_THAT(factory.names, IsEmpty());
+}
+
+TEST_F(InputCreatorTest, RegistryIsCreatedOnFirstUseOfItsOwnAccessorsOnly) {
+  EXPECT_EQ(YAV::Singleton<InputCreator>::getSingletonPtr(), nullptr);
+  InputCreator* registry = InputCreator::getSingletonPtr();
+  ASSERT_NE(registry, nullptr);
+  EXPECT_EQ(YAV::Singleton<InputCreator>::getSingletonPtr(), registry);
+  EXPECT_EQ(&InputCreator::getSingleton(), registry);
+  EXPECT_EQ(InputCreator::getSingletonPtr(), registry);
+
+  {
+    TestFactory factory("T1", "G1", "N1");
+    delete InputCreator::getSingletonPtr();
+    EXPECT_EQ(YAV::Singleton<InputCreator>::getSingletonPtr(), nullptr);
+  }
+  // The factory's destructor asked for the registry and got a fresh one.
+  ASSERT_NE(YAV::Singleton<InputCreator>::getSingletonPtr(), nullptr);
+  EXPECT_THAT(creator().getFactoryList(), IsEmpty());
+  EXPECT_THAT(creator().getClassNameSet(), IsEmpty());
+}
+
+// Probes that open the protected fields of the factory classes.
+class FactoryProbe : public InputFactory {
+public:
+  FactoryProbe() : InputFactory("T", "G", "N") {}
+  CInputBase* createObject(const std::string&) override { return nullptr; }
+  void destroyObject(CInputBase*) override {}
+  virtual void extra() {}
+  bool fieldsInDeclaredOrder() const { return KROTest::ascending({&m_factoryType, &m_factoryGuid, &m_inputClassName}); }
+};
+
+class CreatorProbe : public InputCreator {
+public:
+  bool fieldsInDeclaredOrder() const { return KROTest::ascending({&m_factoryMap, &m_classNames}); }
+};
+
+TEST_F(InputCreatorTest, FactoryClassesKeepTheirFixedLayout) {
+  using Factory = ClassFactory<CInputBase>;
+  EXPECT_TRUE(std::has_virtual_destructor_v<Factory>);
+  EXPECT_EQ(KROTest::slotOf(&Factory::getType), 1);
+  EXPECT_EQ(KROTest::slotOf(&Factory::getGuid), 2);
+  EXPECT_EQ(KROTest::slotOf(&Factory::createObject), 3);
+  EXPECT_EQ(KROTest::slotOf(&Factory::destroyObject), 4);
+  EXPECT_EQ(KROTest::slotOf(&InputFactory::getClassName), -1);
+  EXPECT_EQ(KROTest::slotOf(&FactoryProbe::extra), 5);  // InputFactory adds no slot
+  EXPECT_TRUE(std::is_abstract_v<InputFactory>);
+  EXPECT_FALSE(std::is_polymorphic_v<InputCreator>);
+
+  // The probe registry becomes the instance while it lives, so it is built
+  // while there is no other, and the factory probe only after it is gone.
+  ASSERT_EQ(YAV::Singleton<InputCreator>::getSingletonPtr(), nullptr);
+  EXPECT_TRUE(CreatorProbe().fieldsInDeclaredOrder());
+  EXPECT_TRUE(FactoryProbe().fieldsInDeclaredOrder());
+}
+
+}  // namespace
