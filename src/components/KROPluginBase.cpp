@@ -74,7 +74,10 @@ const std::string& InputFactory::getClassName() { return m_inputClassName; }
 
 InputCreator::InputCreator() = default;
 
-InputCreator::~InputCreator() { ms_Singleton = nullptr; }
+// A copy going away must not take the live registry's place with it.
+InputCreator::~InputCreator() {
+  if (ms_Singleton == this) ms_Singleton = nullptr;
+}
 
 InputCreator::InputCreator(const InputCreator& other) = default;
 

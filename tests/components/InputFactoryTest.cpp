@@ -69,6 +69,14 @@ protected:
 
 using Created = std::unique_ptr<CInputBase>;
 
+TEST_F(InputCreatorTest, DestroyingACopyOfTheRegistryLeavesTheInstanceInPlace) {
+  TestFactory factory("T1", "G1", "N1");
+  InputCreator* instance = InputCreator::getSingletonPtr();
+  { const InputCreator copy(*instance); }
+  EXPECT_EQ(YAV::Singleton<InputCreator>::getSingletonPtr(), instance);
+  EXPECT_EQ(InputCreator::getSingleton().getFactory("G1"), &factory);
+}
+
 TEST_F(InputCreatorTest, FactoryIsRegisteredUnderItsGuidAndFoundByItsClassName) {
   TestFactory factory("T1", "G1", "N1");
   EXPECT_EQ(factory.getType(), "T1");

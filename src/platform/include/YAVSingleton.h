@@ -6,13 +6,16 @@ namespace YAV {
 
 /// Base of the engine's and the framework's singletons. The constructor
 /// records the object being built as the instance (an earlier one is simply
-/// replaced) and the destructor clears it. The static `ms_Singleton` of each
+/// replaced) and the destructor of the instance clears it; destroying any
+/// other object, such as a copy, leaves the instance in place. The static `ms_Singleton` of each
 /// instantiation is defined, and exported, by the library that owns T.
 template <typename T>
 class Singleton {
 public:
   Singleton() { ms_Singleton = static_cast<T*>(this); }
-  ~Singleton() { ms_Singleton = nullptr; }
+  ~Singleton() {
+    if (ms_Singleton == static_cast<T*>(this)) ms_Singleton = nullptr;
+  }
 
   Singleton(const Singleton&) = default;  // a copy does not become the instance
   Singleton& operator=(const Singleton&) = default;
