@@ -13,5 +13,9 @@ inline constexpr char kLoadPrefix[] = "\xBC\xD3\xD4\xD8";                       
 inline constexpr char kInitialisePrefix[] = "\xB3\xF5\xCA\xBC\xBB\xAF\x20";       // "初始化 "
 inline constexpr char kFailedSuffix[] = "\xCA\xA7\xB0\xDC!";                      // 失败!
 inline constexpr char kNoLibraryInDirectory[] = "Cannot find any library in Directory";
+// Descriptions of the item tree's exceptions; the name follows each prefix directly.
+inline constexpr char kItemExistsPrefix[] = "FunctionItem named";
+inline constexpr char kItemExistsSuffix[] = " exists";
+inline constexpr char kItemNotFoundPrefix[] = "Cannot find an FunctionItem";
 
 }  // namespace KRO::Text
