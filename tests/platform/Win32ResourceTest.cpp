@@ -29,10 +29,14 @@ TEST(Win32Module, ProgramHandleIsTheModuleOfItsOwnCode) {
   const HMODULE program = GetModuleHandleA(nullptr);
   ASSERT_NE(program, nullptr);
   EXPECT_EQ(moduleOf(&kInProgram), program);
-  // The platform library is a module of its own.
-  const HMODULE platform = moduleOf(reinterpret_cast<const void*>(&AfxGetModuleState));
+}
+
+TEST(Win32Module, LookupByNameAndByAddressAgree) {
+  const HMODULE platform = GetModuleHandleA(KRO_PLATFORM_FILE_NAME);
   ASSERT_NE(platform, nullptr);
-  EXPECT_NE(platform, program);
+  EXPECT_NE(platform, GetModuleHandleA(nullptr));
+  // The process's module state is a static object of the platform library.
+  EXPECT_EQ(moduleOf(AfxGetModuleState()), platform);
 }
 
 TEST(Win32Module, LookupsThatFindNothingFail) {
@@ -92,7 +96,7 @@ TEST(Win32Resource, LoadMenuBuildsTheRegisteredTemplate) {
 
 TEST(Win32Resource, TemplateIsFoundOnlyInItsModuleAndUnderItsName) {
   REGISTER_OR_SKIP(edit, 2001, kEnglishUs, kEditMenu);
-  const HMODULE platform = moduleOf(reinterpret_cast<const void*>(&AfxGetModuleState));
+  const HMODULE platform = GetModuleHandleA(KRO_PLATFORM_FILE_NAME);
   EXPECT_EQ(LoadMenuA(platform, MAKEINTRESOURCEA(2001)), nullptr);
   EXPECT_EQ(LoadMenuA(nullptr, MAKEINTRESOURCEA(2001)), nullptr);
   EXPECT_EQ(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(2002)), nullptr);
