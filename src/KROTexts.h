@@ -13,6 +13,8 @@ inline constexpr char kLoadPrefix[] = "\xBC\xD3\xD4\xD8";                       
 inline constexpr char kInitialisePrefix[] = "\xB3\xF5\xCA\xBC\xBB\xAF\x20";       // "初始化 "
 inline constexpr char kFailedSuffix[] = "\xCA\xA7\xB0\xDC!";                      // 失败!
 inline constexpr char kNoLibraryInDirectory[] = "Cannot find any library in Directory";
+// Name, description and function type of a function item that was given none.
+inline constexpr char kItemUnset[] = "NONE";
 // Descriptions of the item tree's exceptions; the name follows each prefix directly.
 inline constexpr char kItemExistsPrefix[] = "FunctionItem named";
 inline constexpr char kItemExistsSuffix[] = " exists";

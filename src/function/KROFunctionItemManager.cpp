@@ -21,7 +21,6 @@ constexpr char kSearchSource[] = "FunctionItemGroup::getItem";
 constexpr unsigned kCommandIdOffset = 10000;
 constexpr unsigned kUnnumbered = 0xFFFFFFFFu;
 constexpr unsigned kTemplateMenuId = 1000;
-constexpr char kNone[] = "NONE";
 
 // Through the const accessor, which does not copy the name.
 const std::string& nameOf(const FunctionItem* item) { return item->getName(); }
@@ -36,8 +35,12 @@ struct PendingMenu {
 // ---- FunctionItem
 
 FunctionItem::FunctionItem()
-    : m_type(FIT_ITEM), m_name(kNone), m_state(false), m_position(kUnnumbered), m_description(kNone),
-      m_functionType(kNone) {}
+    : m_type(FIT_ITEM),
+      m_name(Text::kItemUnset),
+      m_state(false),
+      m_position(kUnnumbered),
+      m_description(Text::kItemUnset),
+      m_functionType(Text::kItemUnset) {}
 
 FunctionItem::FunctionItem(const FunctionItem& other)
     : m_type(other.m_type == FIT_GROUP ? FIT_ITEM : other.m_type),
