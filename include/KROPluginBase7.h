@@ -2,9 +2,11 @@
 
 // Everything the framework library and its platform export.
 
+#include "Afx.h"
 #include "KROCrt.h"
 #include "KROKernel.h"
 #include "KROPlatform.h"
+#include "KROResources.h"
 #include "KROWin32.h"
 #include "YAVDynLib.h"
 #include "YAVException.h"
@@ -21,3 +23,6 @@
 #include "InputFactory.h"
 #include "Object.h"
 #include "PluginManager.h"
+#include "FunctionItem.h"
+#include "FunctionItemManager.h"
+#include "PluginBase.h"

@@ -18,5 +18,11 @@ inline constexpr char kDuplicateFactoryLogPrefix[] = "The Container factory of t
 inline constexpr char kDuplicateFactoryLogSuffix[] = "has been created.";
 inline constexpr char kDuplicateInputFactoryPrefix[] = "The Input factory of the Inputer";
 inline constexpr char kDuplicateInputFactorySuffix[] = " has been created";
+// Name, description and function type of a function item that was given none.
+inline constexpr char kItemUnset[] = "NONE";
+// Descriptions of the item tree's exceptions; the name follows each prefix directly.
+inline constexpr char kItemExistsPrefix[] = "FunctionItem named";
+inline constexpr char kItemExistsSuffix[] = " exists";
+inline constexpr char kItemNotFoundPrefix[] = "Cannot find an FunctionItem";
 
 }  // namespace KRO::Text

@@ -1,6 +1,4 @@
 // POSIX backend only: the in-process window system that stands in for user32.
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -281,14 +279,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (const auto& handler = KROPlatform::detail::messageBoxHandler()) return handler(owner, body, title, type);
   std::fprintf(stderr, "%s: %s\n", KROPlatform::toUtf8(title).c_str(), KROPlatform::toUtf8(body).c_str());
   return IDOK;
-}
-
-HMODULE GetModuleHandleA(LPCSTR moduleName) {
-  // RTLD_NOLOAD finds a module only if it is loaded already; the reference
-  // that dlopen adds is given back at once, as GetModuleHandle takes none.
-  void* handle = dlopen(moduleName, RTLD_LAZY | RTLD_NOLOAD);
-  if (handle != nullptr) dlclose(handle);
-  return static_cast<HMODULE>(handle);
 }
 
 }  // extern "C"

@@ -25,6 +25,7 @@ typedef char CHAR;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
 typedef void* LPVOID;
+typedef void* HANDLE;
 
 #define CALLBACK
 #define WINAPI
@@ -45,6 +46,7 @@ DECLARE_HANDLE(HMENU);
 DECLARE_HANDLE(HINSTANCE);
 DECLARE_HANDLE(HICON);
 DECLARE_HANDLE(HBRUSH);
+DECLARE_HANDLE(HRSRC);
 typedef HICON HCURSOR;
 typedef HINSTANCE HMODULE;
 
@@ -157,8 +159,33 @@ typedef CREATESTRUCTA* LPCREATESTRUCTA;
 #define MF_DISABLED 0x00000002L
 #define MF_CHECKED 0x00000008L
 #define MF_POPUP 0x00000010L
+#define MF_MENUBARBREAK 0x00000020L
+#define MF_MENUBREAK 0x00000040L
 #define MF_BYPOSITION 0x00000400L
 #define MF_SEPARATOR 0x00000800L
+#define MF_HELP 0x00004000L
+
+#define RT_MENU MAKEINTRESOURCEA(4)
+
+#define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
+#define PRIMARYLANGID(lgid) ((WORD)(lgid) & 0x3ff)
+#define SUBLANGID(lgid) ((WORD)(lgid) >> 10)
+#define LANG_NEUTRAL 0x00
+#define LANG_CHINESE 0x04
+#define LANG_GERMAN 0x07
+#define LANG_ENGLISH 0x09
+#define SUBLANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define SUBLANG_CHINESE_TRADITIONAL 0x01
+#define SUBLANG_CHINESE_SIMPLIFIED 0x02
+#define SUBLANG_ENGLISH_US 0x01
+
+#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
+
+#define GR_GDIOBJECTS 0
+#define GR_USEROBJECTS 1
 
 #define WS_OVERLAPPED 0x00000000L
 #define WS_CAPTION 0x00C00000L
@@ -253,6 +280,12 @@ KROPLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT ty
 /// (as dlopen finds it), or NULL when no such module is loaded. The handle is
 /// opaque and takes no reference on the module.
 KROPLATFORM_API HMODULE GetModuleHandleA(LPCSTR moduleName);
+
+// Modules, resources and the process
+KROPLATFORM_API BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE* module);
+KROPLATFORM_API HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language);
+KROPLATFORM_API HANDLE GetCurrentProcess(void);
+KROPLATFORM_API DWORD GetGuiResources(HANDLE process, DWORD flags);
 
 // Menus
 KROPLATFORM_API HMENU LoadMenuA(HINSTANCE instance, LPCSTR menuName);

@@ -1,0 +1,82 @@
+// POSIX backend only: module handles and the process handle. As on Windows, a
+// module's handle is the address at which the loader mapped its image.
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "KROWin32.h"
+
+namespace {
+
+// The first mapped page of an object: what dladdr reports as dli_fbase, so
+// that a lookup by name and one by address give the same handle.
+std::uintptr_t imageBase(const dl_phdr_info& info) {
+  std::uintptr_t lowest = UINTPTR_MAX;
+  for (int i = 0; i < info.dlpi_phnum; ++i) {
+    const ElfW(Phdr)& header = info.dlpi_phdr[i];
+    if (header.p_type == PT_LOAD && header.p_vaddr < lowest) lowest = header.p_vaddr;
+  }
+  if (lowest == UINTPTR_MAX) return 0;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  return info.dlpi_addr + (lowest & ~(page - 1));
+}
+
+struct Search {
+  const char* name;  // null: the program itself
+  bool first = true;
+  std::uintptr_t base = 0;
+};
+
+int visit(dl_phdr_info* info, std::size_t, void* data) {
+  auto& search = *static_cast<Search*>(data);
+  const bool program = search.first;
+  search.first = false;
+  bool match = false;
+  if (search.name == nullptr) {
+    match = program;  // the loader reports the program first
+  } else if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+    const char* path = info->dlpi_name;
+    const char* slash = std::strrchr(path, '/');
+    const char* base = slash != nullptr ? slash + 1 : path;
+    match = std::strcmp(search.name, path) == 0 || std::strcmp(search.name, base) == 0;
+  }
+  if (!match) return 0;
+  search.base = imageBase(*info);
+  return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+// A module is named by its full path or by its file name; file names compare
+// byte for byte, since POSIX file names are case-sensitive.
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+  Search search{moduleName};
+  dl_iterate_phdr(&visit, &search);
+  return reinterpret_cast<HMODULE>(search.base);
+}
+
+// The stand-in keeps no reference counts: a handle stays valid while its
+// module is loaded, whatever the flags say.
+BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE* module) {
+  if (module == nullptr) return FALSE;
+  *module = nullptr;
+  if ((flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) == 0) {
+    *module = GetModuleHandleA(moduleName);
+    return *module != nullptr ? TRUE : FALSE;
+  }
+  Dl_info info;
+  if (dladdr(moduleName, &info) == 0 || info.dli_fbase == nullptr) return FALSE;
+  *module = static_cast<HMODULE>(info.dli_fbase);
+  return TRUE;
+}
+
+// Windows' pseudo handle of the calling process.
+HANDLE GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
+
+}  // extern "C"
