@@ -11,6 +11,7 @@
 
 #include "VirtualSlot.h"
 #include "YAVScene.h"
+#include "ExpectedTexts.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using KRO::Object;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::string kUserDefinedPlugin = "\xD3\xC3\xBB\xA7\xD7\xD4\xB6\xA8\xD2\xE5\xB2\xE5\xBC\xFE";  // 用户自定义插件
+using KROTest::Gbk::kUserDefinedPlugin;
 
 // Opens the protected parts of the base class to the tests.
 class InputProbe : public CInputBase {

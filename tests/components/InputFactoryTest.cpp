@@ -12,6 +12,7 @@
 #include "Journal.h"
 #include "VirtualSlot.h"
 #include "YAVException.h"
+#include "ExpectedTexts.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ using ::testing::Property;
 using ::testing::ResultOf;
 using ::testing::Throws;
 
-const std::string kNotice = "\xCC\xE1\xCA\xBE";  // 提示
+using KROTest::Gbk::kNotice;
 
 // A controller that remembers the instance name its factory was given.
 class NamedInput : public CInputBase {

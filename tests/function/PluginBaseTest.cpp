@@ -7,6 +7,7 @@
 
 #include "FunctionTestSupport.h"
 #include "MenuText.h"
+#include "ExpectedTexts.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using KRO::KRO_WORK_CONTEXT;
 using KRO::Object;
 using KRO::PluginBase;
 
-const std::string kUserDefinedPlugin = "\xD3\xC3\xBB\xA7\xD7\xD4\xB6\xA8\xD2\xE5\xB2\xE5\xBC\xFE";  // 用户自定义插件
+using KROTest::Gbk::kUserDefinedPlugin;
 
 // Implements only what a plugin must; reports its destruction.
 class MinimalPlugin : public FunctionPluginBase {

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "VirtualSlot.h"
+#include "ExpectedTexts.h"
 
 namespace {
 
 using KRO::Object;
 
-const std::string kUserDefinedPlugin = "\xD3\xC3\xBB\xA7\xD7\xD4\xB6\xA8\xD2\xE5\xB2\xE5\xBC\xFE";  // 用户自定义插件
+using KROTest::Gbk::kUserDefinedPlugin;
 
 TEST(Object, DefaultObjectHasEmptyUnregisteredClassName) {
   Object object;

@@ -10,6 +10,7 @@
 #include "Journal.h"
 #include "KROMessages.h"
 #include "PluginDirectory.h"
+#include "ExpectedTexts.h"
 
 namespace {
 
@@ -23,10 +24,10 @@ using ::testing::IsEmpty;
 using ::testing::Matcher;
 using ::testing::StartsWith;
 
-const std::string kNotice = "\xCC\xE1\xCA\xBE";                        // 提示
-const std::string kLoad = "\xBC\xD3\xD4\xD8";                          // 加载
-const std::string kInitialise = "\xB3\xF5\xCA\xBC\xBB\xAF ";           // 初始化
-const std::string kFailed = "\xCA\xA7\xB0\xDC!";                       // 失败!
+using KROTest::Gbk::kNotice;
+using KROTest::Gbk::kLoad;
+using KROTest::Gbk::kInitialise;
+using KROTest::Gbk::kFailed;
 
 // What a failed load leaves in the journal: the engine's attempt, the
 // loader's reason in the log, then the message box.

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// The user-visible texts the tests expect, as GBK bytes, written out here
+// rather than taken from the library so that a wrong byte there shows.
+namespace KROTest::Gbk {
+
+inline const std::string kNotice = "\xCC\xE1\xCA\xBE";                                             // 提示
+inline const std::string kLoad = "\xBC\xD3\xD4\xD8";                                               // 加载
+inline const std::string kInitialise = "\xB3\xF5\xCA\xBC\xBB\xAF ";                                // 初始化
+inline const std::string kFailed = "\xCA\xA7\xB0\xDC!";                                            // 失败!
+inline const std::string kUserDefinedPlugin = "\xD3\xC3\xBB\xA7\xD7\xD4\xB6\xA8\xD2\xE5\xB2\xE5\xBC\xFE";  // 用户自定义插件
+
+}  // namespace KROTest::Gbk
