@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "KROCrt.h"
-#include "KROKernel.h"
+#include "KROReport.h"
 #include "KROTexts.h"
 #include "KROWin32.h"
 #include "YAVException.h"
@@ -105,9 +105,7 @@ void InputCreator::addFactory(InputFactory* factory) {
 void InputCreator::addFactory(InputFactory* factory, const std::string& guid) {
   if (factory == nullptr) return;
   if (m_factoryMap.count(guid) != 0) {
-    TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage(
-        Text::kDuplicateFactoryLogPrefix + guid + Text::kDuplicateFactoryLogSuffix, TOVRAL_KRO_KERNEL::LML_CRITICAL,
-        false);
+    Report::log(Text::kDuplicateFactoryLogPrefix + guid + Text::kDuplicateFactoryLogSuffix);
     return;
   }
   m_factoryMap[guid] = factory;
@@ -139,7 +137,7 @@ CInputBase* InputCreator::create(const std::string& guid) {
 CInputBase* InputCreator::create(const std::string& name, const std::string& guid) {
   InputFactory* factory = getFactory(guid);
   if (factory == nullptr) {
-    MessageBoxA(GetActiveWindow(), (Text::kNoInputFactory + guid).c_str(), Text::kNotice, MB_OK);
+    Report::notice(Text::kNoInputFactory + guid);
     return nullptr;
   }
   return factory->createObject(name);

@@ -6,6 +6,7 @@
 #include "KRODynLibManager.h"
 #include "KROMessages.h"
 #include "KROPlatform.h"
+#include "KROReport.h"
 #include "KROTexts.h"
 #include "YAVDynLib.h"
 #include "YAVException.h"
@@ -21,10 +22,6 @@ constexpr char kStopEntry[] = "dllStopPlugin";
 constexpr char kPluginExtension[] = "rpk";
 constexpr char kLoginPluginName[] = "LoginFace.rpk";
 
-void logLine(const std::string& text) {
-  TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage(text, TOVRAL_KRO_KERNEL::LML_CRITICAL, false);
-}
-
 // Calls the entry point `name` of `lib`; false when the library lacks it.
 bool callEntry(const YAV::DynLib& lib, const char* name) {
   auto entry = reinterpret_cast<EntryPoint>(lib.getSymbol(name));
@@ -37,11 +34,6 @@ bool callEntry(const YAV::DynLib& lib, const char* name) {
 bool isPluginFileName(const std::string& name) {
   const std::string base = name.substr(0, name.find('.'));
   return base + "." + kPluginExtension == name;
-}
-
-void post(const std::string& message, WPARAM wParam, LPARAM lParam) {
-  TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, message.c_str(), wParam,
-                                                lParam);
 }
 
 }  // namespace
@@ -73,11 +65,11 @@ void PluginManager::loadPlugins(const std::string& dir) {
     _findclose(search);
   }
 
-  if (found.empty()) logLine(Text::kNoLibraryInDirectory + dir);
+  if (found.empty()) Report::log(Text::kNoLibraryInDirectory + dir);
 
   if (!loginPath.empty()) {
     loadPlugin(loginPath);
-    post(MSG_PLUGINS_LOADING, 0, static_cast<LPARAM>(found.size()));
+    Report::broadcast(MSG_PLUGINS_LOADING, 0, static_cast<LPARAM>(found.size()));
   }
 
   LPARAM loaded = 0;
@@ -85,7 +77,7 @@ void PluginManager::loadPlugins(const std::string& dir) {
     if (path == loginPath) continue;
     loadPlugin(path);
     ++loaded;
-    post(MSG_PLUGIN_LOADED, reinterpret_cast<WPARAM>(&path), loaded);
+    Report::broadcast(MSG_PLUGIN_LOADED, reinterpret_cast<WPARAM>(&path), loaded);
   }
 }
 
@@ -94,18 +86,18 @@ void PluginManager::loadPlugin(const std::string& path) {
   try {
     lib = m_libraryRegistry->load(path);
   } catch (const YAV::Exception& failure) {
-    logLine(failure.getDescription());
-    MessageBoxA(GetActiveWindow(), (Text::kLoadPrefix + path + Text::kFailedSuffix).c_str(), Text::kNotice, MB_OK);
+    Report::log(failure.getDescription());
+    Report::notice(Text::kLoadPrefix + path + Text::kFailedSuffix);
     return;
   } catch (...) {
-    MessageBoxA(GetActiveWindow(), (Text::kLoadPrefix + path + Text::kFailedSuffix).c_str(), Text::kNotice, MB_OK);
+    Report::notice(Text::kLoadPrefix + path + Text::kFailedSuffix);
     return;
   }
   // The registry hands back the object it already holds for a path that was
   // loaded before; listing it twice would stop and unload it twice.
   if (std::find(m_loadedLibraries.begin(), m_loadedLibraries.end(), lib) != m_loadedLibraries.end()) return;
   m_loadedLibraries.push_back(lib);
-  if (!callEntry(*lib, kStartEntry)) logLine(Text::kInitialisePrefix + path + Text::kFailedSuffix);
+  if (!callEntry(*lib, kStartEntry)) Report::log(Text::kInitialisePrefix + path + Text::kFailedSuffix);
 }
 
 void PluginManager::unloadPlugin(const std::string& path) {
