@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +22,21 @@ class KRODynLibManager;
 /// "dllShutdownPlugin" and "dllStopPlugin" (called, in that order of passes,
 /// before unloading); any of them may be missing. Nothing here switches the
 /// module state; only loadPlugins() posts on the bus.
+///
+/// The entries are plug-in code and may call back into this manager, directly
+/// or through a bus listener: load or unload plug-ins, or run a pass. Whatever
+/// they do, each listed library gets its shutdown and its stop entry at most
+/// once each, a library that was unloaded is never reached again, and a
+/// library whose entry is running is unloaded only once that entry has
+/// returned. An exception that leaves an entry is logged (the entry's name,
+/// the library's path and the exception's text) and the operation goes on.
 class KRO_EXPORT PluginManager : public TOVRAL_KRO_KERNEL::CMessageListenerBase {
 public:
   PluginManager();
-  /// shutdownPlugins(), then unloadPlugins(), then the registry goes, which
-  /// unloads whatever it still holds.
+  /// Shuts down every listed library (last loaded first), then stops and
+  /// unloads each (last loaded first); a library that an entry loads on the
+  /// way is shut down, stopped and unloaded with the others. Then the
+  /// registry goes, which unloads whatever it still holds. Never throws.
   ~PluginManager() override;
 
   PluginManager(const PluginManager&) = delete;  // owns its libraries
@@ -40,23 +51,27 @@ public:
   /// "." plus ".rpk" (so "a.b.rpk" and "x.RPK" are skipped). "LoginFace.rpk"
   /// goes first and is followed by MSG_PLUGINS_LOADING with the number of
   /// files found; each further file by MSG_PLUGIN_LOADED with its path and
-  /// the running count, also when its load failed. A directory with no such
-  /// file is logged ("Cannot find any library in Directory" + dir).
+  /// the running count, also when its load failed or its start entry threw.
+  /// A directory with no such file is logged ("Cannot find any library in
+  /// Directory" + dir).
   void loadPlugins(const std::string& dir);
-  /// Loads one library and calls its "dllStartPlugin". A library that cannot
-  /// be loaded is shown in a message box ("加载" + path + "失败!", caption
-  /// "提示") with the loader's reason in the log, and is not listed; one
-  /// without "dllStartPlugin" is logged ("初始化 " + path + "失败!") and stays
-  /// loaded. A path that is already listed is refused: the library is neither
-  /// listed nor started a second time, so no pass reaches it twice.
+  /// Loads one library, lists it and calls its "dllStartPlugin". A library
+  /// that cannot be loaded is shown in a message box ("加载" + path +
+  /// "失败!", caption "提示") with the loader's reason in the log, and is not
+  /// listed; one without "dllStartPlugin" is logged ("初始化 " + path +
+  /// "失败!") and stays loaded, as does one whose start entry threw. A library
+  /// that is already listed, or whose unload waits for its running entry, is
+  /// refused: it is neither listed nor started a second time.
   void loadPlugin(const std::string& path);
   /// Calls "dllStopPlugin" of the first listed library loaded from exactly
-  /// `path`, then unloads it; an unlisted path does nothing.
+  /// `path` (unless it was stopped already), then unloads it; an unlisted
+  /// path does nothing.
   void unloadPlugin(const std::string& path);
   /// Calls each "dllStopPlugin" and unloads each library, last loaded first;
   /// afterwards nothing is listed.
   void unloadPlugins();
-  /// Calls each "dllShutdownPlugin", last loaded first; the libraries stay.
+  /// Calls the "dllShutdownPlugin" of each listed library that has not had
+  /// it yet, last loaded first; the libraries stay listed and loaded.
   void shutdownPlugins();
 
 protected:
@@ -64,6 +79,23 @@ protected:
   std::unique_ptr<KRODynLibManager> m_libraryRegistry;
   /// Every listed library, in the order of loading; owned by the registry.
   std::vector<YAV::DynLib*> m_loadedLibraries;
+
+private:
+  /// What a library known to the manager has been through. A library is
+  /// known from its listing until it is unloaded, which for a library whose
+  /// entry is running is after it has left the list.
+  struct LibraryState {
+    bool shutDown = false;
+    bool stopped = false;
+    bool unloadDue = false;  // left the list while one of its entries ran
+    int entriesRunning = 0;
+  };
+
+  bool callEntry(YAV::DynLib* lib, const char* name);
+  void stopAndUnload(YAV::DynLib* lib);
+  void unloadWhenIdle(YAV::DynLib* lib);
+
+  std::map<const YAV::DynLib*, LibraryState> m_states;
 };
 
 }  // namespace KRO

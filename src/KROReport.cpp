@@ -1,5 +1,8 @@
 #include "KROReport.h"
 
+#include <exception>
+
+#include "Afx.h"
 #include "KROKernel.h"
 #include "KROTexts.h"
 
@@ -17,6 +20,25 @@ void broadcast(const std::string& name, WPARAM wParam, LPARAM lParam) {
 
 void broadcast(long id, WPARAM wParam, LPARAM lParam) {
   TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, id, wParam, lParam);
+}
+
+void escaped(const char* what, const std::string& whose) noexcept {
+  try {
+    const std::string context = std::string(what) + " of " + whose;
+    try {
+      throw;
+    } catch (const std::exception& failure) {
+      log(context + " threw: " + failure.what());
+    } catch (CException* failure) {
+      if (failure != nullptr) failure->Delete();
+      log(context + " threw a framework exception");
+    } catch (...) {
+      log(context + " threw an exception of unknown type");
+    }
+  } catch (...) {
+    // Out of memory while reporting, or a log listener that throws: the
+    // report is lost, the caller's work goes on.
+  }
 }
 
 }  // namespace KRO::Report

@@ -22,4 +22,25 @@ void broadcast(const std::string& name, WPARAM wParam, LPARAM lParam);
 /// Posts the numeric message `id` to every listener of the host's bus.
 void broadcast(long id, WPARAM wParam, LPARAM lParam);
 
+/// Logs the exception being handled, which left `what` of `whose` (for
+/// example "dllStopPlugin" of a library's path): its text where it has one
+/// (std::exception, the scene engine's exception), its kind otherwise; a
+/// framework exception (CException*) is released. Call only from inside a
+/// catch handler. Never throws.
+void escaped(const char* what, const std::string& whose) noexcept;
+
+/// Runs `call`, which is plug-in code, and stops any exception that leaves it
+/// here: it is logged with escaped() and false returned; true when `call`
+/// returned normally.
+template <typename Call>
+bool shielded(const char* what, const std::string& whose, Call&& call) noexcept {
+  try {
+    call();
+    return true;
+  } catch (...) {
+    escaped(what, whose);
+    return false;
+  }
+}
+
 }  // namespace KRO::Report

@@ -15,8 +15,9 @@ CInputBase::CInputBase(const std::string& className)
       m_hTargetWnd(nullptr),
       m_inputText(""),
       m_inputDescription() {
-  // The target window is still null here, so this finds no rectangle and the
-  // size stays 0 x 0; it matters for subclasses that set a window first.
+  // The target window is always null here (no subclass constructor has run
+  // yet), so this finds no rectangle and the size stays 0 x 0 until the first
+  // WM_SIZE reaches the controller.
   RECT rect{};
   if (GetWindowRect(m_hTargetWnd, &rect)) {
     m_width = static_cast<int>(rect.right - rect.left);

@@ -18,9 +18,11 @@ struct Bus {
   bool needsSweep = false;
 };
 
+// Never destroyed: listeners that are statics of the host or of a plug-in
+// unsubscribe during the program's exit, in an order nobody controls.
 Bus& bus() {
-  static Bus instance;
-  return instance;
+  static Bus* const instance = new Bus;
+  return *instance;
 }
 
 void subscribe(CMessageListenerBase* listener) { bus().listeners.push_back(listener); }
@@ -87,9 +89,13 @@ LogManager::LogManager() = default;
 
 LogManager::~LogManager() = default;
 
+// Never destroyed, so that it serves until the last static of the program
+// is gone: hosts keep their plug-in manager in a static or in their
+// application object, and the plug-ins' stop entries and the loader log
+// while it is destroyed.
 LogManager& LogManager::getSingleton() {
-  static LogManager instance;
-  return instance;
+  static LogManager* const instance = new LogManager;
+  return *instance;
 }
 
 LogManager* LogManager::getSingletonPtr() { return &getSingleton(); }

@@ -22,14 +22,6 @@ constexpr char kStopEntry[] = "dllStopPlugin";
 constexpr char kPluginExtension[] = "rpk";
 constexpr char kLoginPluginName[] = "LoginFace.rpk";
 
-// Calls the entry point `name` of `lib`; false when the library lacks it.
-bool callEntry(const YAV::DynLib& lib, const char* name) {
-  auto entry = reinterpret_cast<EntryPoint>(lib.getSymbol(name));
-  if (entry == nullptr) return false;
-  entry();
-  return true;
-}
-
 // A plug-in file's name is exactly a base without "." followed by ".rpk".
 bool isPluginFileName(const std::string& name) {
   const std::string base = name.substr(0, name.find('.'));
@@ -41,8 +33,18 @@ bool isPluginFileName(const std::string& name) {
 PluginManager::PluginManager() : m_libraryRegistry(std::make_unique<KRODynLibManager>()) {}
 
 PluginManager::~PluginManager() {
-  shutdownPlugins();
-  unloadPlugins();
+  try {
+    shutdownPlugins();
+    while (!m_loadedLibraries.empty()) {
+      stopAndUnload(m_loadedLibraries.back());
+      // Libraries loaded by a stop entry are listed last, after every library
+      // that has been shut down, so the last one tells whether any came.
+      if (!m_loadedLibraries.empty() && !m_states[m_loadedLibraries.back()].shutDown) shutdownPlugins();
+    }
+  } catch (...) {
+    // Only the reports can throw here (out of memory); the registry still
+    // unloads what is left.
+  }
 }
 
 long PluginManager::OnNotifyMessage(const char* msgName, WPARAM, LPARAM) { return msgName == nullptr ? 0 : 1; }
@@ -73,7 +75,7 @@ void PluginManager::loadPlugins(const std::string& dir) {
   }
 
   LPARAM loaded = 0;
-  for (const std::string& path : found) {
+  for (const std::string& path : found) {  // a local list: plug-ins cannot change it
     if (path == loginPath) continue;
     loadPlugin(path);
     ++loaded;
@@ -95,32 +97,82 @@ void PluginManager::loadPlugin(const std::string& path) {
   }
   // The registry hands back the object it already holds for a path that was
   // loaded before; listing it twice would stop and unload it twice.
-  if (std::find(m_loadedLibraries.begin(), m_loadedLibraries.end(), lib) != m_loadedLibraries.end()) return;
+  if (m_states.count(lib) != 0) return;
   m_loadedLibraries.push_back(lib);
-  if (!callEntry(*lib, kStartEntry)) Report::log(Text::kInitialisePrefix + path + Text::kFailedSuffix);
+  m_states[lib] = LibraryState{};
+  const std::string name = path;  // `path` may be a string that the entry frees
+  if (!callEntry(lib, kStartEntry)) Report::log(Text::kInitialisePrefix + name + Text::kFailedSuffix);
 }
 
 void PluginManager::unloadPlugin(const std::string& path) {
   auto it = std::find_if(m_loadedLibraries.begin(), m_loadedLibraries.end(),
                          [&path](const YAV::DynLib* lib) { return lib->libraryName() == path; });
-  if (it == m_loadedLibraries.end()) return;
-  YAV::DynLib* lib = *it;
-  callEntry(*lib, kStopEntry);
-  m_loadedLibraries.erase(it);
-  m_libraryRegistry->unload(lib);
+  if (it != m_loadedLibraries.end()) stopAndUnload(*it);
 }
 
 void PluginManager::unloadPlugins() {
-  while (!m_loadedLibraries.empty()) {
-    YAV::DynLib* lib = m_loadedLibraries.back();
-    m_loadedLibraries.pop_back();
-    callEntry(*lib, kStopEntry);
-    m_libraryRegistry->unload(lib);
-  }
+  while (!m_loadedLibraries.empty()) stopAndUnload(m_loadedLibraries.back());
 }
 
 void PluginManager::shutdownPlugins() {
-  for (auto it = m_loadedLibraries.rbegin(); it != m_loadedLibraries.rend(); ++it) callEntry(**it, kShutdownEntry);
+  // Walks down from the last library. An entry may change the list; then the
+  // walk starts again from the end, where libraries loaded meanwhile stand,
+  // and passes over those already shut down.
+  std::size_t next = m_loadedLibraries.size();
+  while (next > 0) {
+    YAV::DynLib* lib = m_loadedLibraries[next - 1];
+    LibraryState& state = m_states[lib];
+    if (state.shutDown) {
+      --next;
+      continue;
+    }
+    state.shutDown = true;
+    const std::size_t listed = m_loadedLibraries.size();
+    callEntry(lib, kShutdownEntry);
+    const bool unchanged = m_loadedLibraries.size() == listed && m_loadedLibraries[next - 1] == lib;
+    next = unchanged ? next - 1 : m_loadedLibraries.size();
+  }
+}
+
+// Returns false when the library lacks the entry. The entry may unload `lib`
+// itself (through unloadPlugin or unloadPlugins); its unload then waits here
+// until the entry has returned, so that no library is freed while its code
+// runs.
+bool PluginManager::callEntry(YAV::DynLib* lib, const char* name) {
+  auto entry = reinterpret_cast<EntryPoint>(lib->getSymbol(name));
+  if (entry == nullptr) return false;
+  const std::string path = lib->libraryName();
+  ++m_states[lib].entriesRunning;
+  Report::shielded(name, path, entry);
+  LibraryState& state = m_states[lib];  // looked up again: the entry may have changed the map
+  if (--state.entriesRunning == 0 && state.unloadDue) {
+    m_states.erase(lib);
+    m_libraryRegistry->unload(lib);
+  }
+  return true;
+}
+
+void PluginManager::stopAndUnload(YAV::DynLib* lib) {
+  LibraryState& state = m_states[lib];
+  if (!state.stopped) {
+    state.stopped = true;
+    callEntry(lib, kStopEntry);
+  }
+  // The stop entry may have unloaded this library (or others) itself.
+  const auto listed = std::find(m_loadedLibraries.begin(), m_loadedLibraries.end(), lib);
+  if (listed == m_loadedLibraries.end()) return;
+  m_loadedLibraries.erase(listed);
+  unloadWhenIdle(lib);
+}
+
+void PluginManager::unloadWhenIdle(YAV::DynLib* lib) {
+  LibraryState& state = m_states[lib];
+  if (state.entriesRunning > 0) {
+    state.unloadDue = true;
+    return;
+  }
+  m_states.erase(lib);
+  m_libraryRegistry->unload(lib);
 }
 
 }  // namespace KRO

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "Journal.h"
 #include "KROMessages.h"
 #include "PluginDirectory.h"
+#include "EntryScript.h"
 #include "ExpectedTexts.h"
 
 namespace {
@@ -238,6 +241,196 @@ TEST(PluginManager, NamedNotificationAnswersZeroOnlyForANullName) {
   EXPECT_EQ(manager.OnNotifyMessage("{8B5169BE-1096-4b1b-8521-8F6D3DB375B7}", 1, 2), 1);
   EXPECT_EQ(manager.OnNotifyMessage("", 0, 0), 1);
   EXPECT_EQ(manager.OnNotifyMessage(5L, 0, 0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using KROTest::EntryCall;
+using KROTest::EntryScript;
+
+std::string loaded(const std::string& tag) { return "load " + builtPlugin(tag); }
+std::string unloaded(const std::string& tag) { return "unload " + builtPlugin(tag); }
+
+// Plug-ins whose entries call back into the manager through the bus. The
+// script answers before the manager exists and goes after it, so that it
+// serves the entries that the manager's destruction runs.
+class ReentrantEntries : public ::testing::Test {
+protected:
+  void loadThree() {
+    for (const char* tag : {"Alpha", "Beta", "Gamma"}) m_manager->loadPlugin(builtPlugin(tag));
+  }
+  std::vector<std::string> eventsUntilTheManagerIsGone() {
+    m_manager.reset();
+    return m_journal.events();
+  }
+
+  Journal m_journal;
+  EntryScript m_script;
+  std::unique_ptr<PluginManager> m_manager = std::make_unique<PluginManager>();
+};
+
+TEST_F(ReentrantEntries, EveryListedLibraryGetsEachRemainingEntryOnceWhateverTheEntriesDo) {
+  const struct Case {
+    const char* name;
+    std::function<void(PluginManager&, EntryScript&)> arrange;
+    std::vector<std::string> expected;  // from loading Alpha, Beta, Gamma until the manager is gone
+  } cases[] = {
+      {"a stop entry unloads another",
+       [](PluginManager& m, EntryScript& s) { s.on("Gamma", "stop", [&m] { m.unloadPlugin(builtPlugin("Alpha")); }); },
+       {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", "stop Alpha", unloaded("Alpha"),
+        unloaded("Gamma"), "stop Beta", unloaded("Beta")}},
+      {"a stop entry unloads every library",
+       [](PluginManager& m, EntryScript& s) { s.on("Gamma", "stop", [&m] { m.unloadPlugins(); }); },
+       {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", "stop Beta", unloaded("Beta"),
+        "stop Alpha", unloaded("Alpha"), unloaded("Gamma")}},
+      {"a stop entry unloads its own library",
+       [](PluginManager& m, EntryScript& s) { s.on("Beta", "stop", [&m] { m.unloadPlugin(builtPlugin("Beta")); }); },
+       {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", unloaded("Gamma"), "stop Beta",
+        unloaded("Beta"), "stop Alpha", unloaded("Alpha")}},
+      {"a stop entry loads another",
+       [](PluginManager& m, EntryScript& s) { s.on("Gamma", "stop", [&m] { m.loadPlugin(builtPlugin("Delta")); }); },
+       {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", loaded("Delta"), "start Delta",
+        unloaded("Gamma"), "shutdown Delta", "stop Delta", unloaded("Delta"), "stop Beta", unloaded("Beta"),
+        "stop Alpha", unloaded("Alpha")}},
+      {"a shutdown entry unloads another",
+       [](PluginManager& m, EntryScript& s) {
+         s.on("Gamma", "shutdown", [&m] { m.unloadPlugin(builtPlugin("Beta")); });
+       },
+       {"shutdown Gamma", "stop Beta", unloaded("Beta"), "shutdown Alpha", "stop Gamma", unloaded("Gamma"),
+        "stop Alpha", unloaded("Alpha")}},
+      {"a shutdown entry loads two more",
+       [](PluginManager& m, EntryScript& s) {
+         s.on("Gamma", "shutdown", [&m] {
+           m.loadPlugin(builtPlugin("Delta"));
+           m.loadPlugin(builtPlugin("Epsilon"));
+         });
+       },
+       {"shutdown Gamma", loaded("Delta"), "start Delta", loaded("Epsilon"), "start Epsilon", "shutdown Epsilon",
+        "shutdown Delta", "shutdown Beta", "shutdown Alpha", "stop Epsilon", unloaded("Epsilon"), "stop Delta",
+        unloaded("Delta"), "stop Gamma", unloaded("Gamma"), "stop Beta", unloaded("Beta"), "stop Alpha",
+        unloaded("Alpha")}},
+      {"a shutdown entry runs the shutdown pass again",
+       [](PluginManager& m, EntryScript& s) { s.on("Beta", "shutdown", [&m] { m.shutdownPlugins(); }); },
+       {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", unloaded("Gamma"), "stop Beta",
+        unloaded("Beta"), "stop Alpha", unloaded("Alpha")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Journal journal;
+    {
+      EntryScript script;
+      auto manager = std::make_unique<PluginManager>();
+      for (const char* tag : {"Alpha", "Beta", "Gamma"}) manager->loadPlugin(builtPlugin(tag));
+      c.arrange(*manager, script);
+      journal.clear();
+      manager.reset();
+    }
+    EXPECT_EQ(journal.events(), c.expected);
+  }
+}
+
+TEST_F(ReentrantEntries, AStartEntryThatUnloadsAnEarlierLibraryLeavesTheOthersListed) {
+  m_script.on("Gamma", "start", [this] { m_manager->unloadPlugin(builtPlugin("Alpha")); });
+  loadThree();
+  EXPECT_THAT(eventsUntilTheManagerIsGone(),
+              ElementsAre(loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta", loaded("Gamma"),
+                          "start Gamma", "stop Alpha", unloaded("Alpha"), "shutdown Gamma", "shutdown Beta",
+                          "stop Gamma", unloaded("Gamma"), "stop Beta", unloaded("Beta")));
+}
+
+TEST_F(ReentrantEntries, AStartEntryThatUnloadsItsOwnLibraryIsUnloadedOnceItReturns) {
+  m_script.on("Gamma", "start", [this] { m_manager->unloadPlugin(builtPlugin("Gamma")); });
+  loadThree();
+  EXPECT_THAT(eventsUntilTheManagerIsGone(),
+              ElementsAre(loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta", loaded("Gamma"),
+                          "start Gamma", "stop Gamma", unloaded("Gamma"), "shutdown Beta", "shutdown Alpha",
+                          "stop Beta", unloaded("Beta"), "stop Alpha", unloaded("Alpha")));
+}
+
+TEST_F(ReentrantEntries, AStartEntryThatLoadsTheDirectoryAgainStartsEachLibraryOnce) {
+  PluginDirectory plugins("again");
+  for (const char* tag : {"Alpha", "Beta", "Gamma"}) plugins.placePlugin(tag, std::string(tag) + ".rpk");
+  const auto path = [&](const char* tag) { return plugins.pathOf(std::string(tag) + ".rpk"); };
+  m_script.on("Beta", "start", [&] { m_manager->loadPlugins(plugins.dir()); });
+  m_manager->loadPlugins(plugins.dir());
+  EXPECT_THAT(eventsUntilTheManagerIsGone(),
+              ElementsAre("load " + path("Alpha"), "start Alpha", "post PLUGIN_LOADED " + path("Alpha") + " 1",
+                          "load " + path("Beta"), "start Beta",
+                          // the second pass: Alpha and Beta are listed already
+                          "post PLUGIN_LOADED " + path("Alpha") + " 1", "post PLUGIN_LOADED " + path("Beta") + " 2",
+                          "load " + path("Gamma"), "start Gamma", "post PLUGIN_LOADED " + path("Gamma") + " 3",
+                          // back in the first pass
+                          "post PLUGIN_LOADED " + path("Beta") + " 2", "post PLUGIN_LOADED " + path("Gamma") + " 3",
+                          "shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", "unload " + path("Gamma"),
+                          "stop Beta", "unload " + path("Beta"), "stop Alpha", "unload " + path("Alpha")));
+}
+
+TEST_F(ReentrantEntries, AnExplicitShutdownIsNotRepeatedByTheDestructor) {
+  loadThree();
+  m_manager->shutdownPlugins();
+  m_journal.clear();
+  EXPECT_THAT(eventsUntilTheManagerIsGone(), ElementsAre("stop Gamma", unloaded("Gamma"), "stop Beta",
+                                                         unloaded("Beta"), "stop Alpha", unloaded("Alpha")));
+}
+
+// The exception's report: the entry, the library's path, and its text where
+// it has one.
+std::string thrown(const char* entry, const std::string& tag, EntryCall::Raise raise, const char* verb) {
+  const std::string context = std::string("log ") + entry + " of " + builtPlugin(tag);
+  return raise == EntryCall::kStdException ? context + " threw: " + tag + " refuses to " + verb
+                                           : context + " threw an exception of unknown type";
+}
+
+TEST(PluginManager, AnExceptionLeavingAnEntryIsLoggedAndThePassGoesOn) {
+  const struct Case {
+    const char* verb;
+    const char* entry;
+    EntryCall::Raise raise;
+  } cases[] = {
+      {"start", "dllStartPlugin", EntryCall::kStdException},
+      {"start", "dllStartPlugin", EntryCall::kInteger},
+      {"shutdown", "dllShutdownPlugin", EntryCall::kStdException},
+      {"shutdown", "dllShutdownPlugin", EntryCall::kInteger},
+      {"stop", "dllStopPlugin", EntryCall::kStdException},
+      {"stop", "dllStopPlugin", EntryCall::kInteger},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + (c.raise == EntryCall::kInteger ? " throws an int" : " throws"));
+    std::vector<std::string> expected = {loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta",
+                                         "shutdown Beta",  "shutdown Alpha", "stop Beta", unloaded("Beta"),
+                                         "stop Alpha",     unloaded("Alpha")};
+    const auto failing = std::find(expected.begin(), expected.end(), std::string(c.verb) + " Beta");
+    expected.insert(failing + 1, thrown(c.entry, "Beta", c.raise, c.verb));
+
+    Journal journal;
+    {
+      EntryScript script;
+      script.raise("Beta", c.verb, c.raise);
+      PluginManager manager;
+      manager.loadPlugin(builtPlugin("Alpha"));
+      manager.loadPlugin(builtPlugin("Beta"));
+    }
+    EXPECT_EQ(journal.events(), expected);
+  }
+}
+
+TEST(PluginManager, AStartEntryThatThrowsDoesNotAbandonTheDirectory) {
+  PluginDirectory plugins("throwing");
+  plugins.placePlugin("Alpha", "Alpha.rpk");
+  plugins.placePlugin("Beta", "Beta.rpk");
+  Journal journal;
+  EntryScript script;
+  script.raise("Alpha", "start", EntryCall::kInteger);
+  PluginManager manager;
+  manager.loadPlugins(plugins.dir());
+  const std::string alpha = plugins.pathOf("Alpha.rpk");
+  const std::string beta = plugins.pathOf("Beta.rpk");
+  EXPECT_THAT(journal.events(),
+              ElementsAre("load " + alpha, "start Alpha", "log dllStartPlugin of " + alpha + " threw an exception of unknown type",
+                          "post PLUGIN_LOADED " + alpha + " 1", "load " + beta, "start Beta",
+                          "post PLUGIN_LOADED " + beta + " 2"));
 }
 
 }  // namespace

@@ -1,27 +1,37 @@
 // A plug-in that reports each entry call to the host log as
-// "test-plugin <tag> <entry>". Built once per tag; a tag may leave out any
-// of the entries.
+// "test-plugin <tag> <entry>", then asks the host on the bus what else to do
+// (see EntryScript.h). Built once per tag; a tag may leave out any of the
+// entries.
 #include <KROPluginBase7.h>
 
+#include <stdexcept>
 #include <string>
+
+#include "EntryScript.h"
 
 namespace {
 
-[[maybe_unused]] void report(const char* entry) {
+[[maybe_unused]] void run(const char* entry) {
   TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage(
       std::string("test-plugin ") + KRO_TEST_PLUGIN_TAG + " " + entry, TOVRAL_KRO_KERNEL::LML_NORMAL);
+  KROTest::EntryCall call{KRO_TEST_PLUGIN_TAG, entry, KROTest::EntryCall::kNothing};
+  TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, KROTest::kEntryMessage,
+                                                reinterpret_cast<WPARAM>(&call), 0);
+  if (call.raise == KROTest::EntryCall::kStdException)
+    throw std::runtime_error(std::string(KRO_TEST_PLUGIN_TAG) + " refuses to " + entry);
+  if (call.raise == KROTest::EntryCall::kInteger) throw 42;
 }
 
 }  // namespace
 
 #ifndef KRO_TEST_PLUGIN_NO_START
-KRO_PLUGIN_EXPORT void dllStartPlugin() { report("start"); }
+KRO_PLUGIN_EXPORT void dllStartPlugin() { run("start"); }
 #endif
 
 #ifndef KRO_TEST_PLUGIN_NO_SHUTDOWN
-KRO_PLUGIN_EXPORT void dllShutdownPlugin() { report("shutdown"); }
+KRO_PLUGIN_EXPORT void dllShutdownPlugin() { run("shutdown"); }
 #endif
 
 #ifndef KRO_TEST_PLUGIN_NO_STOP
-KRO_PLUGIN_EXPORT void dllStopPlugin() { report("stop"); }
+KRO_PLUGIN_EXPORT void dllStopPlugin() { run("stop"); }
 #endif

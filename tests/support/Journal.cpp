@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "EntryScript.h"
+
 namespace KROTest {
 namespace {
 
@@ -31,6 +35,7 @@ Journal::~Journal() {
 }
 
 long Journal::OnNotifyMessage(const char* msgName, WPARAM wParam, LPARAM lParam) {
+  if (msgName != nullptr && std::strcmp(msgName, kEntryMessage) == 0) return 1;  // the plug-ins' own question
   const std::string name = shortName(msgName != nullptr ? msgName : "(null)");
   const std::string parameter =
       wParam == 0 ? std::string("0") : *reinterpret_cast<const std::string*>(wParam);

@@ -63,7 +63,9 @@ public:
 /// receive the lines.
 class KROPLATFORM_API LogManager {
 public:
-  /// The process-wide log manager, created on first use.
+  /// The process-wide log manager, created on first use and never destroyed:
+  /// it may be written to until the program has ended, from the destructors
+  /// of statics included.
   static LogManager& getSingleton();
   static LogManager* getSingletonPtr();
 
