@@ -26,3 +26,6 @@
 #include "Object.h"
 #include "PluginBase.h"
 #include "PluginManager.h"
+#include "SubFrame.h"
+#include "UIBase.h"
+#include "WindowMsgDispatcher.h"
