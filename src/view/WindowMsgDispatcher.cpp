@@ -37,6 +37,11 @@ RoadState road{};
 SubFrame* dyingFrame = nullptr;
 bool removingAll = false;
 
+// Counts every change of the registry. A sub-frame's address says nothing
+// here: a window removed and registered again may get its new sub-frame at
+// the old one's address.
+unsigned registryChanges = 0;
+
 void forgetCache() {
   road.cachedWnd = nullptr;
   road.cached = WindowRecord{nullptr, nullptr, nullptr};
@@ -177,10 +182,11 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
     if (message == WM_SIZE) resize(hWnd, camera, target);
     if (WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr())
       detail::ViewRoad::activate(*dispatcher, hWnd);
+    const unsigned changesBefore = registryChanges;
     Report::broadcast(MSG_VIEW_ACTIVATED, 0, 0);
-    // The listeners may have handled other windows' messages, or removed or
-    // re-registered this window: the record is looked up again then.
-    if (road.cachedWnd != hWnd || road.cached.subFrame != frame) {
+    // A listener that removed or re-registered windows may have taken this
+    // one's sub-frame: its record, and the plugin, are read again then.
+    if (registryChanges != changesBefore) {
       const WindowRecord* record = findRecord(hWnd);
       if (record == nullptr) {
         // No longer a view window: its own procedure, put back already, gets it.
@@ -189,10 +195,8 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
         return result;
       }
       previous = record->previousProc;
-      if (record->subFrame != frame) {
-        frame = record->subFrame;
-        plugin = frame->getActiveFunctionPlugin();
-      }
+      frame = record->subFrame;
+      plugin = frame->getActiveFunctionPlugin();
     }
   }
 
@@ -255,6 +259,7 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
     return 0;
   }
   entry->second = WindowRecord{previous, hWnd, frame.release()};
+  ++registryChanges;
   return 1;
 }
 
@@ -267,6 +272,7 @@ void WindowMsgDispatcher::removeWnd(HWND hWnd) {
   if (m_activeWnd == hWnd) m_activeWnd = nullptr;
   SetWindowLongA(hWnd, GWL_WNDPROC, asLong(record.previousProc));
   windows.erase(found);
+  ++registryChanges;
   if (record.subFrame != dyingFrame) delete record.subFrame;
 }
 
@@ -279,6 +285,7 @@ void WindowMsgDispatcher::removeAllWnds() {
     detail::WindowRegistry& windows = detail::windowRegistry();
     while (!windows.empty()) {
       const WindowRecord record = windows.begin()->second;
+      ++registryChanges;
       if (road.cachedWnd == record.hWnd) forgetCache();
       SetWindowLongA(record.hWnd, GWL_WNDPROC, asLong(record.previousProc));
       dyingFrame = record.subFrame;

@@ -10,6 +10,22 @@
 
 namespace KROTest {
 
+/// A further window with its own scene, registered with `dispatcher` while
+/// this lives: removed before the window is destroyed, so that its last
+/// messages meet no plug-in object that is gone already.
+struct SecondView {
+  explicit SecondView(KRO::WindowMsgDispatcher& dispatcher) : scene(window.handle()), dispatcher(dispatcher) {
+    dispatcher.addWnd(window.handle(), &scene.viewport);
+  }
+  ~SecondView() { dispatcher.removeWnd(window.handle()); }
+  HWND handle() const { return window.handle(); }
+  KRO::SubFrame* frame() const { return dispatcher.getSubFrame(window.handle()); }
+
+  TestWindow window;
+  TestScene scene;
+  KRO::WindowMsgDispatcher& dispatcher;
+};
+
 /// One real window with a scene, registered with a fresh dispatcher. The
 /// dispatcher goes first at the end (it removes every window), then the scene
 /// and the window.
