@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 
 namespace YAV {
 
@@ -12,9 +13,9 @@ namespace YAV {
 template <typename T>
 class Singleton {
 public:
-  Singleton() { ms_Singleton = static_cast<T*>(this); }
+  Singleton() { ms_Singleton = enclosing(this); }
   ~Singleton() {
-    if (ms_Singleton == static_cast<T*>(this)) ms_Singleton = nullptr;
+    if (ms_Singleton == enclosing(this)) ms_Singleton = nullptr;
   }
 
   Singleton(const Singleton&) = default;  // a copy does not become the instance
@@ -30,6 +31,20 @@ public:
 
 protected:
   static T* ms_Singleton;
+
+private:
+  // The T that `base` is part of. While this base is being built or
+  // destroyed the object is not a T yet (or any more), so it cannot be cast
+  // down to one (a polymorphic T makes that visible to the undefined-
+  // behaviour sanitizer); the base's offset inside a T is taken from an upcast
+  // of storage shaped like a T instead.
+  static T* enclosing(Singleton* base) {
+    alignas(T) static unsigned char shape[sizeof(T)];
+    T* const probe = reinterpret_cast<T*>(shape);
+    const std::ptrdiff_t offset =
+        reinterpret_cast<char*>(static_cast<Singleton*>(probe)) - reinterpret_cast<char*>(probe);
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(base) - offset);
+  }
 };
 
 }  // namespace YAV
