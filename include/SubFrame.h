@@ -20,6 +20,7 @@ class CUIBase;
 class FunctionPluginBase;
 
 namespace detail {
+struct FrameWalk;
 struct ViewRoad;
 }  // namespace detail
 
@@ -78,8 +79,8 @@ constexpr unsigned int FRAME_STATE_NO_ITEM = 0xFFFFFFFFu;
 /// a plugin's begin() or end() is written to the host's log and counts as the
 /// base class's answer (0 for a UI component); it does not leave the
 /// sub-frame. Exceptions of a plugin's executeFunction() pass to the caller.
-/// Removing the sub-frame's window from inside one of its own handlers is not
-/// supported: MsgProc goes on using the sub-frame.
+/// A handler may even delete the sub-frame (remove its window): MsgProc then
+/// ends at once.
 ///
 /// No virtual operation of its own: its table is Object's. Everything runs on
 /// the GUI thread that owns the window; nothing is locked.
@@ -163,7 +164,8 @@ public:
   /// component's result: greater than 0 means consumed; 0 without
   /// components. Handlers may add or remove components and controllers: the
   /// list's length is read before each step and the controller after the
-  /// walk.
+  /// walk. When a handler deletes the sub-frame, the walk ends there and the
+  /// result so far is returned.
   long MsgProc(unsigned int message, unsigned int wParam, long lParam);
 
   /// Stores a copy of `*info` under `id`, replacing (and releasing) an
@@ -233,6 +235,10 @@ protected:
 
 private:
   friend struct detail::ViewRoad;  // the window procedure's walk over the components
+
+  // The walks of MsgProc running on this sub-frame, innermost first; the
+  // destructor tells them that the sub-frame is gone.
+  detail::FrameWalk* m_walks;
 };
 
 }  // namespace KRO

@@ -37,19 +37,26 @@ namespace KRO {
 ///     message of every registered window) is filled from the window's
 ///     viewport, and the window's active function plugin is taken;
 ///  2. WM_SIZE (with a viewport) updates the render target and the camera's
-///     aspect ratio; WM_SIZE (with a viewport), WM_ACTIVATE with WA_ACTIVE and
+///     aspect ratio (left as it is while the window or the target has no
+///     height); WM_SIZE (with a viewport), WM_ACTIVATE with WA_ACTIVE and
 ///     WM_SETFOCUS make the window the active one and post MSG_VIEW_ACTIVATED,
-///     every time;
+///     every time; a listener that changes the registry meanwhile makes the
+///     window's record and plugin be read again (the window's own procedure
+///     alone gets the message when the window was removed);
 ///  3. SubFrame::MsgProc: the UI components, then the active input controller;
 ///  4. unless a UI component consumed it (more than 0), the plugin taken in
 ///     step 1 gets it through its handler (defaultWndProc for messages
 ///     without one); any answer other than exactly 1 ends the message there
 ///     and the window procedure returns 0;
 ///  5. the window's previous procedure, whose result is returned.
-/// An exception that leaves a stage of this road ends it: it is written to
-/// the host's log and the window procedure returns 0. (The sub-frame already
-/// stops those of UI components and controllers, see SubFrame, and a
-/// plugin handler's counts as its default answer 1.)
+/// The previous procedure and the plugin are held for the message itself: a
+/// handler that makes another view handle a message refills the cache (and
+/// the work context) but does not send this message elsewhere. A handler that
+/// removes the window ends steps 3 and 4; the message then goes to the
+/// window's own procedure. An exception that leaves a stage of this road ends
+/// it: it is written to the host's log and the window procedure returns 0.
+/// (The sub-frame already stops those of UI components and controllers, see
+/// SubFrame, and a plugin handler's counts as its default answer 1.)
 ///
 /// The registry, the last-window cache and the work context are the
 /// library's static data, shared by all windows and callers, and exist

@@ -56,7 +56,8 @@ SubFrame::SubFrame(YAV::Viewport* viewport, HWND hWnd)
       m_uiList(),
       m_activeInput(nullptr),
       m_inputMap(),
-      m_enable(true) {
+      m_enable(true),
+      m_walks(nullptr) {
   _KRO_FRAME_STATE_INFO builtIn;
   builtIn.itemId = FRAME_STATE_NO_ITEM;
   builtIn.stateName = Text::kFrameStateSystem;
@@ -69,6 +70,7 @@ SubFrame::SubFrame(YAV::Viewport* viewport, HWND hWnd)
 }
 
 SubFrame::~SubFrame() {
+  detail::ViewRoad::frameGoing(*this);
   RemoveAllUIBase();
   RemoveAllInputCls();
   deleteAllStates();
@@ -222,7 +224,7 @@ FunctionPluginBase* SubFrame::getActiveFunctionPlugin() { return m_activeFunctio
 
 long SubFrame::MsgProc(unsigned int message, unsigned int wParam, long lParam) {
   detail::SilentRoad road;
-  return detail::ViewRoad::offer(*this, road, message, wParam, lParam);
+  return detail::ViewRoad::offer(*this, road, message, wParam, lParam).result;
 }
 
 }  // namespace KRO

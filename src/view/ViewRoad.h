@@ -44,6 +44,20 @@ struct SilentRoad {
   void swallowed() {}
 };
 
+/// One running walk of SubFrame::MsgProc. A sub-frame that is deleted while
+/// walks run on it (a handler removed its window) marks them, so that none
+/// touches it again.
+struct FrameWalk {
+  FrameWalk* outer;
+  bool frameAlive;
+};
+
+/// What a walk over a sub-frame's components came to.
+struct Offered {
+  long result;     ///< the last component's answer; greater than 0: consumed
+  bool frameGone;  ///< a handler deleted the sub-frame
+};
+
 /// The library's way into the view classes for the window procedure, which
 /// is not a member of either (it must not be exported).
 struct ViewRoad {
@@ -52,22 +66,49 @@ struct ViewRoad {
   /// iterator is held across a call, and the controller is fetched after the
   /// walk.
   template <typename Road>
-  static long offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam) {
+  static Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam) {
+    Walking walking(frame);
+    const FrameWalk& walk = walking.walk;
     long result = 0;
     for (std::size_t i = 0; i < frame.m_uiList.size(); ++i) {
       CUIBase* ui = frame.m_uiList[i];
       result = askComponent(*ui, message, wParam, lParam);
       road.uiComponent(ui, static_cast<long>(i + 1), result);
-      if (result > 0) return result;
+      if (!walk.frameAlive) return Offered{result, true};
+      if (result > 0) return Offered{result, false};
     }
     if (frame.m_enable) {
-      if (CInputBase* input = frame.m_activeInput) road.inputController(input, askController(*input, message, wParam, lParam));
+      if (CInputBase* input = frame.m_activeInput) {
+        const long answer = askController(*input, message, wParam, lParam);
+        road.inputController(input, answer);
+        if (!walk.frameAlive) return Offered{result, true};
+      }
     }
-    return result;
+    return Offered{result, false};
+  }
+
+  /// Marks every walk still running on `frame`: the sub-frame is going.
+  static void frameGoing(SubFrame& frame) {
+    for (FrameWalk* walk = frame.m_walks; walk != nullptr; walk = walk->outer) walk->frameAlive = false;
+    frame.m_walks = nullptr;
   }
 
   /// The active window, set for a window known to be registered.
   static void activate(WindowMsgDispatcher& dispatcher, HWND hWnd) { dispatcher.m_activeWnd = hWnd; }
+
+private:
+  // Enters a walk on `frame` and leaves it on every exit, unless the frame
+  // went meanwhile.
+  struct Walking {
+    explicit Walking(SubFrame& frame) : frame(frame), walk{frame.m_walks, true} { frame.m_walks = &walk; }
+    ~Walking() {
+      if (walk.frameAlive) frame.m_walks = walk.outer;
+    }
+    Walking(const Walking&) = delete;
+    Walking& operator=(const Walking&) = delete;
+    SubFrame& frame;
+    FrameWalk walk;
+  };
 };
 
 }  // namespace KRO::detail

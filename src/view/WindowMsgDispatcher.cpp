@@ -202,7 +202,10 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
 
   const auto w = static_cast<unsigned int>(wParam);
   const auto l = static_cast<long>(lParam);
-  if (detail::ViewRoad::offer(*frame, trace, message, w, l) <= 0 && plugin != nullptr) {
+  const detail::Offered offered = detail::ViewRoad::offer(*frame, trace, message, w, l);
+  // A handler that removed the window has put its own procedure back: the
+  // message goes there, past the plugin of a view that is no more.
+  if (!offered.frameGone && offered.result <= 0 && plugin != nullptr) {
     const long answer = askPlugin(*plugin, &context, message, w, l);
     trace.functionPlugin(plugin, answer);
     if (answer != 1) {

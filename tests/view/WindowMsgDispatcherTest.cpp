@@ -521,6 +521,56 @@ TEST_F(WindowMsgDispatcherTest, NestedMessageOfAnotherViewDoesNotRedirectTheFirs
   EXPECT_EQ(p.lastContext.hWnd, second.handle());  // the one record, refreshed for the nested message
 }
 
+// A "close the view" component: its handler removes its own window, which
+// deletes the sub-frame and the component itself.
+class ClosingUI : public KRO::CUIBase {
+public:
+  ClosingUI(HWND hWnd, WindowMsgDispatcher& dispatcher) : KRO::CUIBase(hWnd), m_dispatcher(dispatcher) {}
+  long _OnMessage(unsigned int message, unsigned int, long) override {
+    if (message != WM_COMMAND) return 0;
+    WindowMsgDispatcher& dispatcher = m_dispatcher;
+    const HWND hWnd = m_hWnd;
+    dispatcher.removeWnd(hWnd);  // `this` is gone from here on
+    return 0;
+  }
+
+private:
+  WindowMsgDispatcher& m_dispatcher;
+};
+
+TEST_F(WindowMsgDispatcherTest, ComponentThatRemovesItsViewEndsTheRoadAtTheOwnProcedure) {
+  ScriptedPlugin plugin("P");
+  frame->setActiveFunctionPlugin(&plugin);
+  new ClosingUI(hWnd(), *dispatcher);
+  new ScriptedUI(hWnd(), "later");
+  frame->AddInputBase(new ScriptedInput("Orbit"));
+  takeViewEvents();
+  EXPECT_EQ(send(WM_COMMAND, 1, 2), TestWindow::kAnswer);
+  EXPECT_THAT(takeViewEvents(), ElementsAre("later deleted", "Orbit deleted"));
+  EXPECT_EQ(window.count(WM_COMMAND), 1);
+  EXPECT_EQ(dispatcher->getSubFrame(hWnd()), nullptr);
+}
+
+TEST_F(WindowMsgDispatcherTest, ControllerThatRemovesItsViewEndsTheRoadAtTheOwnProcedure) {
+  struct ClosingInput : KRO::CInputBase {
+    explicit ClosingInput(WindowMsgDispatcher& d) : KRO::CInputBase("Closing"), d(d) {}
+    long _OnMessage(unsigned int, unsigned int, long) override {
+      WindowMsgDispatcher& dispatcher = d;
+      dispatcher.removeWnd(m_hTargetWnd);  // `this` is gone from here on
+      return 0;
+    }
+    WindowMsgDispatcher& d;
+  };
+  ScriptedPlugin plugin("P");
+  frame->setActiveFunctionPlugin(&plugin);
+  new ScriptedUI(hWnd(), "A");
+  frame->AddInputBase(new ClosingInput(*dispatcher));
+  takeViewEvents();
+  EXPECT_EQ(send(WM_KEYDOWN, 1, 2), TestWindow::kAnswer);
+  EXPECT_THAT(takeViewEvents(), ElementsAre("A _OnMessage 256 1 2", "A deleted"));
+  EXPECT_EQ(window.count(WM_KEYDOWN), 1);
+}
+
 TEST_F(WindowMsgDispatcherTest, ListenerThatRemovesTheViewSendsTheMessageToItsOwnProcedure) {
   ScriptedPlugin p("P");
   frame->setActiveFunctionPlugin(&p);
