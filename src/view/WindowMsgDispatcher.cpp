@@ -230,11 +230,15 @@ LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     ObservedRoad observed(hWnd, message, wParam, lParam);
     return routeMessage(hWnd, message, wParam, lParam, observed);
   } catch (...) {
-    char what[32];
-    char whose[48];
-    std::snprintf(what, sizeof what, "message 0x%04X", static_cast<unsigned>(message));
-    std::snprintf(whose, sizeof whose, "view window %p", static_cast<void*>(hWnd));
-    Report::escaped(what, whose);
+    try {
+      char what[32];
+      char whose[48];
+      std::snprintf(what, sizeof what, "message 0x%04X", static_cast<unsigned>(message));
+      std::snprintf(whose, sizeof whose, "view window %p", static_cast<void*>(hWnd));
+      Report::escaped(what, whose);
+    } catch (...) {
+      // No memory even for the report: it is lost.
+    }
     return 0;
   }
 }
