@@ -265,9 +265,12 @@ TEST_F(WindowMsgDispatcherTest, ResizeUpdatesTargetAndAspectTurnsTheCameraAndAct
   ActivationListener listener;
   const unsigned yawsBefore = scene.camera.getYawCount();
   MoveWindow(hWnd(), 0, 0, 800, 400, TRUE);
+  RECT client{};
+  GetClientRect(hWnd(), &client);  // smaller than the window where windows have frames
+  ASSERT_GT(client.bottom, 0);
   EXPECT_EQ(scene.target.resizedCount, 1);
-  EXPECT_EQ(scene.target.targetWidth(), 800u);
-  EXPECT_FLOAT_EQ(scene.camera.getViewAspect(), 2.0f);
+  EXPECT_EQ(scene.target.targetWidth(), static_cast<unsigned>(client.right));
+  EXPECT_FLOAT_EQ(scene.camera.getViewAspect(), static_cast<float>(double(client.right) / double(client.bottom)));
   EXPECT_EQ(scene.camera.getYawCount(), yawsBefore + 1);
   EXPECT_EQ(scene.camera.getYaw().valueRadians(), 0.0f);
   EXPECT_EQ(dispatcher->getActiveWnd(), hWnd());
@@ -278,6 +281,7 @@ TEST_F(WindowMsgDispatcherTest, ResizeUpdatesTargetAndAspectTurnsTheCameraAndAct
 TEST_F(WindowMsgDispatcherTest, ResizeToNoHeightKeepsTheAspectButDoesTheRest) {
   ActivationListener listener;
   MoveWindow(hWnd(), 0, 0, 800, 400, TRUE);
+  const float aspect = scene.camera.getViewAspect();
   const struct Case {
     const char* name;
     int windowHeight;
@@ -290,7 +294,7 @@ TEST_F(WindowMsgDispatcherTest, ResizeToNoHeightKeepsTheAspectButDoesTheRest) {
     listener.count = 0;
     const unsigned yawsBefore = scene.camera.getYawCount();
     MoveWindow(hWnd(), 0, 0, 900, c.windowHeight, TRUE);
-    EXPECT_FLOAT_EQ(scene.camera.getViewAspect(), 2.0f);
+    EXPECT_EQ(scene.camera.getViewAspect(), aspect);
     EXPECT_EQ(scene.target.resizedCount, 1);
     EXPECT_EQ(scene.camera.getYawCount(), yawsBefore + 1);
     EXPECT_EQ(dispatcher->getActiveWnd(), hWnd());
@@ -304,7 +308,7 @@ TEST_F(WindowMsgDispatcherTest, ResizeWithoutViewportIsOnlyRouted) {
   ScriptedPlugin plugin("P");
   frame->setActiveFunctionPlugin(&plugin);
   takeViewEvents();
-  MoveWindow(hWnd(), 0, 0, 300, 200, TRUE);
+  send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200));
   EXPECT_EQ(dispatcher->getActiveWnd(), nullptr);
   EXPECT_EQ(listener.count, 0);
   EXPECT_EQ(scene.target.resizedCount, 0);
