@@ -167,7 +167,8 @@ struct ViewRoadStep {
   LPARAM lParam;
   ViewRoadStage stage;
   long position;         ///< UIComponent: the component's 1-based position when it was asked; else 0
-  Object* handler;       ///< the component, controller or plugin asked; null for the last two stages
+  Object* handler;       ///< the component, controller or plugin asked (its own handler may have
+                         ///< deleted it); null for the last two stages
   LRESULT result;        ///< what the stage returned; 0 for Swallowed (the window procedure's answer)
 };
 

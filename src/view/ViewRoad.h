@@ -93,6 +93,12 @@ struct ViewRoad {
     frame.m_walks = nullptr;
   }
 
+  /// The sub-frame's viewport and active plugin, read in place: the window
+  /// procedure asks for them with every message, and the exported accessors
+  /// are reached only through the dynamic linker's tables.
+  static YAV::Viewport* viewportOf(const SubFrame& frame) { return frame.m_viewport; }
+  static FunctionPluginBase* pluginOf(const SubFrame& frame) { return frame.m_activeFunctionPlugin; }
+
   /// The active window, set for a window known to be registered.
   static void activate(WindowMsgDispatcher& dispatcher, HWND hWnd) { dispatcher.m_activeWnd = hWnd; }
 

@@ -161,7 +161,7 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
     frame = record->subFrame;
   }
 
-  YAV::Viewport* const viewport = frame->getFrameViewport();
+  YAV::Viewport* const viewport = detail::ViewRoad::viewportOf(*frame);
   YAV::Camera* const camera = viewport != nullptr ? viewport->getCamera() : nullptr;
   YAV::RenderTarget* const target = viewport != nullptr ? viewport->getTarget() : nullptr;
   KRO_WORK_CONTEXT& context = road.context;
@@ -174,7 +174,7 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
 
   // Taken before MsgProc: a plugin that becomes active during this message
   // is first asked for the next one.
-  FunctionPluginBase* plugin = frame->getActiveFunctionPlugin();
+  FunctionPluginBase* plugin = detail::ViewRoad::pluginOf(*frame);
 
   const bool activates = (message == WM_SIZE && viewport != nullptr) ||
                          (message == WM_ACTIVATE && LOWORD(wParam) == WA_ACTIVE) || message == WM_SETFOCUS;
@@ -196,7 +196,7 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
       }
       previous = record->previousProc;
       frame = record->subFrame;
-      plugin = frame->getActiveFunctionPlugin();
+      plugin = detail::ViewRoad::pluginOf(*frame);
     }
   }
 
