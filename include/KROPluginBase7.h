@@ -26,3 +26,4 @@
 #include "Object.h"
 #include "PluginBase.h"
 #include "PluginManager.h"
+#include "SubDLLThreadManager.h"
