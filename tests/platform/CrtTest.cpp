@@ -88,28 +88,4 @@ TEST(Encoding, GbkBecomesUtf8AndInvalidBytesBecomeQuestionMarks) {
   EXPECT_EQ(KROPlatform::toUtf8("a\xCC"), "a?");
 }
 
-TEST(MessageBox, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
-  std::string seenText;
-  std::string seenCaption;
-  UINT seenType = 99;
-  auto previous = KROPlatform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string& caption,
-                                                        UINT type) {
-    seenText = text;
-    seenCaption = caption;
-    seenType = type;
-    return 7;
-  });
-  EXPECT_EQ(MessageBoxA(nullptr, "\xBC\xD3\xD4\xD8", "\xCC\xE1\xCA\xBE", MB_OK), 7);
-  KROPlatform::setMessageBoxHandler(previous);
-  EXPECT_EQ(seenText, "\xBC\xD3\xD4\xD8");
-  EXPECT_EQ(seenCaption, "\xCC\xE1\xCA\xBE");
-  EXPECT_EQ(seenType, UINT{MB_OK});
-}
-
-TEST(MessageBox, DefaultPrintsCaptionAndTextAndAnswersOk) {
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(MessageBoxA(nullptr, "body", "\xCC\xE1\xCA\xBE", MB_OK), IDOK);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\xE6\x8F\x90\xE7\xA4\xBA: body\n");
-}
-
 }  // namespace

@@ -276,7 +276,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const std::string body = text != nullptr ? text : "";
   // Windows titles a box without caption "Error".
   const std::string title = caption != nullptr ? caption : "Error";
-  if (const auto& handler = KROPlatform::detail::messageBoxHandler()) return handler(owner, body, title, type);
+  if (const auto handler = KROPlatform::detail::messageBoxHandler()) return (*handler)(owner, body, title, type);
   std::fprintf(stderr, "%s: %s\n", KROPlatform::toUtf8(title).c_str(), KROPlatform::toUtf8(body).c_str());
   return IDOK;
 }

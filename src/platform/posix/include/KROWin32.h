@@ -275,6 +275,10 @@ KROPLATFORM_API HWND SetActiveWindow(HWND hWnd);
 /// destroys the window or activates another one.
 KROPLATFORM_API HWND SetFocus(HWND hWnd);
 KROPLATFORM_API HWND GetFocus(void);
+/// Hands the box to the handler of KROPlatform::setMessageBoxHandler and
+/// returns its answer; without one, prints "caption: text" (GBK shown as
+/// UTF-8) to stderr and returns IDOK. A null text reads as "", a null caption
+/// as "Error", as on Windows.
 KROPLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 /// NULL: the program itself. A name: the loaded module of that file name
 /// (as dlopen finds it), or NULL when no such module is loaded. The handle is
