@@ -184,8 +184,17 @@ BOOL IsWindow(HWND hWnd) { return findWindow(hWnd) != nullptr ? TRUE : FALSE; }
 
 LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) { return sendTo(hWnd, msg, wParam, lParam); }
 
-LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM, LPARAM) {
-  if (msg == WM_CLOSE) destroy(hWnd);
+LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
+  switch (msg) {
+    case WM_CLOSE: destroy(hWnd); break;
+    // Windows gives the focus to a window being activated, unless it is
+    // minimized (a non-zero high word); SetActiveWindow moves it afterwards
+    // only if it still lies outside the window.
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) SetFocus(hWnd);
+      break;
+    default: break;
+  }
   return 0;
 }
 

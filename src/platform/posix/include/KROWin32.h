@@ -238,7 +238,10 @@ KROPLATFORM_API BOOL IsWindow(HWND hWnd);
 /// Calls the window's current procedure and returns its result; 0 for a
 /// handle that is not a window.
 KROPLATFORM_API LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
-/// WM_CLOSE destroys the window; every message gives 0.
+/// WM_CLOSE destroys the window. WM_ACTIVATE with WA_ACTIVE or WA_CLICKACTIVE
+/// gives the window the keyboard focus (SetFocus: WM_KILLFOCUS to the window
+/// that had it, then WM_SETFOCUS), unless the high word of wParam says the
+/// window is minimized; WA_INACTIVE changes nothing. Every message gives 0.
 KROPLATFORM_API LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 /// Calls `proc`; 0 when it is null.
 KROPLATFORM_API LRESULT CallWindowProcA(WNDPROC proc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -261,7 +264,8 @@ KROPLATFORM_API HWND GetActiveWindow(void);
 /// Activates the top-level window of `hWnd` (NULL: none) and returns the
 /// previously active one. The change is made first, then WM_ACTIVATE goes to
 /// the old window (WA_INACTIVE, lParam the new one) and to the new window
-/// (WA_ACTIVE, lParam the old one), and then the keyboard focus moves to the
+/// (WA_ACTIVE, lParam the old one). A procedure that passes WM_ACTIVATE to
+/// DefWindowProcA takes the focus there; afterwards the focus moves to the
 /// new window unless it already lies inside it (with none: the focus goes).
 /// Activating the active window sends nothing. NULL and no change for a
 /// handle that is not a window.
