@@ -51,6 +51,17 @@ TEST_F(FindFiles, WildcardsMatchWithoutRegardToCaseInSortedOrder) {
                                                  "sub.rpk"}));
 }
 
+// The order of an NTFS directory: names upper-cased, then compared byte by
+// byte, so the bytes between 'Z' and 'a' sort after the letters.
+TEST_F(FindFiles, NamesComeInTheOrderOfNtfsWhichComparesThemUpperCased) {
+  const std::vector<std::string> expected{".",   "..",  "a",   "aab", "AAC", "ab",  "a[b", "a\\b", "a]b", "a^b",
+                                          "a_b", "a`b", "a{b", "a~b", "b",   "C",   "c",   "\xCC\xE1"};
+  fs::create_directories(m_dir / "order");
+  for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+    if (*it != "." && *it != "..") std::ofstream(m_dir / "order" / *it) << "x";
+  EXPECT_EQ(find("order/*"), expected);
+}
+
 TEST_F(FindFiles, NoMatchAndMissingDirectoryFailWithENOENT) {
   _finddata64i32_t data{};
   errno = 0;
