@@ -271,9 +271,10 @@ KROPLATFORM_API HWND GetActiveWindow(void);
 /// handle that is not a window.
 KROPLATFORM_API HWND SetActiveWindow(HWND hWnd);
 /// Gives `hWnd` (NULL: nobody) the keyboard focus and returns the window
-/// that had it. Activates the window's top-level ancestor first when that is
-/// not the active window; then WM_KILLFOCUS goes to the old window (wParam
-/// the new one) and WM_SETFOCUS to the new one (wParam the old one). Focusing
+/// that had it when called. Activates the window's top-level ancestor first
+/// when that is not the active window (its DefWindowProcA may focus it on the
+/// way); then WM_KILLFOCUS goes to the window that has the focus (wParam the
+/// new one) and WM_SETFOCUS to the new one (wParam the old one). Focusing
 /// the focused window sends nothing. NULL and no change for a handle that is
 /// not a window; NULL, and the focus where it was, when a WM_ACTIVATE handler
 /// destroys the window or activates another one.
@@ -284,12 +285,14 @@ KROPLATFORM_API HWND GetFocus(void);
 /// UTF-8) to stderr and returns IDOK. A null text reads as "", a null caption
 /// as "Error", as on Windows.
 KROPLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-/// NULL: the program itself. A name: the loaded module of that file name
-/// (as dlopen finds it), or NULL when no such module is loaded. The handle is
-/// opaque and takes no reference on the module.
-KROPLATFORM_API HMODULE GetModuleHandleA(LPCSTR moduleName);
 
 // Modules, resources and the process
+
+/// NULL: the program itself. A name: the loaded module of that full path or
+/// file name (compared byte for byte), or NULL when no such module is loaded.
+/// The handle is the address the module is mapped at, as on Windows, and
+/// takes no reference on the module.
+KROPLATFORM_API HMODULE GetModuleHandleA(LPCSTR moduleName);
 KROPLATFORM_API BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE* module);
 KROPLATFORM_API HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language);
 KROPLATFORM_API HANDLE GetCurrentProcess(void);
