@@ -26,6 +26,7 @@
 #include "Object.h"
 #include "PluginBase.h"
 #include "PluginManager.h"
+#include "SubDLLThreadManager.h"
 #include "SubFrame.h"
 #include "UIBase.h"
 #include "WindowMsgDispatcher.h"

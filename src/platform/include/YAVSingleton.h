@@ -33,14 +33,13 @@ protected:
   static T* ms_Singleton;
 
 private:
-  // The T that `base` is part of. While this base is being built or
-  // destroyed the object is not a T yet (or any more), so it cannot be cast
-  // down to one (a polymorphic T makes that visible to the undefined-
-  // behaviour sanitizer); the base's offset inside a T is taken from an upcast
-  // of storage shaped like a T instead.
+  // The T that `base` belongs to. While the base is built the T is not alive
+  // yet (nor any more while the base is destroyed), so converting `this` down
+  // to T* would consult a virtual table that is not T's. Converting up is
+  // plain address arithmetic for a non-virtual base; its offset, taken on a
+  // probe address that is never dereferenced, gives the same pointer.
   static T* enclosing(Singleton* base) {
-    alignas(T) static unsigned char shape[sizeof(T)];
-    T* const probe = reinterpret_cast<T*>(shape);
+    T* const probe = reinterpret_cast<T*>(alignof(T) * 64);
     const std::ptrdiff_t offset =
         reinterpret_cast<char*>(static_cast<Singleton*>(probe)) - reinterpret_cast<char*>(probe);
     return reinterpret_cast<T*>(reinterpret_cast<char*>(base) - offset);

@@ -1,0 +1,48 @@
+#include "SubDLLThreadManager.h"
+
+#include "Afx.h"
+
+template <>
+KRO::SubDLLThreadManager* YAV::Singleton<KRO::SubDLLThreadManager>::ms_Singleton = nullptr;
+
+namespace KRO {
+
+SubDLLThreadManager::SubDLLThreadManager() = default;
+
+SubDLLThreadManager::~SubDLLThreadManager() { deleteAllSubDLLMaps(); }
+
+int SubDLLThreadManager::addSubDLLThreadForMsg(CWinThread* thread, AFX_MODULE_STATE* moduleState) {
+  if (thread == nullptr || moduleState == nullptr) return 0;
+  return m_threadMap.emplace(thread, ThreadRecord{moduleState, thread}).second ? 1 : 0;
+}
+
+int SubDLLThreadManager::removeSubDLLThreadForMsg(CWinThread* thread) {
+  if (thread == nullptr) return 0;
+  return m_threadMap.erase(thread) != 0 ? 1 : 0;
+}
+
+void SubDLLThreadManager::deleteAllSubDLLMaps() { m_threadMap.clear(); }
+
+int SubDLLThreadManager::onPreTranslateMessage(MSG* msg) {
+  if (msg == nullptr) return 0;
+  // The next record is found by address after each call, in the table as it
+  // is then: the thread object called may change the table.
+  for (auto it = m_threadMap.begin(); it != m_threadMap.end();) {
+    const ThreadRecord record = it->second;
+    BOOL handled = FALSE;
+    {
+      AFX_MANAGE_STATE(record.moduleState);
+      try {
+        handled = record.thread->PreTranslateMessage(msg);
+      } catch (CException* failure) {
+        if (failure != nullptr) failure->Delete();
+        handled = FALSE;
+      }
+    }
+    if (handled == 1) return 1;
+    it = m_threadMap.upper_bound(record.thread);
+  }
+  return 0;
+}
+
+}  // namespace KRO
