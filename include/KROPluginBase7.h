@@ -28,3 +28,6 @@
 #include "PluginBase.h"
 #include "PluginManager.h"
 #include "SubDLLThreadManager.h"
+#include "SubFrame.h"
+#include "UIBase.h"
+#include "WindowMsgDispatcher.h"
