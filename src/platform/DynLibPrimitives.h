@@ -6,7 +6,11 @@
 namespace KROPlatform::detail {
 
 /// Opens the library at `path` with every symbol resolved now; null on
-/// failure with the system's reason in `error`.
+/// failure with the system's reason in `error`. A path without a directory
+/// part is searched for as LoadLibraryA does: the program's directory, the
+/// system's library search, then the current directory; the reason given is
+/// that of the first file found, or the system search's when there is none.
+/// An empty path fails.
 void* openLibrary(const std::string& path, std::string& error);
 /// Closes a handle of openLibrary; false with the reason in `error`.
 bool closeLibrary(void* handle, std::string& error);

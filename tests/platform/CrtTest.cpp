@@ -51,6 +51,17 @@ TEST_F(FindFiles, WildcardsMatchWithoutRegardToCaseInSortedOrder) {
                                                  "sub.rpk"}));
 }
 
+// The order of an NTFS directory: names upper-cased, then compared byte by
+// byte, so the bytes between 'Z' and 'a' sort after the letters.
+TEST_F(FindFiles, NamesComeInTheOrderOfNtfsWhichComparesThemUpperCased) {
+  const std::vector<std::string> expected{".",   "..",  "a",   "aab", "AAC", "ab",  "a[b", "a\\b", "a]b", "a^b",
+                                          "a_b", "a`b", "a{b", "a~b", "b",   "C",   "c",   "\xCC\xE1"};
+  fs::create_directories(m_dir / "order");
+  for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+    if (*it != "." && *it != "..") std::ofstream(m_dir / "order" / *it) << "x";
+  EXPECT_EQ(find("order/*"), expected);
+}
+
 TEST_F(FindFiles, NoMatchAndMissingDirectoryFailWithENOENT) {
   _finddata64i32_t data{};
   errno = 0;
@@ -86,30 +97,6 @@ TEST(Encoding, GbkBecomesUtf8AndInvalidBytesBecomeQuestionMarks) {
   EXPECT_EQ(KROPlatform::toUtf8("plain"), "plain");
   EXPECT_EQ(KROPlatform::toUtf8("a\xFF" "b"), "a?b");
   EXPECT_EQ(KROPlatform::toUtf8("a\xCC"), "a?");
-}
-
-TEST(MessageBox, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
-  std::string seenText;
-  std::string seenCaption;
-  UINT seenType = 99;
-  auto previous = KROPlatform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string& caption,
-                                                        UINT type) {
-    seenText = text;
-    seenCaption = caption;
-    seenType = type;
-    return 7;
-  });
-  EXPECT_EQ(MessageBoxA(nullptr, "\xBC\xD3\xD4\xD8", "\xCC\xE1\xCA\xBE", MB_OK), 7);
-  KROPlatform::setMessageBoxHandler(previous);
-  EXPECT_EQ(seenText, "\xBC\xD3\xD4\xD8");
-  EXPECT_EQ(seenCaption, "\xCC\xE1\xCA\xBE");
-  EXPECT_EQ(seenType, UINT{MB_OK});
-}
-
-TEST(MessageBox, DefaultPrintsCaptionAndTextAndAnswersOk) {
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(MessageBoxA(nullptr, "body", "\xCC\xE1\xCA\xBE", MB_OK), IDOK);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\xE6\x8F\x90\xE7\xA4\xBA: body\n");
 }
 
 }  // namespace

@@ -322,9 +322,10 @@ TEST_F(WindowSystem, SetFocusActivatesTheTopLevelWindowFirst) {
   SetActiveWindow(a);
   takeLines();
 
+  // B's WM_ACTIVATE reaches DefWindowProcA, which focuses B on the way.
   EXPECT_EQ(SetFocus(child), a);
-  EXPECT_THAT(takeLines(),
-              ElementsAre("A WM_ACTIVATE 0 B", "B WM_ACTIVATE 1 A", "A WM_KILLFOCUS C", "C WM_SETFOCUS A"));
+  EXPECT_THAT(takeLines(), ElementsAre("A WM_ACTIVATE 0 B", "B WM_ACTIVATE 1 A", "A WM_KILLFOCUS B",
+                                       "B WM_SETFOCUS A", "B WM_KILLFOCUS C", "C WM_SETFOCUS B"));
   EXPECT_EQ(GetActiveWindow(), b);
   EXPECT_EQ(GetFocus(), child);
 
@@ -336,6 +337,50 @@ TEST_F(WindowSystem, SetFocusActivatesTheTopLevelWindowFirst) {
   EXPECT_THAT(takeLines(), ElementsAre("C WM_KILLFOCUS null"));
   EXPECT_EQ(GetFocus(), nullptr);
   EXPECT_EQ(GetActiveWindow(), b);
+}
+
+TEST_F(WindowSystem, DefWindowProcGivesTheFocusToAWindowBeingActivatedUnlessMinimized) {
+  const HWND a = create("A");
+  const HWND child = create("C", 0, 0, 10, 10, a);
+  const struct Case {
+    const char* name;
+    WPARAM wParam;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"active", MAKEWPARAM(WA_ACTIVE, 0), {"C WM_KILLFOCUS A", "A WM_SETFOCUS C"}},
+      {"click-active", MAKEWPARAM(WA_CLICKACTIVE, 0), {"C WM_KILLFOCUS A", "A WM_SETFOCUS C"}},
+      {"inactive", MAKEWPARAM(WA_INACTIVE, 0), {}},
+      {"active but minimized", MAKEWPARAM(WA_ACTIVE, 1), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFocus(child);
+    takeLines();
+    EXPECT_EQ(DefWindowProcA(a, WM_ACTIVATE, c.wParam, 0), 0);
+    EXPECT_EQ(takeLines(), c.expected);
+    EXPECT_EQ(GetFocus(), c.expected.empty() ? child : a);
+    EXPECT_EQ(GetActiveWindow(), a);
+  }
+}
+
+TEST_F(WindowSystem, FocusArrivesWhileTheActivatedWindowHandlesWmActivateAndOnlyOnce) {
+  const HWND a = create("A");
+  const HWND b = create("B");
+  SetActiveWindow(a);
+  takeLines();
+
+  std::vector<std::string> focusAfterDefault;
+  trace().reaction = [&focusAfterDefault](HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg != WM_ACTIVATE) return 0;
+    DefWindowProcA(hWnd, msg, wParam, lParam);
+    focusAfterDefault.push_back(nameOf(hWnd) + " sees the focus on " + nameOf(GetFocus()));
+    return 1;  // handled: tracingProc passes it on no further
+  };
+  EXPECT_EQ(SetActiveWindow(b), a);
+  EXPECT_THAT(focusAfterDefault, ElementsAre("A sees the focus on A", "B sees the focus on B"));
+  EXPECT_THAT(takeLines(),
+              ElementsAre("A WM_ACTIVATE 0 B", "B WM_ACTIVATE 1 A", "A WM_KILLFOCUS B", "B WM_SETFOCUS A"));
+  EXPECT_EQ(GetFocus(), b);
 }
 
 TEST_F(WindowSystem, DestroyingTheActiveWindowLeavesNoneActiveOrFocused) {

@@ -24,7 +24,10 @@ using MessageBoxHandler =
 
 /// Installs `handler` and returns the previous one. An empty handler restores
 /// the default (POSIX: "caption: text" on stderr, result IDOK). With a handler
-/// installed no message box blocks.
+/// installed no message box blocks. A handler may call this while it runs (a
+/// one-shot answer that uninstalls or replaces itself): it still runs to its
+/// end, the boxes after it go to the new handler, and the replaced one is
+/// released once no box uses it any more.
 KROPLATFORM_API MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
 /// Converts GBK (code page 936) text to UTF-8 for display. Bytes that are not

@@ -15,7 +15,12 @@
 
 namespace {
 
-char foldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// Upper case, as NTFS folds names: the fold decides where "_", "^", "[" and
+// the other bytes between 'Z' and 'a' sort.
+unsigned char foldCase(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
 
 // '*' matches any run of bytes, '?' any one byte, letters without regard to
 // ASCII case, as the Windows search does.
@@ -40,6 +45,10 @@ bool matches(const char* pattern, const char* name) {
   return *pattern == '\0';
 }
 
+// NTFS's collation: names compared unit by unit after upper-casing, bytes
+// unsigned. Names
+// that only Windows would take for one (differing in letter case alone) keep
+// byte order, "A" before "a".
 bool lessFolded(const std::string& a, const std::string& b) {
   const auto folded = [](char x, char y) { return foldCase(x) < foldCase(y); };
   if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded)) return true;
@@ -117,7 +126,7 @@ std::intptr_t _findfirst64i32(const char* filespec, struct _finddata64i32_t* fil
     errno = ENOENT;
     return -1;
   }
-  // readdir's order is arbitrary; Windows file systems give names sorted.
+  // readdir's order is arbitrary; NTFS gives names in the order of its index.
   std::sort(names.begin(), names.end(), lessFolded);
 
   Search search;

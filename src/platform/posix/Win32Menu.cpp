@@ -254,8 +254,8 @@ HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
   return resource != nullptr ? reinterpret_cast<HRSRC>(resource->serial) : nullptr;
 }
 
-// Menus are the only user objects of the stand-in so far; windows join the
-// count once the window system keeps any.
+// Counts the live menus only, unlike Windows, which counts windows too: the
+// figure serves to find leaked menus, and windows come and go with the tests.
 DWORD GetGuiResources(HANDLE process, DWORD flags) {
   if (process != GetCurrentProcess() || flags != GR_USEROBJECTS) return 0;
   return static_cast<DWORD>(menuSystem().menus.size());

@@ -184,8 +184,17 @@ BOOL IsWindow(HWND hWnd) { return findWindow(hWnd) != nullptr ? TRUE : FALSE; }
 
 LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) { return sendTo(hWnd, msg, wParam, lParam); }
 
-LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM, LPARAM) {
-  if (msg == WM_CLOSE) destroy(hWnd);
+LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
+  switch (msg) {
+    case WM_CLOSE: destroy(hWnd); break;
+    // Windows gives the focus to a window being activated, unless it is
+    // minimized (a non-zero high word); SetActiveWindow moves it afterwards
+    // only if it still lies outside the window.
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) SetFocus(hWnd);
+      break;
+    default: break;
+  }
   return 0;
 }
 
@@ -276,7 +285,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const std::string body = text != nullptr ? text : "";
   // Windows titles a box without caption "Error".
   const std::string title = caption != nullptr ? caption : "Error";
-  if (const auto& handler = KROPlatform::detail::messageBoxHandler()) return handler(owner, body, title, type);
+  if (const auto handler = KROPlatform::detail::messageBoxHandler()) return (*handler)(owner, body, title, type);
   std::fprintf(stderr, "%s: %s\n", KROPlatform::toUtf8(title).c_str(), KROPlatform::toUtf8(body).c_str());
   return IDOK;
 }

@@ -238,7 +238,10 @@ KROPLATFORM_API BOOL IsWindow(HWND hWnd);
 /// Calls the window's current procedure and returns its result; 0 for a
 /// handle that is not a window.
 KROPLATFORM_API LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
-/// WM_CLOSE destroys the window; every message gives 0.
+/// WM_CLOSE destroys the window. WM_ACTIVATE with WA_ACTIVE or WA_CLICKACTIVE
+/// gives the window the keyboard focus (SetFocus: WM_KILLFOCUS to the window
+/// that had it, then WM_SETFOCUS), unless the high word of wParam says the
+/// window is minimized; WA_INACTIVE changes nothing. Every message gives 0.
 KROPLATFORM_API LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 /// Calls `proc`; 0 when it is null.
 KROPLATFORM_API LRESULT CallWindowProcA(WNDPROC proc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -261,27 +264,35 @@ KROPLATFORM_API HWND GetActiveWindow(void);
 /// Activates the top-level window of `hWnd` (NULL: none) and returns the
 /// previously active one. The change is made first, then WM_ACTIVATE goes to
 /// the old window (WA_INACTIVE, lParam the new one) and to the new window
-/// (WA_ACTIVE, lParam the old one), and then the keyboard focus moves to the
+/// (WA_ACTIVE, lParam the old one). A procedure that passes WM_ACTIVATE to
+/// DefWindowProcA takes the focus there; afterwards the focus moves to the
 /// new window unless it already lies inside it (with none: the focus goes).
 /// Activating the active window sends nothing. NULL and no change for a
 /// handle that is not a window.
 KROPLATFORM_API HWND SetActiveWindow(HWND hWnd);
 /// Gives `hWnd` (NULL: nobody) the keyboard focus and returns the window
-/// that had it. Activates the window's top-level ancestor first when that is
-/// not the active window; then WM_KILLFOCUS goes to the old window (wParam
-/// the new one) and WM_SETFOCUS to the new one (wParam the old one). Focusing
+/// that had it when called. Activates the window's top-level ancestor first
+/// when that is not the active window (its DefWindowProcA may focus it on the
+/// way); then WM_KILLFOCUS goes to the window that has the focus (wParam the
+/// new one) and WM_SETFOCUS to the new one (wParam the old one). Focusing
 /// the focused window sends nothing. NULL and no change for a handle that is
 /// not a window; NULL, and the focus where it was, when a WM_ACTIVATE handler
 /// destroys the window or activates another one.
 KROPLATFORM_API HWND SetFocus(HWND hWnd);
 KROPLATFORM_API HWND GetFocus(void);
+/// Hands the box to the handler of KROPlatform::setMessageBoxHandler and
+/// returns its answer; without one, prints "caption: text" (GBK shown as
+/// UTF-8) to stderr and returns IDOK. A null text reads as "", a null caption
+/// as "Error", as on Windows.
 KROPLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-/// NULL: the program itself. A name: the loaded module of that file name
-/// (as dlopen finds it), or NULL when no such module is loaded. The handle is
-/// opaque and takes no reference on the module.
-KROPLATFORM_API HMODULE GetModuleHandleA(LPCSTR moduleName);
 
 // Modules, resources and the process
+
+/// NULL: the program itself. A name: the loaded module of that full path or
+/// file name (compared byte for byte), or NULL when no such module is loaded.
+/// The handle is the address the module is mapped at, as on Windows, and
+/// takes no reference on the module.
+KROPLATFORM_API HMODULE GetModuleHandleA(LPCSTR moduleName);
 KROPLATFORM_API BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE* module);
 KROPLATFORM_API HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language);
 KROPLATFORM_API HANDLE GetCurrentProcess(void);
