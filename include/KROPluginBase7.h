@@ -18,6 +18,7 @@
 
 #include "FunctionItem.h"
 #include "FunctionItemManager.h"
+#include "FunctionPluginManager.h"
 #include "InputBase.h"
 #include "InputFactory.h"
 #include "KRODynLibManager.h"
