@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -431,6 +432,33 @@ TEST(PluginManager, AStartEntryThatThrowsDoesNotAbandonTheDirectory) {
               ElementsAre("load " + alpha, "start Alpha", "log dllStartPlugin of " + alpha + " threw an exception of unknown type",
                           "post PLUGIN_LOADED " + alpha + " 1", "load " + beta, "start Beta",
                           "post PLUGIN_LOADED " + beta + " 2"));
+}
+
+}  // namespace
+
+namespace {
+
+// A host listener that fails on every post of a plug-in file.
+class FailingListener : public TOVRAL_KRO_KERNEL::CMessageListenerBase {
+public:
+  using TOVRAL_KRO_KERNEL::CMessageListenerBase::OnNotifyMessage;
+  long OnNotifyMessage(const char* msgName, WPARAM, LPARAM) override {
+    if (msgName != nullptr && KRO::MSG_PLUGIN_LOADED == msgName) throw std::runtime_error("listener failed");
+    return 1;
+  }
+};
+
+TEST(PluginManager, AListenerThatThrowsIsLoggedAndTheDirectoryIsStillLoaded) {
+  PluginDirectory plugins("listener");
+  plugins.placePlugin("Alpha", "Alpha.rpk");
+  plugins.placePlugin("Beta", "Beta.rpk");
+  FailingListener failing;
+  Journal journal;
+  PluginManager manager;
+  manager.loadPlugins(plugins.dir());
+  const std::string failed = "log a listener of " + KRO::MSG_PLUGIN_LOADED + " threw: listener failed";
+  EXPECT_THAT(journal.events(), ElementsAre("load " + plugins.pathOf("Alpha.rpk"), "start Alpha", failed,
+                                            "load " + plugins.pathOf("Beta.rpk"), "start Beta", failed));
 }
 
 }  // namespace
