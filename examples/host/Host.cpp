@@ -1,0 +1,679 @@
+#include "Host.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <system_error>
+
+#include "ScriptLine.h"
+#include "WindowMessages.h"
+
+namespace KROHost {
+namespace {
+
+constexpr char kViewClass[] = "KROHostView";
+constexpr char kLoginFile[] = "LoginFace.rpk";
+constexpr WPARAM kLeftButton = 0x0001;   // MK_LBUTTON: the button is held during the message
+constexpr WPARAM kRightButton = 0x0002;  // MK_RBUTTON
+
+/// A command line that cannot run: what is wrong, and what would have done.
+struct BadInput {
+  std::string problem;
+  std::string expected;
+};
+
+// SubFrame shows its UI components and its controllers only to classes
+// derived from it. The host reads them through member pointers, which name
+// the protected fields without pretending that a sub-frame is something else.
+struct FrameFields : KRO::SubFrame {
+  static const std::vector<KRO::CUIBase*>& components(const KRO::SubFrame& frame) {
+    return frame.*(&FrameFields::m_uiList);
+  }
+  static const std::map<std::string, KRO::CInputBase*>& controllers(const KRO::SubFrame& frame) {
+    return frame.*(&FrameFields::m_inputMap);
+  }
+};
+
+LRESULT CALLBACK viewProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+std::string utf8(const std::string& gbk) { return KROPlatform::toUtf8(gbk); }
+
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+std::string hex(unsigned long long value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx", value);
+  return text;
+}
+
+std::string degrees(float radians) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%.1f deg", radians * 57.29577951308232);
+  return text;
+}
+
+std::string fileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string milliseconds(std::chrono::steady_clock::duration elapsed) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f ms", std::chrono::duration<double, std::milli>(elapsed).count());
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text.empty() ? "(none)" : text;
+}
+
+// How an object of the road or of a list is called: by its class name, by its
+// handle when it has none.
+std::string label(const KRO::Object& object) {
+  if (!object.getClassName().empty()) return utf8(object.getClassName());
+  if (!object.getHandle().empty()) return utf8(object.getHandle());
+  return "(unnamed)";
+}
+
+long long number(const std::string& word, const std::string& what, long long least, long long most) {
+  long long value = 0;
+  if (!parseNumber(word, value) || value < least || value > most)
+    throw BadInput{inQuotes(word) + " is not a valid " + what,
+                   what + " as a number from " + std::to_string(least) + " to " + std::to_string(most)};
+  return value;
+}
+
+long long parameter(const std::string& word, const std::string& what) {
+  long long value = 0;
+  if (!parseParameter(word, value))
+    throw BadInput{inQuotes(word) + " is not a valid " + what,
+                   what + " as a number, or as x,y with two numbers from -32768 to 65535"};
+  return value;
+}
+
+int coordinate(const std::string& word, const char* what) { return static_cast<int>(number(word, what, 0, 65535)); }
+
+// Calls `visit` for every item below `group`, depth first, a group before its
+// children.
+template <typename Visit>
+void eachItem(KRO::FunctionItemGroup* group, Visit&& visit) {
+  auto items = group->getFunctionItemIterator();
+  while (items.hasMore()) {
+    KRO::FunctionItem* item = items.next();
+    visit(*item);
+    if (item->getType() == KRO::FIT_GROUP) eachItem(static_cast<KRO::FunctionItemGroup*>(item), visit);
+  }
+}
+
+void printMenuEntries(std::ostream& out, HMENU menu, int depth) {
+  const std::string indent(2 * depth, ' ');
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) {
+      out << indent << "-----\n";
+      continue;
+    }
+    char text[256] = {};
+    GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    if (HMENU popup = GetSubMenu(menu, i)) {
+      out << indent << utf8(text) << " >\n";
+      printMenuEntries(out, popup, depth + 1);
+    } else {
+      out << indent << GetMenuItemID(menu, i) << "  " << utf8(text) << '\n';
+    }
+  }
+}
+
+}  // namespace
+
+struct Host::View {
+  std::string name;
+  HWND hWnd = nullptr;
+  // Declared so that they go in reverse: the viewport before what it shows.
+  std::unique_ptr<YAV::SceneManager> scene;
+  std::unique_ptr<YAV::Camera> camera;
+  std::unique_ptr<YAV::RenderWindow> target;
+  std::unique_ptr<YAV::Viewport> viewport;
+};
+
+struct Host::Command {
+  const char* name;
+  const char* arguments;
+  const char* meaning;
+  std::size_t least;
+  std::size_t most;
+  void (Host::*run)(const Words& args);
+};
+
+const std::vector<Host::Command>& Host::commands() {
+  static const std::vector<Command> table = {
+      {"view", "<name> [<width> <height>]", "make and register another view (default 800 x 600)", 1, 3,
+       &Host::cmdView},
+      {"send", "<view> <message> [<wParam> [<lParam>]]",
+       "send a window message, by its WM_ name or number; a parameter is a number or x,y", 2, 4, &Host::cmdSend},
+      {"click", "<view> <x> <y>", "a left click: WM_LBUTTONDOWN, WM_LBUTTONUP", 3, 3, &Host::cmdClick},
+      {"rclick", "<view> <x> <y>", "a right click: WM_RBUTTONDOWN, WM_RBUTTONUP", 3, 3, &Host::cmdRightClick},
+      {"drag", "<view> <x1> <y1> <x2> <y2>", "a left-button drag in two moves", 5, 5, &Host::cmdDrag},
+      {"wheel", "<view> <turn> [<x> <y>]", "WM_MOUSEWHEEL; 120 is one notch forward", 2, 4, &Host::cmdWheel},
+      {"resize", "<view> <width> <height>", "resize the view (WM_SIZE)", 3, 3, &Host::cmdResize},
+      {"activate", "<view>", "make the view the active window (WM_ACTIVATE)", 1, 1, &Host::cmdActivate},
+      {"controller", "<view> <class>", "activate an input controller by class name", 2, 2, &Host::cmdController},
+      {"menu", "[<plugin>]", "show a plugin's popup menu, or every plugin's", 0, 1, &Host::cmdMenu},
+      {"execute", "<plugin> <command id|item name> [<wParam> [<lParam>]]",
+       "run a menu command through executePluginFunc", 2, 4, &Host::cmdExecute},
+      {"plugins", "", "list the plug-in files and the function plugins", 0, 0, &Host::cmdPlugins},
+      {"factories", "", "list the input factories", 0, 0, &Host::cmdFactories},
+      {"states", "<view>", "list the view's frame states", 1, 1, &Host::cmdStates},
+      {"views", "", "list the views with their controllers and UI components", 0, 0, &Host::cmdViews},
+      {"load", "<directory>", "load the plug-ins of another directory", 1, 1, &Host::cmdLoad},
+      {"help", "", "list the commands", 0, 0, &Host::cmdHelp},
+      {"quit", "", "stop reading commands", 0, 0, &Host::cmdQuit},
+  };
+  return table;
+}
+
+std::string Host::commandSummary() {
+  std::string text;
+  for (const Command& command : commands()) {
+    std::string usage = std::string(command.name) + (*command.arguments != '\0' ? " " : "") + command.arguments;
+    usage.resize(std::max<std::size_t>(usage.size() + 2, 58), ' ');
+    text += "  " + usage + command.meaning + "\n";
+  }
+  return text;
+}
+
+Host::Host(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {
+  TOVRAL_KRO_KERNEL::LogManager::getSingleton().addListener(this);
+}
+
+Host::~Host() {
+  shutdown();
+  TOVRAL_KRO_KERNEL::LogManager::getSingleton().removeListener(this);
+}
+
+bool Host::start(const std::string& pluginDir, const std::vector<ViewSpec>& views) {
+  m_root = std::make_unique<YAV::Root>();
+  m_registry = std::make_unique<KRO::FunctionPluginManager>();
+  m_dispatcher = std::make_unique<KRO::WindowMsgDispatcher>();
+  m_threads = std::make_unique<KRO::SubDLLThreadManager>();
+  KRO::setViewRoadObserver(&Host::onRoadStep, this);
+  KROPlatform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string& caption, UINT) {
+    m_out << "[box] " << utf8(caption) << ": " << utf8(text) << '\n';
+    return IDOK;
+  });
+  m_started = true;
+
+  m_plugins = std::make_unique<KRO::PluginManager>();
+  const bool loaded = loadDirectory(pluginDir);
+  if (!loaded) {
+    m_out.flush();
+    m_err << "kro-host: error: no plug-in directory " << inQuotes(pluginDir)
+          << "; expected a directory holding .rpk plug-in files" << std::endl;
+  }
+  for (const ViewSpec& spec : views) createView(spec);
+  return loaded;
+}
+
+void Host::shutdown() {
+  if (!m_started) return;
+  m_started = false;
+  m_out << "[host] shutting down: plug-ins, views, singletons\n";
+  m_plugins.reset();
+  m_dispatcher->removeAllWnds();
+  for (const std::unique_ptr<View>& view : m_views) DestroyWindow(view->hWnd);
+  m_views.clear();
+  m_threads.reset();
+  m_dispatcher.reset();
+  m_registry.reset();
+  delete YAV::Singleton<KRO::InputCreator>::getSingletonPtr();  // the one accessor that creates none
+  m_root.reset();
+  KRO::setViewRoadObserver(nullptr, nullptr);
+  KROPlatform::setMessageBoxHandler(nullptr);
+  m_out.flush();
+}
+
+bool Host::runLine(const std::string& line, const std::string& source, int lineNumber) {
+  const auto fail = [&](const std::string& problem, const std::string& expected) {
+    m_out.flush();
+    m_err << source << ':' << lineNumber << ": error: " << problem;
+    if (!expected.empty()) m_err << "; expected " << expected;
+    m_err << std::endl;
+    return false;
+  };
+  Words words;
+  std::string unclosed;
+  if (!splitWords(line, words, unclosed)) return fail(unclosed, "a closing \" before the end of the line");
+  if (words.empty()) return true;
+
+  const Command* command = nullptr;
+  std::vector<std::string> names;
+  for (const Command& known : commands()) {
+    if (words[0] == known.name) command = &known;
+    names.push_back(known.name);
+  }
+  if (command == nullptr) return fail("unknown command " + inQuotes(words[0]), "one of " + joined(names));
+
+  const Words args(words.begin() + 1, words.end());
+  const std::string usage = inQuotes(std::string(command->name) + " " + command->arguments);
+  if (args.size() < command->least || args.size() > command->most) {
+    std::string count = std::to_string(command->least);
+    if (command->most != command->least) count += " to " + std::to_string(command->most);
+    return fail(std::string(command->name) + " takes " + count + " argument" + (command->most == 1 ? "" : "s") +
+                    ", not " + std::to_string(args.size()),
+                usage);
+  }
+  try {
+    (this->*command->run)(args);
+  } catch (const BadInput& bad) {
+    return fail(bad.problem, bad.expected);
+  } catch (const std::exception& exception) {
+    return fail(std::string(command->name) + " failed: " + utf8(exception.what()), "");
+  } catch (...) {
+    return fail(std::string(command->name) + " failed with an exception of unknown type", "");
+  }
+  return true;
+}
+
+// --- bus, log and road trace ------------------------------------------------
+
+long Host::OnNotifyMessage(long msgId, WPARAM wParam, LPARAM lParam) {
+  if (msgId == KRO::MSG_VIEW_ACTIVATED) {
+    const HWND active = m_dispatcher != nullptr ? m_dispatcher->getActiveWnd() : nullptr;
+    m_out << "[bus] MSG_VIEW_ACTIVATED: " << (active != nullptr ? viewName(active) : "no view")
+          << " is the active view\n";
+  } else {
+    m_out << "[bus] message " << hex(static_cast<unsigned long>(msgId) & 0xffffffffu) << ' ' << hex(wParam) << ' '
+          << hex(static_cast<unsigned long long>(lParam)) << '\n';
+  }
+  return 1;
+}
+
+long Host::OnNotifyMessage(const char* msgName, WPARAM wParam, LPARAM lParam) {
+  const std::string name = msgName != nullptr ? msgName : "";
+  const auto loadStep = [this](const std::string& file) {
+    const auto now = std::chrono::steady_clock::now();
+    m_out << "[load] " << file << " loaded and started in " << milliseconds(now - m_loadMark) << '\n';
+    m_pluginFiles.push_back(file);
+    m_loadMark = std::chrono::steady_clock::now();
+  };
+  if (name == KRO::MSG_PLUGINS_LOADING) {
+    m_out << "[bus] MSG_PLUGINS_LOADING: " << lParam << " plug-in files, " << kLoginFile << " first\n";
+    loadStep(kLoginFile);
+  } else if (name == KRO::MSG_PLUGIN_LOADED) {
+    const std::string& path = *reinterpret_cast<const std::string*>(wParam);
+    m_out << "[bus] MSG_PLUGIN_LOADED #" << lParam << ": " << utf8(path) << '\n';
+    loadStep(utf8(fileName(path)));
+  } else if (name == KRO::MSG_FUNCTION_PLUGIN_ADDED) {
+    m_out << "[bus] MSG_FUNCTION_PLUGIN_ADDED: " << inQuotes(utf8(*reinterpret_cast<const std::string*>(wParam)))
+          << '\n';
+  } else {
+    m_out << "[bus] " << inQuotes(utf8(name)) << ' ' << hex(wParam) << ' ' << hex(static_cast<unsigned long long>(lParam))
+          << '\n';
+  }
+  return 1;
+}
+
+void Host::messageLogged(const std::string& message, TOVRAL_KRO_KERNEL::LogMessageLevel, bool) {
+  m_out << "[log] " << utf8(message) << '\n';
+}
+
+void Host::onRoadStep(const KRO::ViewRoadStep& step, void* host) { static_cast<Host*>(host)->printStep(step); }
+
+void Host::printStep(const KRO::ViewRoadStep& step) {
+  m_out << "[road] " << viewName(step.hWnd) << ' ' << messageName(step.message) << ' '
+        << describeParameters(step.message, step.wParam, step.lParam) << ": ";
+  const long result = static_cast<long>(step.result);
+  switch (step.stage) {
+    case KRO::ViewRoadStage::UIComponent:
+      m_out << "UI component #" << step.position << ' ' << handlerLabel(step) << " -> " << result
+            << (result > 0 ? ", consumed" : ", passed on");
+      break;
+    case KRO::ViewRoadStage::InputController:
+      m_out << "input controller " << handlerLabel(step) << " -> " << result << " (ignored)";
+      break;
+    case KRO::ViewRoadStage::FunctionPlugin:
+      m_out << "function plugin " << handlerLabel(step) << " -> " << result
+            << (result == 1 ? ", passed on" : ", ends the message");
+      break;
+    case KRO::ViewRoadStage::WindowProcedure:
+      m_out << "window procedure -> " << result;
+      break;
+    case KRO::ViewRoadStage::Swallowed:
+      m_out << "swallowed, the window procedure does not get it";
+      break;
+  }
+  m_out << '\n';
+}
+
+// A handler may have deleted itself, or removed its view, before its step is
+// told: it is named only while the view or the registry still holds it.
+std::string Host::handlerLabel(const KRO::ViewRoadStep& step) {
+  KRO::SubFrame* frame = m_dispatcher != nullptr ? m_dispatcher->getSubFrame(step.hWnd) : nullptr;
+  if (frame == nullptr) return "(its view is gone)";
+  switch (step.stage) {
+    case KRO::ViewRoadStage::UIComponent:
+      for (KRO::CUIBase* ui : FrameFields::components(*frame))
+        if (static_cast<KRO::Object*>(ui) == step.handler) return label(*ui);
+      break;
+    case KRO::ViewRoadStage::InputController:
+      for (const auto& entry : FrameFields::controllers(*frame))
+        if (static_cast<KRO::Object*>(entry.second) == step.handler) return label(*entry.second);
+      break;
+    case KRO::ViewRoadStage::FunctionPlugin: {
+      if (static_cast<KRO::Object*>(frame->getActiveFunctionPlugin()) == step.handler)
+        return utf8(frame->getActiveFunctionPlugin()->getHandle());
+      auto plugins = m_registry->getFunctionPluginIterator();
+      while (plugins.hasMore()) {
+        KRO::FunctionPluginBase* plugin = plugins.next().second;
+        if (static_cast<KRO::Object*>(plugin) == step.handler) return utf8(plugin->getHandle());
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return "(deleted)";
+}
+
+// --- views, plugins and items -----------------------------------------------
+
+bool Host::loadDirectory(std::string dir) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) return false;
+  if (dir.back() != KROPlatform::kPathSeparator && dir.back() != '/') dir += KROPlatform::kPathSeparator;
+  m_out << "[load] the plug-ins of " << dir << '\n';
+  m_loadMark = std::chrono::steady_clock::now();
+  m_plugins->loadPlugins(dir);
+  return true;
+}
+
+void Host::createView(const ViewSpec& spec) {
+  WNDCLASSA viewClass{};
+  viewClass.lpfnWndProc = viewProcedure;
+  viewClass.hInstance = GetModuleHandleA(nullptr);
+  viewClass.lpszClassName = kViewClass;
+  RegisterClassA(&viewClass);  // fails harmlessly when an earlier host of the process registered it
+
+  auto view = std::make_unique<View>();
+  view->name = spec.name;
+  view->hWnd = CreateWindowExA(0, kViewClass, spec.name.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  if (view->hWnd == nullptr) throw std::runtime_error("the window of view " + inQuotes(spec.name) + " was not made");
+  view->scene = std::make_unique<YAV::SceneManager>(spec.name);
+  view->camera = std::make_unique<YAV::Camera>(spec.name + " camera", view->scene.get());
+  view->target = std::make_unique<YAV::RenderWindow>(view->hWnd);
+  view->viewport = std::make_unique<YAV::Viewport>(view->camera.get(), view->target.get());
+  if (m_dispatcher->addWnd(view->hWnd, view->viewport.get()) != 1) {
+    DestroyWindow(view->hWnd);
+    throw std::runtime_error("the dispatcher refused the window of view " + inQuotes(spec.name));
+  }
+  const HWND hWnd = view->hWnd;
+  m_views.push_back(std::move(view));
+  m_out << "[view] " << spec.name << ": registered, " << spec.width << " x " << spec.height << '\n';
+  MoveWindow(hWnd, 0, 0, spec.width, spec.height, TRUE);  // its WM_SIZE makes it the active view
+}
+
+Host::View& Host::view(const std::string& name) {
+  std::vector<std::string> names;
+  for (const std::unique_ptr<View>& view : m_views) {
+    if (view->name == name) return *view;
+    names.push_back(view->name);
+  }
+  throw BadInput{"unknown view " + inQuotes(name), "one of the views: " + joined(names)};
+}
+
+std::string Host::viewName(HWND hWnd) const {
+  for (const std::unique_ptr<View>& view : m_views)
+    if (view->hWnd == hWnd) return view->name;
+  return "window " + hex(reinterpret_cast<std::uintptr_t>(hWnd));
+}
+
+KRO::FunctionPluginBase& Host::plugin(const std::string& name) {
+  if (KRO::FunctionPluginBase* exact = m_registry->getFunctionPlugin(name)) return *exact;
+  std::vector<std::string> handles;
+  auto plugins = m_registry->getFunctionPluginIterator();
+  while (plugins.hasMore()) {
+    KRO::FunctionPluginBase* plugin = plugins.next().second;
+    if (utf8(plugin->getHandle()) == name) return *plugin;  // the script spells GBK handles in UTF-8
+    handles.push_back(utf8(plugin->getHandle()));
+  }
+  throw BadInput{"no function plugin " + inQuotes(name), "one of the plugins: " + joined(handles)};
+}
+
+unsigned Host::itemId(KRO::FunctionPluginBase& plugin, const std::string& word) {
+  std::vector<std::string> commands;
+  unsigned found = 0;
+  bool named = false;
+  eachItem(plugin.getRootItem(), [&](KRO::FunctionItem& item) {
+    if (item.getType() != KRO::FIT_ITEM) return;
+    const unsigned id = item.getPosition() + 10000;
+    commands.push_back(std::to_string(id) + " " + utf8(item.getName()));
+    if (!named && utf8(item.getName()) == word) {
+      found = id;
+      named = true;
+    }
+  });
+  const std::string expected = "a command id or an item name of " + inQuotes(utf8(plugin.getHandle())) + ": " +
+                               joined(commands);
+  if (named) return found;
+  long long id = 0;
+  if (!parseNumber(word, id)) throw BadInput{inQuotes(utf8(plugin.getHandle())) + " has no item " + inQuotes(word), expected};
+  if (id < 0 || id > 0xFFFFFFFFll || plugin.getItemName(static_cast<unsigned>(id)).empty())
+    throw BadInput{inQuotes(utf8(plugin.getHandle())) + " has no item of the command id " + word, expected};
+  return static_cast<unsigned>(id);
+}
+
+void Host::send(View& view, UINT message, WPARAM wParam, LPARAM lParam) {
+  SendMessageA(view.hWnd, message, wParam, lParam);
+}
+
+void Host::printMenus() {
+  auto plugins = m_registry->getFunctionPluginIterator();
+  std::vector<KRO::FunctionPluginBase*> all;
+  while (plugins.hasMore()) all.push_back(plugins.next().second);
+  for (KRO::FunctionPluginBase* plugin : all) printMenu(*plugin);  // menus are made on the way: no iterator across
+}
+
+void Host::printMenu(KRO::FunctionPluginBase& plugin) {
+  HMENU menu = plugin.getHMenu();
+  if (menu == nullptr) throw std::runtime_error("the menu of " + inQuotes(utf8(plugin.getHandle())) + " was not made");
+  m_out << "menu of " << inQuotes(utf8(plugin.getHandle())) << ":\n";
+  printMenuEntries(m_out, menu, 1);
+}
+
+// --- commands ---------------------------------------------------------------
+
+void Host::cmdView(const Words& args) {
+  for (const std::unique_ptr<View>& view : m_views)
+    if (view->name == args[0]) throw BadInput{"a view named " + inQuotes(args[0]) + " exists already", "a new name"};
+  if (args.size() == 2) throw BadInput{"view takes a width and a height, or neither", "\"view <name> [<width> <height>]\""};
+  ViewSpec spec{args[0], 800, 600};
+  if (args.size() == 3) {
+    spec.width = static_cast<int>(number(args[1], "width", 1, 32767));
+    spec.height = static_cast<int>(number(args[2], "height", 1, 32767));
+  }
+  createView(spec);
+}
+
+void Host::cmdSend(const Words& args) {
+  View& target = view(args[0]);
+  UINT message = 0;
+  if (!messageByName(args[1], message)) {
+    long long value = 0;
+    if (!parseNumber(args[1], value) || value < 0 || value > 0xFFFFFFFFll)
+      throw BadInput{"unknown message " + inQuotes(args[1]), "a message number or one of " + knownMessageNames()};
+    message = static_cast<UINT>(value);
+  }
+  const WPARAM wParam = args.size() > 2 ? static_cast<WPARAM>(parameter(args[2], "wParam")) : 0;
+  const LPARAM lParam = args.size() > 3 ? static_cast<LPARAM>(parameter(args[3], "lParam")) : 0;
+  send(target, message, wParam, lParam);
+}
+
+void Host::cmdClick(const Words& args) {
+  View& target = view(args[0]);
+  const LPARAM at = MAKELPARAM(coordinate(args[1], "x"), coordinate(args[2], "y"));
+  send(target, WM_LBUTTONDOWN, kLeftButton, at);
+  send(target, WM_LBUTTONUP, 0, at);
+}
+
+void Host::cmdRightClick(const Words& args) {
+  View& target = view(args[0]);
+  const LPARAM at = MAKELPARAM(coordinate(args[1], "x"), coordinate(args[2], "y"));
+  send(target, WM_RBUTTONDOWN, kRightButton, at);
+  send(target, WM_RBUTTONUP, 0, at);
+}
+
+void Host::cmdDrag(const Words& args) {
+  View& target = view(args[0]);
+  const int x1 = coordinate(args[1], "x1");
+  const int y1 = coordinate(args[2], "y1");
+  const int x2 = coordinate(args[3], "x2");
+  const int y2 = coordinate(args[4], "y2");
+  send(target, WM_LBUTTONDOWN, kLeftButton, MAKELPARAM(x1, y1));
+  send(target, WM_MOUSEMOVE, kLeftButton, MAKELPARAM((x1 + x2) / 2, (y1 + y2) / 2));
+  send(target, WM_MOUSEMOVE, kLeftButton, MAKELPARAM(x2, y2));
+  send(target, WM_LBUTTONUP, 0, MAKELPARAM(x2, y2));
+}
+
+void Host::cmdWheel(const Words& args) {
+  View& target = view(args[0]);
+  const int turn = static_cast<int>(number(args[1], "wheel turn", -32768, 32767));
+  if (args.size() == 3) throw BadInput{"wheel takes both x and y, or neither", "\"wheel <view> <turn> [<x> <y>]\""};
+  RECT client{};
+  GetClientRect(target.hWnd, &client);
+  int x = static_cast<int>(client.right / 2);
+  int y = static_cast<int>(client.bottom / 2);
+  if (args.size() == 4) {
+    x = coordinate(args[2], "x");
+    y = coordinate(args[3], "y");
+  }
+  send(target, WM_MOUSEWHEEL, MAKEWPARAM(0, turn), MAKELPARAM(x, y));
+}
+
+void Host::cmdResize(const Words& args) {
+  View& target = view(args[0]);
+  const int width = static_cast<int>(number(args[1], "width", 1, 32767));
+  const int height = static_cast<int>(number(args[2], "height", 1, 32767));
+  RECT frame{};
+  GetWindowRect(target.hWnd, &frame);
+  MoveWindow(target.hWnd, static_cast<int>(frame.left), static_cast<int>(frame.top), width, height, TRUE);
+}
+
+void Host::cmdActivate(const Words& args) { SetActiveWindow(view(args[0]).hWnd); }
+
+void Host::cmdController(const Words& args) {
+  View& target = view(args[0]);
+  if (m_dispatcher->ActiveInputCls(target.hWnd, args[1]) != 1)
+    throw BadInput{"no input factory makes controllers of the class " + inQuotes(args[1]),
+                   "one of the classes: " + joined(KRO::InputCreator::getSingleton().getClassNameSet())};
+  m_out << "[view] " << target.name << ": input controller " << args[1] << " is active\n";
+}
+
+void Host::cmdMenu(const Words& args) {
+  if (args.empty())
+    printMenus();
+  else
+    printMenu(plugin(args[0]));
+}
+
+void Host::cmdExecute(const Words& args) {
+  KRO::FunctionPluginBase& target = plugin(args[0]);
+  const unsigned id = itemId(target, args[1]);
+  const WPARAM wParam = args.size() > 2 ? static_cast<WPARAM>(number(args[2], "wParam", 0, 0xFFFFFFFFll)) : 0;
+  const long lParam = args.size() > 3 ? static_cast<long>(number(args[3], "lParam", -2147483648ll, 2147483647ll)) : 0;
+  const HWND active = m_dispatcher->getActiveWnd();
+  m_out << "[execute] " << inQuotes(utf8(target.getHandle())) << " command " << id << " "
+        << inQuotes(utf8(target.getItemName(id))) << (active != nullptr ? " in the view " + viewName(active) : " directly, no view is active")
+        << '\n';
+  m_registry->executePluginFunc(target.getHandle(), id, static_cast<unsigned>(wParam), lParam);
+}
+
+void Host::cmdPlugins(const Words&) {
+  m_out << "plug-in files (" << m_pluginFiles.size() << "): " << joined(m_pluginFiles) << '\n';
+  m_out << "function plugins (" << m_registry->getNumFunctionPlugins() << "):\n";
+  auto plugins = m_registry->getFunctionPluginIterator();
+  while (plugins.hasMore()) {
+    KRO::FunctionPluginBase* plugin = plugins.next().second;
+    unsigned commandCount = 0;
+    eachItem(plugin->getRootItem(), [&commandCount](KRO::FunctionItem& item) {
+      if (item.getType() == KRO::FIT_ITEM) ++commandCount;
+    });
+    m_out << "  " << inQuotes(utf8(plugin->getHandle())) << ": class " << label(*plugin) << ", version "
+          << (plugin->getVersion().empty() ? "(none)" : utf8(plugin->getVersion())) << ", " << commandCount
+          << " commands\n";
+  }
+}
+
+void Host::cmdFactories(const Words&) {
+  const auto& factories = KRO::InputCreator::getSingleton().getFactoryList();
+  m_out << "input factories (" << factories.size() << "):\n";
+  for (const auto& entry : factories)
+    m_out << "  " << utf8(entry.first) << ": type " << inQuotes(utf8(entry.second->getType())) << ", class "
+          << utf8(entry.second->getClassName()) << '\n';
+}
+
+void Host::cmdStates(const Words& args) {
+  View& target = view(args[0]);
+  KRO::SubFrame* frame = m_dispatcher->getSubFrame(target.hWnd);
+  const auto pluginLabel = [this, frame](KRO::FunctionPluginBase* plugin) -> std::string {
+    if (plugin == nullptr) return "none";
+    auto plugins = m_registry->getFunctionPluginIterator();
+    while (plugins.hasMore())
+      if (plugins.next().second == plugin) return inQuotes(utf8(plugin->getHandle()));
+    if (plugin == frame->getActiveFunctionPlugin()) return inQuotes(utf8(plugin->getHandle()));
+    return "(not registered)";
+  };
+  std::vector<unsigned long> ids;
+  frame->getAllState(ids);
+  m_out << "frame states of " << target.name << " (" << ids.size() << ", current " << hex(frame->getFrameState())
+        << "):\n";
+  for (unsigned long id : ids) {
+    const KRO::_KRO_FRAME_STATE_INFO* info = frame->getFrameStateInfo(id);
+    m_out << (id == frame->getFrameState() ? "  * " : "    ") << hex(id) << ' ' << inQuotes(utf8(info->stateName));
+    if (info->plugin != nullptr) {
+      m_out << ": plugin " << pluginLabel(info->plugin) << ", item " << info->itemId;
+      if (info->itemId != KRO::FRAME_STATE_NO_ITEM && pluginLabel(info->plugin).front() == '"')
+        m_out << ' ' << inQuotes(utf8(info->plugin->getItemName(info->itemId)));
+      m_out << ", numbers " << info->wParam << ' ' << info->lParam;
+    }
+    m_out << '\n';
+  }
+  m_out << "  active function plugin: " << pluginLabel(frame->getActiveFunctionPlugin())
+        << "; saved edit state: " << (frame->topEditStateInfo() != nullptr ? "one" : "none") << '\n';
+}
+
+void Host::cmdViews(const Words&) {
+  const HWND active = m_dispatcher->getActiveWnd();
+  m_out << "views (" << m_views.size() << "):\n";
+  for (const std::unique_ptr<View>& view : m_views) {
+    KRO::SubFrame* frame = m_dispatcher->getSubFrame(view->hWnd);
+    RECT client{};
+    GetClientRect(view->hWnd, &client);
+    std::vector<std::string> controllers;
+    for (const auto& entry : FrameFields::controllers(*frame))
+      controllers.push_back(utf8(entry.first) + (entry.second == frame->GetActiveInput() ? " (active)" : ""));
+    std::vector<std::string> components;
+    for (KRO::CUIBase* ui : FrameFields::components(*frame)) components.push_back(label(*ui));
+    m_out << (view->hWnd == active ? "  * " : "    ") << view->name << ' ' << client.right << " x " << client.bottom
+          << ", camera heading " << degrees(view->camera->getYaw().valueRadians()) << "; input controllers: "
+          << joined(controllers) << "; UI components: " << joined(components) << '\n';
+  }
+}
+
+void Host::cmdLoad(const Words& args) {
+  if (!loadDirectory(args[0]))
+    throw BadInput{"no plug-in directory " + inQuotes(args[0]), "a directory holding .rpk plug-in files"};
+}
+
+void Host::cmdHelp(const Words&) { m_out << "commands:\n" << commandSummary(); }
+
+void Host::cmdQuit(const Words&) { m_quit = true; }
+
+}  // namespace KROHost

@@ -1,0 +1,161 @@
+#include "HostMain.h"
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include "Host.h"
+#include "ScriptLine.h"
+
+namespace KROHost {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: kro-host [--plugins <directory>] [--view <name>[=<width>x<height>]]... [--script <file> | --stdin]\n"
+    "                [--menu] [--help]\n"
+    "  --plugins  the plug-in directory (default: \"plugins\" next to the program)\n"
+    "  --view     a view to make at start-up (default: main=800x600); may be repeated\n"
+    "  --script   the commands to run (default: kro-host-demo.kro next to the program)\n"
+    "  --stdin    read the commands from standard input, with a prompt\n"
+    "  --menu     print every plug-in's popup menu after loading; alone, run no commands\n";
+
+struct Options {
+  std::string pluginDir;
+  std::string script;
+  bool readStdin = false;
+  bool menu = false;
+  bool help = false;
+  std::vector<ViewSpec> views;
+};
+
+// The directory of the program, as it was invoked, with its separator.
+std::string programDirectory(const std::string& program) {
+  const std::size_t slash = program.find_last_of(std::string("/") + KROPlatform::kPathSeparator);
+  return slash == std::string::npos ? std::string(".") + KROPlatform::kPathSeparator : program.substr(0, slash + 1);
+}
+
+bool parseView(const std::string& word, ViewSpec& view) {
+  const std::size_t equals = word.find('=');
+  view = ViewSpec{word.substr(0, equals), 800, 600};
+  if (view.name.empty()) return false;
+  if (equals == std::string::npos) return true;
+  const std::string size = word.substr(equals + 1);
+  const std::size_t x = size.find('x');
+  long long width = 0;
+  long long height = 0;
+  if (x == std::string::npos || !parseNumber(size.substr(0, x), width) || !parseNumber(size.substr(x + 1), height) ||
+      width < 1 || width > 32767 || height < 1 || height > 32767)
+    return false;
+  view.width = static_cast<int>(width);
+  view.height = static_cast<int>(height);
+  return true;
+}
+
+// False, after an error line, for a command line that cannot run.
+bool parseOptions(const std::vector<std::string>& args, Options& options, std::ostream& err) {
+  const auto fail = [&err](const std::string& problem, const std::string& expected) {
+    err << "kro-host: error: " << problem << "; expected " << expected << '\n' << kUsage;
+    return false;
+  };
+  bool scriptGiven = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    const bool takesValue = option == "--plugins" || option == "--script" || option == "--view";
+    if (takesValue && i + 1 >= args.size()) return fail(option + " without its value", option + " <value>");
+    if (option == "--plugins") {
+      options.pluginDir = args[++i];
+    } else if (option == "--script") {
+      options.script = args[++i];
+      scriptGiven = true;
+    } else if (option == "--view") {
+      ViewSpec view;
+      if (!parseView(args[++i], view)) return fail("bad view " + args[i], "<name> or <name>=<width>x<height>");
+      options.views.push_back(view);
+    } else if (option == "--stdin") {
+      options.readStdin = true;
+    } else if (option == "--menu") {
+      options.menu = true;
+    } else if (option == "--help" || option == "-h") {
+      options.help = true;
+    } else {
+      return fail("unknown option " + option, "one of --plugins, --view, --script, --stdin, --menu, --help");
+    }
+  }
+  if (scriptGiven && options.readStdin) return fail("both --script and --stdin", "one source of commands");
+  const std::string home = programDirectory(args.empty() ? std::string() : args[0]);
+  if (options.pluginDir.empty()) options.pluginDir = home + "plugins";
+  if (!scriptGiven && !options.readStdin && !options.menu) options.script = home + "kro-host-demo.kro";
+  if (options.views.empty()) options.views.push_back(ViewSpec{"main", 800, 600});
+  return true;
+}
+
+// Replays a script, echoing each line; false if any line failed.
+bool replay(Host& host, std::istream& script, const std::string& source, std::ostream& out) {
+  bool ok = true;
+  std::string line;
+  for (int number = 1; !host.quitRequested() && std::getline(script, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos)
+      out << '\n';
+    else if (line[first] == '#')
+      out << line << '\n';
+    else
+      out << ">> " << number << ": " << line << '\n';
+    ok = host.runLine(line, source, number) && ok;
+  }
+  return ok;
+}
+
+// Reads commands with a prompt until "quit" or the end of the input; false
+// if any line failed.
+bool converse(Host& host, std::istream& in, std::ostream& out) {
+  bool ok = true;
+  std::string line;
+  out << "commands (\"help\" lists them, \"quit\" ends):\n";
+  for (int number = 1; !host.quitRequested(); ++number) {
+    out << "kro> " << std::flush;
+    if (!std::getline(in, line)) {
+      out << '\n';
+      break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ok = host.runLine(line, "<stdin>", number) && ok;
+  }
+  return ok;
+}
+
+}  // namespace
+
+int runHost(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  Options options;
+  if (!parseOptions(args, options, err)) return 2;
+  if (options.help) {
+    out << kUsage << "commands:\n" << Host::commandSummary();
+    return 0;
+  }
+  std::ifstream script;
+  if (!options.script.empty()) {
+    script.open(options.script, std::ios::binary);
+    if (!script) {
+      err << "kro-host: error: cannot read the script \"" << options.script << "\"; expected a readable file\n";
+      return 2;
+    }
+  }
+
+  bool ok = true;
+  {
+    Host host(out, err);
+    ok = host.start(options.pluginDir, options.views);
+    if (options.menu) host.printMenus();
+    if (script.is_open())
+      ok = replay(host, script, options.script, out) && ok;
+    else if (options.readStdin)
+      ok = converse(host, in, out) && ok;
+    host.shutdown();
+  }
+  out.flush();
+  return ok ? 0 : 1;
+}
+
+}  // namespace KROHost
