@@ -1,11 +1,16 @@
-# kro_add_plugin(<target> SOURCES <src...> [OUTPUT_NAME <name>] [OUTPUT_DIRECTORY <dir>]
-#                [DEFINITIONS <def...>])
-# Builds a plug-in library: a MODULE with the ".rpk" suffix and no "lib"
-# prefix, linked against the framework library it plugs into.
+# kro_add_plugin(<target> <source>... [SOURCES <source>...] [OUTPUT_NAME <name>]
+#                [OUTPUT_DIRECTORY <dir>] [DEFINITIONS <definition>...])
+# Builds a plug-in library: a MODULE named <target>.rpk (or <name>.rpk), with
+# no "lib" prefix, linked against the framework library it plugs into. The
+# same function serves this project and, through the installed package,
+# plug-ins built out of tree.
 function(kro_add_plugin target)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;DEFINITIONS" ${ARGN})
-  add_library(${target} MODULE ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE KROPluginBase7 kro_warnings)
+  add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE KRO::PluginBase7)
+  if(TARGET kro_warnings)
+    target_link_libraries(${target} PRIVATE kro_warnings)
+  endif()
   target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".rpk")
   if(ARG_OUTPUT_NAME)

@@ -1,0 +1,52 @@
+# The plug-in SDK: what `cmake --install` puts under the prefix, so that a
+# plug-in builds out of tree with
+#
+#   find_package(KROPluginBase7 7 REQUIRED)
+#   kro_add_plugin(MyTool MyTool.cpp)       # MyTool.rpk, linked to KRO::PluginBase7
+#
+#   include/KROPluginBase7/        the library's and the platform's headers
+#   lib/ (bin/ on Windows)         KROPluginBase7 and KROPlatform
+#   lib/cmake/KROPluginBase7/      the package: targets KRO::PluginBase7 and
+#                                  KRO::Platform, and kro_add_plugin()
+#   bin/kro-host, bin/plugins/     the demo host with the samples (when the
+#                                  examples are built), to try a plug-in on
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+if(WIN32)  # the backend src/platform builds
+  set(kro_backend win32)
+else()
+  set(kro_backend posix)
+endif()
+set(KRO_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/KROPluginBase7)
+set(KRO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/KROPluginBase7)
+
+# The package's names work inside this project too.
+add_library(KRO::PluginBase7 ALIAS KROPluginBase7)
+add_library(KRO::Platform ALIAS KROPlatform)
+set_target_properties(KROPluginBase7 PROPERTIES EXPORT_NAME PluginBase7 INSTALL_RPATH "$ORIGIN")
+set_target_properties(KROPlatform PROPERTIES EXPORT_NAME Platform INSTALL_RPATH "$ORIGIN")
+foreach(library KROPluginBase7 KROPlatform)
+  target_include_directories(${library} INTERFACE $<INSTALL_INTERFACE:${KRO_INSTALL_INCLUDEDIR}>)
+endforeach()
+
+install(TARGETS KROPluginBase7 KROPlatform EXPORT KROPluginBase7Targets
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+file(GLOB kro_public_headers
+     ${PROJECT_SOURCE_DIR}/include/*.h
+     ${PROJECT_SOURCE_DIR}/src/platform/include/*.h
+     ${PROJECT_SOURCE_DIR}/src/platform/${kro_backend}/include/*.h)
+install(FILES ${kro_public_headers} DESTINATION ${KRO_INSTALL_INCLUDEDIR})
+
+install(EXPORT KROPluginBase7Targets NAMESPACE KRO:: DESTINATION ${KRO_INSTALL_CMAKEDIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KROPluginBase7Config.cmake.in
+                              ${PROJECT_BINARY_DIR}/KROPluginBase7Config.cmake
+                              INSTALL_DESTINATION ${KRO_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/KROPluginBase7Config.cmake
+              ${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersion.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/KROPlugins.cmake
+        DESTINATION ${KRO_INSTALL_CMAKEDIR})
