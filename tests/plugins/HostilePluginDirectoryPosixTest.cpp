@@ -41,7 +41,8 @@ TEST(HostilePluginDirectory, APluginWhoseLibraryIsMissingFailsToLoadNamingTheLib
     auto manager = std::make_unique<PluginManager>();
     manager->loadPlugins(plugins.dir());
     if (present) {
-      EXPECT_THAT(journal.events(), ElementsAre("load " + path, "start Dependent", "post PLUGIN_LOADED " + path + " 1"));
+      EXPECT_THAT(journal.events(),
+                  ElementsAre("load " + path, "start Dependent", "post PLUGIN_LOADED " + path + " 1"));
     } else {
       EXPECT_THAT(journal.events(),
                   ElementsAre("load " + path,

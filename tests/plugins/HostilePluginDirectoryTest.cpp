@@ -69,14 +69,14 @@ std::string foreignElf(bool wide, std::uint16_t machine) {
   put(3, 2);  // ET_DYN
   put(machine, 2);
   put(1, 4);  // EV_CURRENT
-  put(0, address);                     // entry
-  put(0, address);                     // program headers: none
-  put(0, address);                     // section headers: none
-  put(0, 4);                           // flags
-  put(wide ? 64 : 52, 2);              // header size
-  put(wide ? 56 : 32, 2);              // program header size
+  put(0, address);  // entry
+  put(0, address);  // program headers: none
+  put(0, address);  // section headers: none
+  put(0, 4);        // flags
+  put(wide ? 64 : 52, 2);
+  put(wide ? 56 : 32, 2);
   put(0, 2);
-  put(wide ? 64 : 40, 2);              // section header size
+  put(wide ? 64 : 40, 2);
   put(0, 2);
   put(0, 2);
   bytes.resize(64, '\0');
@@ -148,7 +148,8 @@ TEST(HostilePluginDirectory, EachHostileEntryGetsItsReactionAndThePassGoesOn) {
     if (c.reaction == kFailedLoad) {
       EXPECT_THAT(journal.events(), ElementsAre("shutdown Alpha", "stop Alpha", "unload " + alpha));
     } else {
-      EXPECT_THAT(journal.events(), ElementsAre("shutdown Alpha", "unload " + hostile, "stop Alpha", "unload " + alpha));
+      EXPECT_THAT(journal.events(),
+                  ElementsAre("shutdown Alpha", "unload " + hostile, "stop Alpha", "unload " + alpha));
     }
   }
 }
