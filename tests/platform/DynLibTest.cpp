@@ -135,4 +135,47 @@ TEST(DynLib, EmptyNameIsRefusedRatherThanTakenForTheProgram) {
   EXPECT_EQ(library.getSymbol("main"), nullptr);
 }
 
+TEST(DynLib, GetFunctionGivesOnlyExportsThatAreFunctions) {
+  YAV::DynLib library(KRO_DYNLIB_PROBE);
+  ASSERT_EQ(failureOfLoad(library), "");
+  const auto probe = reinterpret_cast<int (*)()>(library.getFunction("kroDynLibProbe"));
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe(), 7);
+  for (const char* variable : {"kroDynLibProbeValue", "kroDynLibProbeThreadValue"}) {
+    SCOPED_TRACE(variable);
+    EXPECT_NE(library.getSymbol(variable), nullptr);
+    EXPECT_EQ(library.getFunction(variable), nullptr);
+  }
+  EXPECT_EQ(library.getFunction("kroDynLibProbeMissing"), nullptr);
+  library.unload();
+  EXPECT_EQ(library.getFunction("kroDynLibProbe"), nullptr);
+}
+
+// A copy that an interrupted transfer cut short: the system's loader maps
+// the parts the headers declare without comparing them with the file's size.
+TEST(DynLib, ATruncatedLibraryFailsToLoadRatherThanCrashing) {
+  const fs::path dir = fs::temp_directory_path() / ("kro_truncated_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ifstream whole(KRO_DYNLIB_PROBE, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  // Cut inside the program headers, before the code, inside the code, and
+  // inside the read-only data that follows it.
+  for (const std::size_t size : {std::size_t{300}, std::size_t{2048}, std::size_t{4200}, std::size_t{8200}}) {
+    SCOPED_TRACE(size);
+    ASSERT_LT(size, bytes.size());
+    const fs::path path = dir / ("cut" + std::to_string(size) + ".rpk");
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+    YAV::DynLib library(path.string());
+    EXPECT_NE(failureOfLoad(library).find("Could not load dynamic library " + path.string()), std::string::npos);
+    EXPECT_FALSE(library.isLoaded());
+  }
+  const fs::path path = dir / "whole.rpk";
+  std::ofstream(path, std::ios::binary) << bytes;
+  YAV::DynLib library(path.string());
+  EXPECT_EQ(failureOfLoad(library), "");
+  std::error_code ignored;
+  library.unload();
+  fs::remove_all(dir, ignored);
+}
+
 }  // namespace
