@@ -291,3 +291,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 }  // extern "C"
+
+// The stand-in's MessageBoxA asks the handler itself; there is nothing to watch.
+void KROPlatform::detail::watchMessageBoxes(bool) {}
