@@ -38,8 +38,10 @@ std::string nameOf(HWND hWnd) {
 std::string describe(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   const std::string window = nameOf(hWnd) + " ";
   switch (msg) {
+    case WM_NCCREATE: return window + "WM_NCCREATE";
     case WM_CREATE: return window + "WM_CREATE";
     case WM_DESTROY: return window + "WM_DESTROY";
+    case WM_NCDESTROY: return window + "WM_NCDESTROY";
     case WM_ACTIVATE:
       return window + "WM_ACTIVATE " + std::to_string(LOWORD(wParam)) + " " +
              nameOf(reinterpret_cast<HWND>(lParam));
@@ -55,9 +57,29 @@ std::string describe(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The messages the tests follow. Windows sends many more (WM_GETMINMAXINFO,
+// WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_NCACTIVATE, ...) that the stand-in
+// leaves out and nothing here relies on.
+bool traced(UINT msg) {
+  switch (msg) {
+    case WM_NCCREATE:
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+    case WM_ACTIVATE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_CLOSE: return true;
+    default: return msg >= WM_USER && msg < WM_USER + 0x100;
+  }
+}
+
 LRESULT CALLBACK tracingProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Trace& t = trace();
   if (t.names.count(hWnd) == 0 && !t.pendingName.empty()) t.names[hWnd] = t.pendingName;
+  if (!traced(msg)) return DefWindowProcA(hWnd, msg, wParam, lParam);
   t.lines.push_back(describe(hWnd, msg, wParam, lParam));
   if (t.reaction) {
     const LRESULT result = t.reaction(hWnd, msg, wParam, lParam);

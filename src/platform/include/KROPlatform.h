@@ -17,6 +17,15 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
+/// True in the Windows build, whose window, menu and message-box services are
+/// user32's own; false in the POSIX build with its stand-in. For the few
+/// places (mostly tests) that must tell the two apart at run time.
+#if defined(_WIN32)
+inline constexpr bool kRealWin32 = true;
+#else
+inline constexpr bool kRealWin32 = false;
+#endif
+
 /// Receives every message box shown through MessageBoxA: texts as the caller
 /// passed them (GBK bytes unchanged); its result is what MessageBoxA returns.
 using MessageBoxHandler =
