@@ -10,13 +10,14 @@ namespace {
 
 using KROPlatform::MessageBoxHandler;
 
-// Every case leaves the default handler behind, however it ends.
-class MessageBox : public ::testing::Test {
+// Every case leaves the default handler behind, however it ends. (Not named
+// MessageBox: <windows.h> makes that name a macro.)
+class MessageBoxes : public ::testing::Test {
 protected:
   void TearDown() override { KROPlatform::setMessageBoxHandler(nullptr); }
 };
 
-TEST_F(MessageBox, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
+TEST_F(MessageBoxes, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
   std::string seenText;
   std::string seenCaption;
   UINT seenType = 99;
@@ -34,7 +35,8 @@ TEST_F(MessageBox, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
   EXPECT_EQ(seenType, UINT{MB_OK});
 }
 
-TEST_F(MessageBox, DefaultPrintsCaptionAndTextAndAnswersOk) {
+TEST_F(MessageBoxes, DefaultPrintsCaptionAndTextAndAnswersOk) {
+  if (KROPlatform::kRealWin32) GTEST_SKIP() << "Windows shows the real box, which waits for a user";
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBoxA(nullptr, "body", "\xCC\xE1\xCA\xBE", MB_OK), IDOK);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\xE6\x8F\x90\xE7\xA4\xBA: body\n");
@@ -43,7 +45,7 @@ TEST_F(MessageBox, DefaultPrintsCaptionAndTextAndAnswersOk) {
 // A one-shot answer: the handler uninstalls or replaces itself and then goes
 // on using what it captured. The captures live on the heap, so that the
 // sanitizer sees any use of a destroyed handler.
-TEST_F(MessageBox, HandlerThatReplacesItselfRunsToItsEndAndTheNextBoxGoesToItsSuccessor) {
+TEST_F(MessageBoxes, HandlerThatReplacesItselfRunsToItsEndAndTheNextBoxGoesToItsSuccessor) {
   const struct Case {
     const char* name;
     bool successor;     // false: the handler restores the default
@@ -83,9 +85,12 @@ TEST_F(MessageBox, HandlerThatReplacesItselfRunsToItsEndAndTheNextBoxGoesToItsSu
     kept = nullptr;
     EXPECT_TRUE(aliveWatch.expired());
 
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), c.successor ? 3 : IDOK);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.successor ? "" : "c: second\n");
+    // On Windows the default is the real box, which would wait for a user.
+    if (c.successor || !KROPlatform::kRealWin32) {
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), c.successor ? 3 : IDOK);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.successor ? "" : "c: second\n");
+    }
     std::vector<std::string> expected{"one-shot answer, long enough to live on the heap: first"};
     if (c.successor) expected.push_back("successor: second");
     EXPECT_EQ(*answers, expected);
@@ -93,7 +98,7 @@ TEST_F(MessageBox, HandlerThatReplacesItselfRunsToItsEndAndTheNextBoxGoesToItsSu
   }
 }
 
-TEST_F(MessageBox, HandlerMayShowANestedBoxThatAnotherHandlerAnswers) {
+TEST_F(MessageBoxes, HandlerMayShowANestedBoxThatAnotherHandlerAnswers) {
   std::vector<std::string> seen;
   KROPlatform::setMessageBoxHandler([&seen](HWND, const std::string& text, const std::string&, UINT) {
     seen.push_back("outer " + text);

@@ -23,6 +23,10 @@ std::string systemMessage(DWORD code) {
 }  // namespace
 
 void* openLibrary(const std::string& path, std::string& error) {
+  if (path.empty()) {
+    error = "no library name";
+    return nullptr;
+  }
   // A library that cannot be loaded must fail the call, not stop the GUI
   // thread in a system error box.
   DWORD previousMode = 0;
