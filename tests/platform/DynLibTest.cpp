@@ -90,7 +90,7 @@ TEST_F(BareLibraryName, IsSearchedForInTheProgramsDirectoryThenTheSystemsThenThe
       {"only in the current directory", Place::Nothing, Place::Library, true, nullptr},
       {"only in the program's directory", Place::Library, Place::Nothing, true, nullptr},
       {"the program's directory comes first", Place::Library, Place::Garbage, true, nullptr},
-      {"a directory of that name is passed over", Place::Directory, Place::Library, true, nullptr},
+      {"a directory of that name stops the search", Place::Directory, Place::Library, false, "application"},
       {"a broken file in the current directory", Place::Nothing, Place::Garbage, false, "current"},
       {"the first file found is the one tried", Place::Garbage, Place::Library, false, "application"},
       {"found nowhere", Place::Nothing, Place::Nothing, false, nullptr},
