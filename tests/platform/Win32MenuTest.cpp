@@ -161,8 +161,11 @@ TEST(Win32Menu, NullAndUnknownHandlesAreNotMenus) {
 
 TEST(Win32Menu, EveryCreatedMenuCountsAsUserObjectUntilDestroyed) {
   const DWORD before = liveUserObjects();
-  if (before == 0) GTEST_SKIP() << "this system counts no user objects (wine's GetGuiResources gives 0)";
   const HMENU outer = CreatePopupMenu();
+  if (liveUserObjects() == 0) {
+    DestroyMenu(outer);
+    GTEST_SKIP() << "this system counts no user objects (wine's GetGuiResources gives 0)";
+  }
   const HMENU inner = CreatePopupMenu();
   ASSERT_TRUE(AppendMenuA(outer, MF_POPUP, asId(inner), "inner"));
   EXPECT_EQ(liveUserObjects(), before + 2);
