@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,41 @@ TEST_F(MessageBoxes, HandlerMayShowANestedBoxThatAnotherHandlerAnswers) {
   });
   EXPECT_EQ(MessageBoxA(nullptr, "top", "c", MB_OK), 4);
   EXPECT_EQ(seen, (std::vector<std::string>{"outer top", "inner nested", "outer got 5"}));
+}
+
+
+LRESULT CALLBACK ownerProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
+
+// On Windows the box is real: the handler reads it back from the dialog and
+// ends it before it can take the activation from its owner.
+TEST_F(MessageBoxes, HandlerSeesTheOwnerButtonsAndIconAndTheOwnerKeepsActivationAndFocus) {
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = ownerProc;
+  windowClass.lpszClassName = "KROMessageBoxOwner";
+  RegisterClassA(&windowClass);  // 0 when an earlier case of this process registered it
+  const HWND owner = CreateWindowExA(0, "KROMessageBoxOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                     nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  SetActiveWindow(owner);
+
+  // The default button is left out: on Windows the handler cannot read it.
+  const UINT types[] = {MB_OK, MB_OKCANCEL | MB_ICONEXCLAMATION, MB_YESNO | MB_ICONQUESTION,
+                        MB_YESNOCANCEL | MB_ICONHAND, MB_RETRYCANCEL | MB_ICONASTERISK};
+  std::vector<HWND> owners;
+  std::vector<UINT> seenTypes;
+  KROPlatform::setMessageBoxHandler([&](HWND hWnd, const std::string&, const std::string&, UINT type) {
+    owners.push_back(hWnd);
+    seenTypes.push_back(type);
+    return IDNO;
+  });
+  for (const UINT type : types) EXPECT_EQ(MessageBoxA(owner, "text", "caption", type), IDNO);
+  EXPECT_EQ(owners, std::vector<HWND>(std::size(types), owner));
+  EXPECT_EQ(seenTypes, std::vector<UINT>(std::begin(types), std::end(types)));
+  EXPECT_EQ(GetActiveWindow(), owner);
+  EXPECT_EQ(GetFocus(), owner);
+  DestroyWindow(owner);
 }
 
 }  // namespace

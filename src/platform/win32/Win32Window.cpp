@@ -51,12 +51,13 @@ bool hasButton(HWND box, int id) {
 
 struct ButtonSet {
   UINT type;
-  std::vector<int> buttons;  // in the order of MB_DEFBUTTON1, 2, 3
+  std::vector<int> buttons;
 };
 
-// What the type flags of MessageBoxA can be read back from the box: the
-// buttons, the default button and the icon. Modality and the other options
-// leave no trace in the box and read as 0.
+// What of the type flags of MessageBoxA can be read back from the box: the
+// buttons and the icon. The default button (which wine marks only once the
+// box is active, and it never becomes active here), modality and the other
+// options read as 0.
 UINT typeOf(HWND box) {
   static const ButtonSet sets[] = {
       {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}},
@@ -72,11 +73,6 @@ UINT typeOf(HWND box) {
     if (!std::all_of(set.buttons.begin(), set.buttons.end(), [box](int id) { return hasButton(box, id); }))
       continue;
     type = set.type;
-    const LRESULT defaultId = SendMessageA(box, DM_GETDEFID, 0, 0);
-    if (HIWORD(defaultId) == DC_HASDEFID) {
-      const auto at = std::find(set.buttons.begin(), set.buttons.end(), static_cast<int>(LOWORD(defaultId)));
-      if (at != set.buttons.end()) type |= static_cast<UINT>(at - set.buttons.begin()) * MB_DEFBUTTON2;
-    }
     break;
   }
   static const struct {
@@ -115,7 +111,16 @@ LRESULT CALLBACK watchProc(int code, WPARAM wParam, LPARAM lParam) {
   BoxWatch& watch = boxWatch();
   const auto hWnd = reinterpret_cast<HWND>(wParam);
   if (code == HCBT_DESTROYWND) {
-    watch.answered.erase(std::remove(watch.answered.begin(), watch.answered.end(), hWnd), watch.answered.end());
+    const auto answered = std::find(watch.answered.begin(), watch.answered.end(), hWnd);
+    if (answered != watch.answered.end()) {
+      watch.answered.erase(answered);
+      // The box disabled its owner, which took the focus away, and it never
+      // was active, so no reactivation gives the focus back as it would after
+      // a box that a user closed: the owner takes it, as its DefWindowProcA
+      // would on being activated again.
+      const HWND owner = GetWindow(hWnd, GW_OWNER);
+      if (GetFocus() == nullptr && owner != nullptr && owner == GetActiveWindow()) SetFocus(owner);
+    }
   } else if (code == HCBT_ACTIVATE && isMessageBox(hWnd)) {
     if (std::find(watch.answered.begin(), watch.answered.end(), hWnd) != watch.answered.end()) return 1;
     // Held for the call: the handler may install another one while it runs.
