@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "KROPlatform.h"
+#include "KROWin32.h"
 #include "YAVException.h"
 
 namespace {
@@ -53,7 +55,11 @@ protected:
     return "kro_bare_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + ".rpk";
   }
 
-  static fs::path applicationDirectory() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+  static fs::path applicationDirectory() {
+    char program[4096] = {};
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    return fs::path(program).parent_path();
+  }
 
   void place(Place what, const fs::path& dir, const std::string& name) {
     const fs::path path = dir / name;
@@ -84,7 +90,7 @@ TEST_F(BareLibraryName, IsSearchedForInTheProgramsDirectoryThenTheSystemsThenThe
       {"only in the current directory", Place::Nothing, Place::Library, true, nullptr},
       {"only in the program's directory", Place::Library, Place::Nothing, true, nullptr},
       {"the program's directory comes first", Place::Library, Place::Garbage, true, nullptr},
-      {"a directory of that name is passed over", Place::Directory, Place::Library, true, nullptr},
+      {"a directory of that name stops the search", Place::Directory, Place::Library, false, "application"},
       {"a broken file in the current directory", Place::Nothing, Place::Garbage, false, "current"},
       {"the first file found is the one tried", Place::Garbage, Place::Library, false, "application"},
       {"found nowhere", Place::Nothing, Place::Nothing, false, nullptr},
@@ -109,7 +115,7 @@ TEST_F(BareLibraryName, IsSearchedForInTheProgramsDirectoryThenTheSystemsThenThe
     EXPECT_NE(reason.find("Could not load dynamic library " + name), std::string::npos) << reason;
     if (c.failingDirectory == nullptr) {
       EXPECT_EQ(reason.find('/'), std::string::npos) << "no file was found, so none is named: " << reason;
-    } else {
+    } else if (!KROPlatform::kRealWin32) {  // Windows' reason does not name the file
       const fs::path dir = std::string(c.failingDirectory) == "current" ? m_current : applicationDirectory();
       EXPECT_NE(reason.find((dir / name).string()), std::string::npos) << reason;
     }

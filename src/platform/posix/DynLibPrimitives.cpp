@@ -64,11 +64,12 @@ void* open(const std::string& path, std::string& error) {
   return handle;
 }
 
-// What LoadLibraryA's search stops at: something of that name that is not a
-// directory, whether or not it turns out to be a library.
+// What LoadLibraryA's search stops at: anything of that name, whether or not
+// it turns out to be a library; a directory too (Windows then refuses it with
+// "access denied").
 bool exists(const std::string& path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return stat(path.c_str(), &info) == 0;
 }
 
 // The directory of the program's file; empty when the system does not say.
