@@ -149,6 +149,8 @@ TEST(DynLib, GetFunctionGivesOnlyExportsThatAreFunctions) {
   EXPECT_EQ(probe(), 7);
   for (const char* variable : {"kroDynLibProbeValue", "kroDynLibProbeThreadValue"}) {
     SCOPED_TRACE(variable);
+    // MinGW exports a thread-local variable under its emulation's name only.
+    if (KROPlatform::kRealWin32 && std::string(variable) == "kroDynLibProbeThreadValue") continue;
     EXPECT_NE(library.getSymbol(variable), nullptr);
     EXPECT_EQ(library.getFunction(variable), nullptr);
   }
