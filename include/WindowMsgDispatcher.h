@@ -56,7 +56,9 @@ namespace KRO {
 /// window's own procedure. An exception that leaves a stage of this road ends
 /// it: it is written to the host's log and the window procedure returns 0.
 /// (The sub-frame already stops those of UI components and controllers, see
-/// SubFrame, and a plugin handler's counts as its default answer 1.)
+/// SubFrame, and a plugin handler's counts as its default answer 1.) On
+/// Windows no C++ exception crosses user32's frames, so a previous procedure,
+/// which user32 calls, must not throw at all.
 ///
 /// The registry, the last-window cache and the work context are the
 /// library's static data, shared by all windows and callers, and exist

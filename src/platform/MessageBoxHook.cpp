@@ -20,6 +20,7 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
   std::shared_ptr<const MessageBoxHandler> next;
   if (handler) next = std::make_shared<const MessageBoxHandler>(std::move(handler));
   const std::shared_ptr<const MessageBoxHandler> previous = std::exchange(installedHandler(), std::move(next));
+  detail::watchMessageBoxes(installedHandler() != nullptr);
   // A copy, not a move: the previous handler may be running right now.
   return previous != nullptr ? *previous : MessageBoxHandler();
 }

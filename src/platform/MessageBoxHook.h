@@ -11,4 +11,9 @@ namespace KROPlatform::detail {
 /// a handler that installs another one (a one-shot answer) runs to its end.
 std::shared_ptr<const MessageBoxHandler> messageBoxHandler();
 
+/// Supplied by the backend: told after each change of the handler whether one
+/// is installed now, so that it can start or stop catching the boxes that
+/// MessageBoxA shows. Called on the thread that changed the handler.
+void watchMessageBoxes(bool handlerInstalled);
+
 }  // namespace KROPlatform::detail

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -41,21 +42,29 @@ protected:
   fs::path m_dir;
 };
 
+// "*.rpk" finds "e.rpkx" through its 8.3 short name, as on Windows.
 TEST_F(FindFiles, WildcardsMatchWithoutRegardToCaseInSortedOrder) {
   std::vector<unsigned> attribs;
-  EXPECT_EQ(find("*.rpk", &attribs), (std::vector<std::string>{"A.rpk", "b.rpk", "c.RPK", "sub.rpk"}));
-  EXPECT_EQ(attribs[3] & _A_SUBDIR, unsigned{_A_SUBDIR});
+  EXPECT_EQ(find("*.rpk", &attribs), (std::vector<std::string>{"A.rpk", "b.rpk", "c.RPK", "e.rpkx", "sub.rpk"}));
+  ASSERT_EQ(attribs.size(), 5u);
+  EXPECT_EQ(attribs[4] & _A_SUBDIR, unsigned{_A_SUBDIR});
   EXPECT_EQ(attribs[0] & _A_SUBDIR, 0u);
   EXPECT_EQ(find("?.r"), (std::vector<std::string>{"f.r"}));
+  EXPECT_EQ(find("*.rp"), (std::vector<std::string>{}));
   EXPECT_EQ(find("*"), (std::vector<std::string>{".", "..", "A.rpk", "b.rpk", "c.RPK", "d.txt", "e.rpkx", "f.r",
                                                  "sub.rpk"}));
 }
 
 // The order of an NTFS directory: names upper-cased, then compared byte by
-// byte, so the bytes between 'Z' and 'a' sort after the letters.
+// byte, so the bytes between 'Z' and 'a' sort after the letters. Windows
+// holds neither "a\b" (a path) nor "C" beside "c".
 TEST_F(FindFiles, NamesComeInTheOrderOfNtfsWhichComparesThemUpperCased) {
-  const std::vector<std::string> expected{".",   "..",  "a",   "aab", "AAC", "ab",  "a[b", "a\\b", "a]b", "a^b",
-                                          "a_b", "a`b", "a{b", "a~b", "b",   "C",   "c",   "\xCC\xE1"};
+  std::vector<std::string> expected{".",   "..",  "a",   "aab", "AAC", "ab",  "a[b", "a\\b", "a]b", "a^b",
+                                    "a_b", "a`b", "a{b", "a~b", "b",   "C",   "c",   "\xCC\xE1"};
+  if (KROPlatform::kRealWin32) {
+    expected.erase(std::find(expected.begin(), expected.end(), "a\\b"));
+    expected.erase(std::find(expected.begin(), expected.end(), "C"));
+  }
   fs::create_directories(m_dir / "order");
   for (auto it = expected.rbegin(); it != expected.rend(); ++it)
     if (*it != "." && *it != "..") std::ofstream(m_dir / "order" / *it) << "x";
@@ -73,6 +82,8 @@ TEST_F(FindFiles, NoMatchAndMissingDirectoryFailWithENOENT) {
 }
 
 TEST_F(FindFiles, HandlesThatAreNotOpenAreRefused) {
+  if (KROPlatform::kRealWin32)
+    GTEST_SKIP() << "the real CRT hands a closed handle on to the system, which (under wine) does not refuse it";
   _finddata64i32_t data{};
   const std::intptr_t handle = _findfirst64i32((m_dir.string() + "/*.rpk").c_str(), &data);
   ASSERT_NE(handle, -1);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "KROPlatform.h"
+#include "KROWin32.h"
 #include "YAVException.h"
 
 namespace {
@@ -53,7 +55,11 @@ protected:
     return "kro_bare_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + ".rpk";
   }
 
-  static fs::path applicationDirectory() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+  static fs::path applicationDirectory() {
+    char program[4096] = {};
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    return fs::path(program).parent_path();
+  }
 
   void place(Place what, const fs::path& dir, const std::string& name) {
     const fs::path path = dir / name;
@@ -84,7 +90,7 @@ TEST_F(BareLibraryName, IsSearchedForInTheProgramsDirectoryThenTheSystemsThenThe
       {"only in the current directory", Place::Nothing, Place::Library, true, nullptr},
       {"only in the program's directory", Place::Library, Place::Nothing, true, nullptr},
       {"the program's directory comes first", Place::Library, Place::Garbage, true, nullptr},
-      {"a directory of that name is passed over", Place::Directory, Place::Library, true, nullptr},
+      {"a directory of that name stops the search", Place::Directory, Place::Library, false, "application"},
       {"a broken file in the current directory", Place::Nothing, Place::Garbage, false, "current"},
       {"the first file found is the one tried", Place::Garbage, Place::Library, false, "application"},
       {"found nowhere", Place::Nothing, Place::Nothing, false, nullptr},
@@ -109,7 +115,7 @@ TEST_F(BareLibraryName, IsSearchedForInTheProgramsDirectoryThenTheSystemsThenThe
     EXPECT_NE(reason.find("Could not load dynamic library " + name), std::string::npos) << reason;
     if (c.failingDirectory == nullptr) {
       EXPECT_EQ(reason.find('/'), std::string::npos) << "no file was found, so none is named: " << reason;
-    } else {
+    } else if (!KROPlatform::kRealWin32) {  // Windows' reason does not name the file
       const fs::path dir = std::string(c.failingDirectory) == "current" ? m_current : applicationDirectory();
       EXPECT_NE(reason.find((dir / name).string()), std::string::npos) << reason;
     }
@@ -133,6 +139,51 @@ TEST(DynLib, EmptyNameIsRefusedRatherThanTakenForTheProgram) {
   EXPECT_NE(failureOfLoad(library).find("no library name"), std::string::npos);
   EXPECT_FALSE(library.isLoaded());
   EXPECT_EQ(library.getSymbol("main"), nullptr);
+}
+
+TEST(DynLib, GetFunctionGivesOnlyExportsThatAreFunctions) {
+  YAV::DynLib library(KRO_DYNLIB_PROBE);
+  ASSERT_EQ(failureOfLoad(library), "");
+  const auto probe = reinterpret_cast<int (*)()>(library.getFunction("kroDynLibProbe"));
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe(), 7);
+  for (const char* variable : {"kroDynLibProbeValue", "kroDynLibProbeThreadValue"}) {
+    SCOPED_TRACE(variable);
+    // MinGW exports a thread-local variable under its emulation's name only.
+    if (KROPlatform::kRealWin32 && std::string(variable) == "kroDynLibProbeThreadValue") continue;
+    EXPECT_NE(library.getSymbol(variable), nullptr);
+    EXPECT_EQ(library.getFunction(variable), nullptr);
+  }
+  EXPECT_EQ(library.getFunction("kroDynLibProbeMissing"), nullptr);
+  library.unload();
+  EXPECT_EQ(library.getFunction("kroDynLibProbe"), nullptr);
+}
+
+// A copy that an interrupted transfer cut short: the system's loader maps
+// the parts the headers declare without comparing them with the file's size.
+TEST(DynLib, ATruncatedLibraryFailsToLoadRatherThanCrashing) {
+  const fs::path dir = fs::temp_directory_path() / ("kro_truncated_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ifstream whole(KRO_DYNLIB_PROBE, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  // Cut inside the program headers, before the code, inside the code, and
+  // inside the read-only data that follows it.
+  for (const std::size_t size : {std::size_t{300}, std::size_t{2048}, std::size_t{4200}, std::size_t{8200}}) {
+    SCOPED_TRACE(size);
+    ASSERT_LT(size, bytes.size());
+    const fs::path path = dir / ("cut" + std::to_string(size) + ".rpk");
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+    YAV::DynLib library(path.string());
+    EXPECT_NE(failureOfLoad(library).find("Could not load dynamic library " + path.string()), std::string::npos);
+    EXPECT_FALSE(library.isLoaded());
+  }
+  const fs::path path = dir / "whole.rpk";
+  std::ofstream(path, std::ios::binary) << bytes;
+  YAV::DynLib library(path.string());
+  EXPECT_EQ(failureOfLoad(library), "");
+  std::error_code ignored;
+  library.unload();
+  fs::remove_all(dir, ignored);
 }
 
 }  // namespace

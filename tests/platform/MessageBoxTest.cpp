@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,13 +11,14 @@ namespace {
 
 using KROPlatform::MessageBoxHandler;
 
-// Every case leaves the default handler behind, however it ends.
-class MessageBox : public ::testing::Test {
+// Every case leaves the default handler behind, however it ends. (Not named
+// MessageBox: <windows.h> makes that name a macro.)
+class MessageBoxes : public ::testing::Test {
 protected:
   void TearDown() override { KROPlatform::setMessageBoxHandler(nullptr); }
 };
 
-TEST_F(MessageBox, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
+TEST_F(MessageBoxes, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
   std::string seenText;
   std::string seenCaption;
   UINT seenType = 99;
@@ -34,7 +36,8 @@ TEST_F(MessageBox, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
   EXPECT_EQ(seenType, UINT{MB_OK});
 }
 
-TEST_F(MessageBox, DefaultPrintsCaptionAndTextAndAnswersOk) {
+TEST_F(MessageBoxes, DefaultPrintsCaptionAndTextAndAnswersOk) {
+  if (KROPlatform::kRealWin32) GTEST_SKIP() << "Windows shows the real box, which waits for a user";
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBoxA(nullptr, "body", "\xCC\xE1\xCA\xBE", MB_OK), IDOK);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\xE6\x8F\x90\xE7\xA4\xBA: body\n");
@@ -43,7 +46,7 @@ TEST_F(MessageBox, DefaultPrintsCaptionAndTextAndAnswersOk) {
 // A one-shot answer: the handler uninstalls or replaces itself and then goes
 // on using what it captured. The captures live on the heap, so that the
 // sanitizer sees any use of a destroyed handler.
-TEST_F(MessageBox, HandlerThatReplacesItselfRunsToItsEndAndTheNextBoxGoesToItsSuccessor) {
+TEST_F(MessageBoxes, HandlerThatReplacesItselfRunsToItsEndAndTheNextBoxGoesToItsSuccessor) {
   const struct Case {
     const char* name;
     bool successor;     // false: the handler restores the default
@@ -83,9 +86,12 @@ TEST_F(MessageBox, HandlerThatReplacesItselfRunsToItsEndAndTheNextBoxGoesToItsSu
     kept = nullptr;
     EXPECT_TRUE(aliveWatch.expired());
 
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), c.successor ? 3 : IDOK);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.successor ? "" : "c: second\n");
+    // On Windows the default is the real box, which would wait for a user.
+    if (c.successor || !KROPlatform::kRealWin32) {
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), c.successor ? 3 : IDOK);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.successor ? "" : "c: second\n");
+    }
     std::vector<std::string> expected{"one-shot answer, long enough to live on the heap: first"};
     if (c.successor) expected.push_back("successor: second");
     EXPECT_EQ(*answers, expected);
@@ -93,7 +99,7 @@ TEST_F(MessageBox, HandlerThatReplacesItselfRunsToItsEndAndTheNextBoxGoesToItsSu
   }
 }
 
-TEST_F(MessageBox, HandlerMayShowANestedBoxThatAnotherHandlerAnswers) {
+TEST_F(MessageBoxes, HandlerMayShowANestedBoxThatAnotherHandlerAnswers) {
   std::vector<std::string> seen;
   KROPlatform::setMessageBoxHandler([&seen](HWND, const std::string& text, const std::string&, UINT) {
     seen.push_back("outer " + text);
@@ -107,6 +113,41 @@ TEST_F(MessageBox, HandlerMayShowANestedBoxThatAnotherHandlerAnswers) {
   });
   EXPECT_EQ(MessageBoxA(nullptr, "top", "c", MB_OK), 4);
   EXPECT_EQ(seen, (std::vector<std::string>{"outer top", "inner nested", "outer got 5"}));
+}
+
+
+LRESULT CALLBACK ownerProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
+
+// On Windows the box is real: the handler reads it back from the dialog and
+// ends it before it can take the activation from its owner.
+TEST_F(MessageBoxes, HandlerSeesTheOwnerButtonsAndIconAndTheOwnerKeepsActivationAndFocus) {
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = ownerProc;
+  windowClass.lpszClassName = "KROMessageBoxOwner";
+  RegisterClassA(&windowClass);  // 0 when an earlier case of this process registered it
+  const HWND owner = CreateWindowExA(0, "KROMessageBoxOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                     nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  SetActiveWindow(owner);
+
+  // The default button is left out: on Windows the handler cannot read it.
+  const UINT types[] = {MB_OK, MB_OKCANCEL | MB_ICONEXCLAMATION, MB_YESNO | MB_ICONQUESTION,
+                        MB_YESNOCANCEL | MB_ICONHAND, MB_RETRYCANCEL | MB_ICONASTERISK};
+  std::vector<HWND> owners;
+  std::vector<UINT> seenTypes;
+  KROPlatform::setMessageBoxHandler([&](HWND hWnd, const std::string&, const std::string&, UINT type) {
+    owners.push_back(hWnd);
+    seenTypes.push_back(type);
+    return IDNO;
+  });
+  for (const UINT type : types) EXPECT_EQ(MessageBoxA(owner, "text", "caption", type), IDNO);
+  EXPECT_EQ(owners, std::vector<HWND>(std::size(types), owner));
+  EXPECT_EQ(seenTypes, std::vector<UINT>(std::begin(types), std::end(types)));
+  EXPECT_EQ(GetActiveWindow(), owner);
+  EXPECT_EQ(GetFocus(), owner);
+  DestroyWindow(owner);
 }
 
 }  // namespace

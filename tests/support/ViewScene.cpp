@@ -22,7 +22,11 @@ LRESULT CALLBACK recordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
     log.passToDefault = create->lpCreateParams != nullptr;
   }
   log.deliveries.push_back(Delivery{message, wParam, lParam});
-  if (log.passToDefault) return DefWindowProcA(hWnd, message, wParam, lParam);
+  // Windows makes WM_SIZE and WM_MOVE out of WM_WINDOWPOSCHANGED in
+  // DefWindowProcA (the stand-in sends them itself), so that one always goes
+  // there: a resize must reach the window on both.
+  constexpr UINT kWindowPosChanged = 0x0047;
+  if (log.passToDefault || message == kWindowPosChanged) return DefWindowProcA(hWnd, message, wParam, lParam);
   return TestWindow::kAnswer;
 }
 

@@ -359,8 +359,10 @@ TEST_F(WindowMsgDispatcherTest, RemoveAllWndsDeletesEverySubFrameWhileItsEntryEx
   takeViewEvents();
 
   dispatcher->removeAllWnds();
-  // In handle order; the stand-in's handles grow, so the fixture's window comes first.
-  EXPECT_THAT(takeViewEvents(), ElementsAre("A2 deleted", "A1 deleted", "B1 deleted"));
+  // In handle order, whichever handle the window system gave the smaller one.
+  std::vector<std::string> expected = {"A2 deleted", "A1 deleted", "B1 deleted"};
+  if (second.handle() < hWnd()) expected = {"B1 deleted", "A2 deleted", "A1 deleted"};
+  EXPECT_EQ(takeViewEvents(), expected);
   for (HWND h : {hWnd(), second.handle()}) {
     EXPECT_EQ(dispatcher->getSubFrame(h), nullptr);
     EXPECT_EQ(procedureOf(h), TestWindow::ownProcedure());
@@ -608,7 +610,7 @@ TEST_F(WindowMsgDispatcherTest, ListenerThatReRegistersTheViewRoutesTheMessageTh
 
 LRESULT CALLBACK throwingProc(HWND, UINT, WPARAM, LPARAM) { throw std::runtime_error("window broke"); }
 
-TEST_F(WindowMsgDispatcherTest, ExceptionsOnTheRoadAreLoggedAndStopAtTheWindowProcedure) {
+TEST_F(WindowMsgDispatcherTest, APluginHandlerThatThrowsIsLoggedAndCountsAsPassingOn) {
   KROTest::Journal journal;
   struct Throwing : ScriptedPlugin {
     Throwing() : ScriptedPlugin("Thrower") {}
@@ -617,7 +619,16 @@ TEST_F(WindowMsgDispatcherTest, ExceptionsOnTheRoadAreLoggedAndStopAtTheWindowPr
   frame->setActiveFunctionPlugin(&plugin);
   EXPECT_EQ(send(WM_LBUTTONDOWN, 1, 2), TestWindow::kAnswer);  // counts as the default answer, 1
   EXPECT_EQ(window.count(WM_LBUTTONDOWN), 1);
+  EXPECT_THAT(journal.eventsStartingWith("log "),
+              ElementsAre("log onLButtonDown of function plugin Thrower threw: plugin broke"));
+}
 
+TEST_F(WindowMsgDispatcherTest, AWindowProcedureThatThrowsIsLoggedAndStopsAtTheLibrarysProcedure) {
+  // Between two window procedures on Windows lie user32's own frames, which
+  // no C++ exception crosses: there a throwing procedure ends the program
+  // whatever the library does.
+  if (KROPlatform::kRealWin32) GTEST_SKIP() << "exceptions cannot pass through user32";
+  KROTest::Journal journal;
   TestWindow other;
   SetWindowLongA(other.handle(), GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(&throwingProc)));
   ASSERT_EQ(dispatcher->addWnd(other.handle(), &scene.viewport), 1);
@@ -625,8 +636,7 @@ TEST_F(WindowMsgDispatcherTest, ExceptionsOnTheRoadAreLoggedAndStopAtTheWindowPr
   dispatcher->removeWnd(other.handle());
   SetWindowLongA(other.handle(), GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(TestWindow::ownProcedure())));
   EXPECT_THAT(journal.eventsStartingWith("log "),
-              ElementsAre("log onLButtonDown of function plugin Thrower threw: plugin broke",
-                          ::testing::MatchesRegex("log message 0x0100 of view window .* threw: window broke")));
+              ElementsAre(::testing::MatchesRegex("log message 0x0100 of view window .* threw: window broke")));
 }
 
 }  // namespace

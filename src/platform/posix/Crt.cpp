@@ -45,6 +45,22 @@ bool matches(const char* pattern, const char* name) {
   return *pattern == '\0';
 }
 
+// Windows matches a pattern against a long name's 8.3 short name too, so
+// "*.rpk" also finds "e.rpkx" (short name "E~1.RPK"): the extension of a short
+// name is the first three bytes of the long name's last one. The rest of a
+// short name is made up by the file system, so only "*.<three bytes>" is
+// matched against it here.
+bool matchesShortName(const char* pattern, const char* name) {
+  if (pattern[0] != '*' || pattern[1] != '.' || std::strlen(pattern + 2) != 3 ||
+      std::strpbrk(pattern + 2, "*?.") != nullptr)
+    return false;
+  const char* dot = std::strrchr(name, '.');
+  if (dot == nullptr || std::strlen(dot + 1) <= 3) return false;  // the long name's own extension decides
+  for (int i = 0; i < 3; ++i)
+    if (foldCase(pattern[2 + i]) != foldCase(dot[1 + i])) return false;
+  return true;
+}
+
 // NTFS's collation: names compared unit by unit after upper-casing, bytes
 // unsigned. Names
 // that only Windows would take for one (differing in letter case alone) keep
@@ -120,7 +136,8 @@ std::intptr_t _findfirst64i32(const char* filespec, struct _finddata64i32_t* fil
   }
   std::vector<std::string> names;
   while (const dirent* entry = readdir(dir))
-    if (matches(pattern.c_str(), entry->d_name)) names.emplace_back(entry->d_name);
+    if (matches(pattern.c_str(), entry->d_name) || matchesShortName(pattern.c_str(), entry->d_name))
+      names.emplace_back(entry->d_name);
   closedir(dir);
   if (names.empty()) {
     errno = ENOENT;

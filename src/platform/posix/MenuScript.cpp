@@ -59,6 +59,17 @@ struct Token {
   std::string problem;  // a string whose bytes cannot be told; fatal only where the string is used
 };
 
+// The escape "\\" + c as an error message names it: printable ASCII as
+// itself, any other byte by its value, so that the message stays one line of
+// readable text whatever the script holds.
+std::string escapeName(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte < 0x7F) return std::string("\\") + c;
+  char name[32];
+  std::snprintf(name, sizeof name, "\\ before the byte 0x%02X", byte);
+  return name;
+}
+
 struct Failure : std::runtime_error {
   Failure(int line, const std::string& reason) : std::runtime_error("line " + std::to_string(line) + ": " + reason) {}
 };
@@ -201,7 +212,7 @@ private:
         default:
           // Resource compilers disagree on the rest (\a, \", octal), so no
           // guess is made about the bytes they stand for.
-          if (problem.empty()) problem = std::string("unsupported escape \\") + escape;
+          if (problem.empty()) problem = "unsupported escape " + escapeName(escape);
           bytes += escape;
       }
     }

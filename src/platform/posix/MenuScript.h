@@ -34,7 +34,9 @@ struct Menu {
 /// 0) and at most 32 bits wide; ids must fit 16 bits, a LANGUAGE's parts 10
 /// and 6. Other resources (VERSIONINFO, DIALOG, STRINGTABLE, file resources)
 /// are skipped. Anything else fails: false, with `error` as "line N: reason"
-/// and `menus` unspecified.
+/// (N the line of the input where reading stopped, the whole one line of
+/// printable ASCII) and `menus` unspecified. Time and memory grow linearly
+/// with the script.
 bool parse(const std::string& script, std::vector<Menu>& menus, std::string& error);
 
 /// C++ source that registers `menus` for the module it is compiled into while

@@ -220,10 +220,11 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
   if (at.menu == nullptr) return kNoItem;
   const MenuEntry& entry = at.menu->entries[at.index];
   if ((entry.flags & MF_POPUP) == 0) return entry.flags;
-  // Windows: the item's flags in the low byte, the sub-menu's item count above.
+  // Windows: the item's flags in the low byte, the sub-menu's item count
+  // above, not cut to a byte (a count above 255 reaches the higher bits).
   const Menu* sub = find(entry.subMenu);
   const UINT count = sub != nullptr ? static_cast<UINT>(sub->entries.size()) : 0;
-  return ((count & 0xFF) << 8) | (entry.flags & 0xFF);
+  return (count << 8) | (entry.flags & 0xFF);
 }
 
 HMENU LoadMenuA(HINSTANCE instance, LPCSTR menuName) {
