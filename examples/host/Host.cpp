@@ -15,6 +15,7 @@ namespace KROHost {
 namespace {
 
 constexpr char kViewClass[] = "KROHostView";
+constexpr DWORD kViewStyle = WS_OVERLAPPEDWINDOW;
 constexpr char kLoginFile[] = "LoginFace.rpk";
 constexpr WPARAM kLeftButton = 0x0001;   // MK_LBUTTON: the button is held during the message
 constexpr WPARAM kRightButton = 0x0002;  // MK_RBUTTON
@@ -39,6 +40,18 @@ struct FrameFields : KRO::SubFrame {
 
 LRESULT CALLBACK viewProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+// The window size whose client area, where the view renders, is `width` x
+// `height`.
+struct WindowSize {
+  int width;
+  int height;
+};
+WindowSize windowSizeFor(int width, int height) {
+  RECT frame{0, 0, width, height};
+  AdjustWindowRectEx(&frame, kViewStyle, FALSE, 0);
+  return WindowSize{static_cast<int>(frame.right - frame.left), static_cast<int>(frame.bottom - frame.top)};
 }
 
 std::string utf8(const std::string& gbk) { return KROPlatform::toUtf8(gbk); }
@@ -162,7 +175,7 @@ const std::vector<Host::Command>& Host::commands() {
       {"rclick", "<view> <x> <y>", "a right click: WM_RBUTTONDOWN, WM_RBUTTONUP", 3, 3, &Host::cmdRightClick},
       {"drag", "<view> <x1> <y1> <x2> <y2>", "a left-button drag in two moves", 5, 5, &Host::cmdDrag},
       {"wheel", "<view> <turn> [<x> <y>]", "WM_MOUSEWHEEL; 120 is one notch forward", 2, 4, &Host::cmdWheel},
-      {"resize", "<view> <width> <height>", "resize the view (WM_SIZE)", 3, 3, &Host::cmdResize},
+      {"resize", "<view> <width> <height>", "resize the view's client area (WM_SIZE)", 3, 3, &Host::cmdResize},
       {"activate", "<view>", "make the view the active window (WM_ACTIVATE)", 1, 1, &Host::cmdActivate},
       {"controller", "<view> <class>", "activate an input controller by class name", 2, 2, &Host::cmdController},
       {"menu", "[<plugin>]", "show a plugin's popup menu, or every plugin's", 0, 1, &Host::cmdMenu},
@@ -403,7 +416,7 @@ void Host::createView(const ViewSpec& spec) {
 
   auto view = std::make_unique<View>();
   view->name = spec.name;
-  view->hWnd = CreateWindowExA(0, kViewClass, spec.name.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr, nullptr,
+  view->hWnd = CreateWindowExA(0, kViewClass, spec.name.c_str(), kViewStyle, 0, 0, 0, 0, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
   if (view->hWnd == nullptr) throw std::runtime_error("the window of view " + inQuotes(spec.name) + " was not made");
   view->scene = std::make_unique<YAV::SceneManager>(spec.name);
@@ -417,7 +430,8 @@ void Host::createView(const ViewSpec& spec) {
   const HWND hWnd = view->hWnd;
   m_views.push_back(std::move(view));
   m_out << "[view] " << spec.name << ": registered, " << spec.width << " x " << spec.height << '\n';
-  MoveWindow(hWnd, 0, 0, spec.width, spec.height, TRUE);  // its WM_SIZE makes it the active view
+  const WindowSize size = windowSizeFor(spec.width, spec.height);
+  MoveWindow(hWnd, 0, 0, size.width, size.height, TRUE);  // its WM_SIZE makes it the active view
 }
 
 Host::View& Host::view(const std::string& name) {
@@ -563,7 +577,8 @@ void Host::cmdResize(const Words& args) {
   const int height = static_cast<int>(number(args[2], "height", 1, 32767));
   RECT frame{};
   GetWindowRect(target.hWnd, &frame);
-  MoveWindow(target.hWnd, static_cast<int>(frame.left), static_cast<int>(frame.top), width, height, TRUE);
+  const WindowSize size = windowSizeFor(width, height);
+  MoveWindow(target.hWnd, static_cast<int>(frame.left), static_cast<int>(frame.top), size.width, size.height, TRUE);
 }
 
 void Host::cmdActivate(const Words& args) { SetActiveWindow(view(args[0]).hWnd); }
