@@ -34,6 +34,9 @@ install(TARGETS KROPluginBase7 KROPlatform EXPORT KROPluginBase7Targets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+if(kro_runtime_copies)  # the MinGW runtime DLLs, which every module of the build needs
+  install(FILES ${kro_runtime_copies} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 file(GLOB kro_public_headers
      ${PROJECT_SOURCE_DIR}/include/*.h
      ${PROJECT_SOURCE_DIR}/src/platform/include/*.h

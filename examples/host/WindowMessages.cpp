@@ -10,6 +10,14 @@ struct NamedMessage {
   const char* name;
 };
 
+// What real windows get besides; the POSIX stand-in names none of these.
+constexpr UINT kShowWindow = 0x0018;
+constexpr UINT kGetMinMaxInfo = 0x0024;
+constexpr UINT kWindowPosChanging = 0x0046;
+constexpr UINT kWindowPosChanged = 0x0047;
+constexpr UINT kNcCalcSize = 0x0083;
+constexpr UINT kNcActivate = 0x0086;
+
 constexpr NamedMessage kMessages[] = {
     {WM_CREATE, "WM_CREATE"},           {WM_DESTROY, "WM_DESTROY"},
     {WM_MOVE, "WM_MOVE"},               {WM_SIZE, "WM_SIZE"},
@@ -23,7 +31,10 @@ constexpr NamedMessage kMessages[] = {
     {WM_RBUTTONDOWN, "WM_RBUTTONDOWN"}, {WM_RBUTTONUP, "WM_RBUTTONUP"},
     {WM_RBUTTONDBLCLK, "WM_RBUTTONDBLCLK"}, {WM_MBUTTONDOWN, "WM_MBUTTONDOWN"},
     {WM_MBUTTONUP, "WM_MBUTTONUP"},     {WM_MBUTTONDBLCLK, "WM_MBUTTONDBLCLK"},
-    {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
+    {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},   {kShowWindow, "WM_SHOWWINDOW"},
+    {kGetMinMaxInfo, "WM_GETMINMAXINFO"}, {kWindowPosChanging, "WM_WINDOWPOSCHANGING"},
+    {kWindowPosChanged, "WM_WINDOWPOSCHANGED"}, {kNcCalcSize, "WM_NCCALCSIZE"},
+    {kNcActivate, "WM_NCACTIVATE"},
 };
 
 std::string hex(unsigned long long value) {

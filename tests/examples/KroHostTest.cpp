@@ -99,7 +99,7 @@ TEST(KroHost, LoadsLoginFaceFirstAndTimesEveryPlugInFromTheBus) {
                                  "[bus] MSG_FUNCTION_PLUGIN_ADDED: \"MeasureTool\"", "[bus] MSG_PLUGIN_LOADED #2: ",
                                  "[load] MeasureTool.rpk", "[bus] MSG_PLUGIN_LOADED #3: ", "[load] Navigation.rpk",
                                  "[view] main: registered, 800 x 600", "MSG_VIEW_ACTIVATED: main is the active view"}));
-  EXPECT_THAT(host.out, Contains(ContainsRegex("^\\[load\\] Navigation\\.rpk loaded and started in [0-9]+\\.[0-9]{2} ms$")));
+  EXPECT_THAT(host.out, Contains(ContainsRegex("^\\[load\\] Navigation\\.rpk loaded and started in \\d+\\.\\d\\d ms$")));
   // The login plugin is registered, but not announced.
   EXPECT_THAT(host.out, Not(Contains(AllOf(HasSubstr("MSG_FUNCTION_PLUGIN_ADDED"), HasSubstr("LoginFace")))));
   EXPECT_THAT(host.out, Not(Contains(HasSubstr("MSG_FUNCTION_PLUGIN_ADDED: \"系统启动登录界面\""))));
