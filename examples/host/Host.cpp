@@ -319,11 +319,11 @@ long Host::OnNotifyMessage(const char* msgName, WPARAM wParam, LPARAM lParam) {
   if (name == KRO::MSG_PLUGINS_LOADING) {
     m_out << "[bus] MSG_PLUGINS_LOADING: " << lParam << " plug-in files, " << kLoginFile << " first\n";
     loadStep(kLoginFile);
-  } else if (name == KRO::MSG_PLUGIN_LOADED) {
+  } else if (name == KRO::MSG_PLUGIN_LOADED && wParam != 0) {
     const std::string& path = *reinterpret_cast<const std::string*>(wParam);
     m_out << "[bus] MSG_PLUGIN_LOADED #" << lParam << ": " << utf8(path) << '\n';
     loadStep(utf8(fileName(path)));
-  } else if (name == KRO::MSG_FUNCTION_PLUGIN_ADDED) {
+  } else if (name == KRO::MSG_FUNCTION_PLUGIN_ADDED && wParam != 0) {
     m_out << "[bus] MSG_FUNCTION_PLUGIN_ADDED: " << inQuotes(utf8(*reinterpret_cast<const std::string*>(wParam)))
           << '\n';
   } else {

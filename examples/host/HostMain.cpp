@@ -1,5 +1,6 @@
 #include "HostMain.h"
 
+#include <exception>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -144,16 +145,20 @@ int runHost(const std::vector<std::string>& args, std::istream& in, std::ostream
   }
 
   bool ok = true;
-  {
-    Host host(out, err);
+  Host host(out, err);
+  try {
     ok = host.start(options.pluginDir, options.views);
     if (options.menu) host.printMenus();
-    if (script.is_open())
-      ok = replay(host, script, options.script, out) && ok;
-    else if (options.readStdin)
-      ok = converse(host, in, out) && ok;
-    host.shutdown();
+  } catch (const std::exception& failure) {
+    out.flush();
+    err << "kro-host: error: the host could not start: " << failure.what() << '\n';
+    return 1;  // the host shuts down what did start
   }
+  if (script.is_open())
+    ok = replay(host, script, options.script, out) && ok;
+  else if (options.readStdin)
+    ok = converse(host, in, out) && ok;
+  host.shutdown();
   out.flush();
   return ok ? 0 : 1;
 }

@@ -17,7 +17,6 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::Contains;
-using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -73,6 +72,21 @@ HostRun runScript(const std::string& text, std::vector<std::string> extra = {}) 
   return ::testing::AssertionSuccess();
 }
 
+// "[load] <file> loaded and started in <digits>.<two digits> ms".
+bool isTimedLoad(const std::string& line, const std::string& file) {
+  const std::string prefix = "[load] " + file + " loaded and started in ";
+  if (line.rfind(prefix, 0) != 0) return false;
+  const std::string time = line.substr(prefix.size());
+  const std::size_t dot = time.find('.');
+  const auto digits = [&time](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (time[i] < '0' || time[i] > '9') return false;
+    return from < to;
+  };
+  return dot != std::string::npos && time.size() == dot + 6 && digits(0, dot) && digits(dot + 1, dot + 3) &&
+         time.compare(dot + 3, 3, " ms") == 0;
+}
+
 // The lines of the road of one message that start after the echo of `command`.
 std::vector<std::string> roadAfter(const std::vector<std::string>& out, const std::string& command,
                                    const std::string& message) {
@@ -99,7 +113,9 @@ TEST(KroHost, LoadsLoginFaceFirstAndTimesEveryPlugInFromTheBus) {
                                  "[bus] MSG_FUNCTION_PLUGIN_ADDED: \"MeasureTool\"", "[bus] MSG_PLUGIN_LOADED #2: ",
                                  "[load] MeasureTool.rpk", "[bus] MSG_PLUGIN_LOADED #3: ", "[load] Navigation.rpk",
                                  "[view] main: registered, 800 x 600", "MSG_VIEW_ACTIVATED: main is the active view"}));
-  EXPECT_THAT(host.out, Contains(ContainsRegex("^\\[load\\] Navigation\\.rpk loaded and started in \\d+\\.\\d\\d ms$")));
+  for (const char* file : {"LoginFace.rpk", "Compass.rpk", "MeasureTool.rpk", "Navigation.rpk"})
+    EXPECT_THAT(host.out, Contains(::testing::Truly([file](const std::string& line) { return isTimedLoad(line, file); })))
+        << file;
   // The login plugin is registered, but not announced.
   EXPECT_THAT(host.out, Not(Contains(AllOf(HasSubstr("MSG_FUNCTION_PLUGIN_ADDED"), HasSubstr("LoginFace")))));
   EXPECT_THAT(host.out, Not(Contains(HasSubstr("MSG_FUNCTION_PLUGIN_ADDED: \"系统启动登录界面\""))));
