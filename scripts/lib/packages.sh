@@ -23,4 +23,4 @@ kro_require_packages() {
 }
 
 # The packages every build needs.
-KRO_BUILD_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev)
+KRO_BUILD_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev)
