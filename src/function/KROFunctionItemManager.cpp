@@ -116,9 +116,6 @@ public:
 
   static void orphan(FunctionItem& child) { child.m_parent = nullptr; }
 
-  // The children of `group` have changed their order.
-  static void reordered() { edited(); }
-
   static void rename(FunctionItem& item, const std::string& name) {
     edited();
     Names* names = item.m_parent != nullptr ? indexedNames(*item.m_parent) : nullptr;
@@ -390,10 +387,8 @@ FunctionItem* FunctionItemGroup::insertItem(const std::string& sibling, Function
   FunctionItem* before = m_children[getItemIndex(sibling)];
   FunctionItem* item = appendItem(type, name);
   const auto at = std::find(m_children.begin(), m_children.end() - 1, before);
-  if (at != m_children.end() - 1) {
-    std::rotate(at, m_children.end() - 1, m_children.end());
-    FunctionItemIndex::reordered();
-  }
+  // appendItem has counted the edit; nothing looks the tree up in between.
+  if (at != m_children.end() - 1) std::rotate(at, m_children.end() - 1, m_children.end());
   return item;
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -244,6 +245,59 @@ TEST_F(InputCreatorTest, GeneratedNamesCountEveryCreationByGuidAlsoTheFailedOnes
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->getName(), factory.names[0]);
   EXPECT_THAT(journal.events(), ElementsAre("box " + kNotice + "|Cannot find an Input factory to deal with ContainerMissing"));
+}
+
+// Sets TZ and puts the earlier setting back. putenv keeps the string it is
+// given, so the strings live as long as the program.
+class TimeZone {
+public:
+  explicit TimeZone(const char* setting) : m_saved(keep(std::getenv("TZ"))) {
+    putenv(keep(setting));
+  }
+  ~TimeZone() {
+    if (m_saved != nullptr) {
+      putenv(m_saved);
+      return;
+    }
+    // Unsets TZ: "TZ=" does on Windows, "TZ" does with glibc (where "TZ="
+    // sets it empty); each runtime refuses or overrides the other form.
+    static char emptied[] = "TZ=";
+    static char removed[] = "TZ";
+    putenv(emptied);
+    putenv(removed);
+  }
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
+
+private:
+  // "TZ=" + value, kept for the rest of the program; null for null.
+  static char* keep(const char* value) {
+    static std::vector<std::unique_ptr<std::string>> kept;
+    if (value == nullptr) return nullptr;
+    kept.push_back(std::make_unique<std::string>("TZ=" + std::string(value)));
+    return kept.back()->data();
+  }
+
+  char* m_saved;
+};
+
+int hourOf(const std::string& generatedName) {
+  return std::stoi(generatedName.substr(generatedName.size() - 8, 2));
+}
+
+// The names show the time in the zone of the moment of their creation: a
+// change of TZ shows in the very next name, within the same second too.
+TEST_F(InputCreatorTest, GeneratedNamesFollowAChangeOfTheTimeZoneAtOnce) {
+  TestFactory factory("T1", "G1", "N1");
+  {
+    const TimeZone utc("UTC0");
+    Created first(creator().create("G1"));
+    const TimeZone ahead("KRO-12");
+    Created second(creator().create("G1"));
+  }
+  ASSERT_EQ(factory.names.size(), 2u);
+  EXPECT_EQ((hourOf(factory.names[1]) - hourOf(factory.names[0]) + 24) % 24, 12)
+      << factory.names[0] << " " << factory.names[1];
 }
 
 TEST_F(InputCreatorTest, CreationWithANameHandsTheNameAndTheResultOverUnchanged) {
