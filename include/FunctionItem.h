@@ -96,6 +96,13 @@ private:
 ///    when no direct child has the name (line 148);
 /// both with the source "FunctionItemGroup::getItem" and the file
 /// KROFunctionItemManager.cpp. Searches never throw.
+///
+/// Costs: appendItem and the name look-ups of the edits take constant time
+/// (a group keeps its children by name), so that building a tree of n items
+/// costs O(n). A search walks the subtree the first two times after an edit
+/// of any tree; from the third on it answers in constant time from a table of
+/// the subtree, until the next edit. Every setter, assignment and edit is
+/// seen by the next search.
 class KRO_EXPORT FunctionItemGroup : public FunctionItem {
   friend class FunctionItemManager;
   friend class detail::FunctionItemIndex;

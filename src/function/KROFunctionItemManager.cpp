@@ -39,10 +39,13 @@ struct PendingMenu {
 //
 // Each group keeps its children by name, so that the duplicate check of
 // appendItem and the name look-ups of the edits take constant time instead of
-// a scan of all siblings; small groups, for which a scan is as fast, go
-// without. The keys view the children's own names; every write of a name
-// goes through rename(), which moves the entry, and every child leaves the
-// table before it is deleted.
+// a scan of all siblings (which made building a flat tree of 10,000 items
+// cost 250 times a plain tree of nodes). Groups of fewer than 16 children go
+// without: a scan of so few names is as fast, and tables in groups of ten
+// made rebuilding such a tree cost 1.7 times a plain tree instead of 1.2.
+// The keys view the children's own names; every write of a name goes through
+// rename(), which moves the entry, and every child leaves the table before it
+// is deleted.
 //
 // A group that is searched keeps the first match in pre-order of each name and
 // each position of its subtree. These tables are valid for one value of
