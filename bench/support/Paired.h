@@ -13,11 +13,13 @@
 /// with --kro_rounds=N, 9 by default; --kro_filter=REGEX keeps the pairs
 /// whose case name matches): in each round a case and its baseline
 /// run back to back, in alternating order from round to round, and the ratio
-/// of the two times is taken. For each pair it then prints one line of four
+/// of the two times is taken. For each pair it then prints one line of five
 /// tab-separated fields to standard output: the case's name, the median time
-/// of the case and of the baseline in nanoseconds per iteration, and the
-/// median of the per-round ratios. Absolute times drift between runs and
-/// machines; the paired ratio is what stays put.
+/// of the case and of the baseline in nanoseconds per iteration, the median of
+/// the per-round ratios, and the case's user counters (State::counters, say
+/// heap allocations per iteration) as "name=value" separated by blanks, each
+/// the median over the rounds, or nothing. Absolute times drift between runs
+/// and machines; the paired ratio is what stays put.
 namespace KROBench {
 
 using Body = std::function<void(benchmark::State&)>;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <regex>
 #include <string>
 #include <utility>
@@ -37,6 +38,8 @@ public:
         continue;
       }
       if (run.iterations > 0) m_nanoseconds = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+      m_counters.clear();
+      for (const auto& [counterName, counter] : run.counters) m_counters.emplace_back(counterName, counter.value);
     }
   }
 
@@ -44,6 +47,7 @@ public:
   double measure(const std::string& name) {
     m_nanoseconds = -1;
     m_error.clear();
+    m_counters.clear();
     // The run's name carries the options of its timing after the registered
     // name ("/manual_time" and the like).
     const std::size_t ran = benchmark::RunSpecifiedBenchmarks(
@@ -55,6 +59,8 @@ public:
   }
 
   const std::string& error() const { return m_error; }
+  // The user counters of the last measurement, by name.
+  const std::vector<std::pair<std::string, double>>& counters() const { return m_counters; }
 
 private:
   static std::string escaped(const std::string& name) {
@@ -68,6 +74,7 @@ private:
 
   double m_nanoseconds = -1;
   std::string m_error;
+  std::vector<std::pair<std::string, double>> m_counters;
 };
 
 double median(std::vector<double> values) {
@@ -80,8 +87,24 @@ struct Samples {
   std::vector<double> ours;
   std::vector<double> baseline;
   std::vector<double> ratios;
+  std::map<std::string, std::vector<double>> counters;  // of the case
   std::string error;
 };
+
+// The case's counters, each the median over the rounds: "name=value ...".
+std::string notes(const Samples& s) {
+  std::string text;
+  for (const auto& [name, values] : s.counters) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", median(values));
+    text += (text.empty() ? "" : " ") + name + "=" + value;
+  }
+  return text;
+}
+
+void take(const std::vector<std::pair<std::string, double>>& counters, Samples& s) {
+  for (const auto& [name, value] : counters) s.counters[name].push_back(value);
+}
 
 int runTable(int rounds, const std::string& filter, const char* program) {
   std::vector<PairNames> all;
@@ -101,7 +124,9 @@ int runTable(int rounds, const std::string& filter, const char* program) {
       // favours the later (warm caches) or the earlier (turbo budget) run.
       const bool oursFirst = round % 2 == 0;
       const double first = collector.measure(oursFirst ? all[i].ours : all[i].baseline);
+      if (oursFirst) take(collector.counters(), s);
       const double second = first < 0 ? -1 : collector.measure(oursFirst ? all[i].baseline : all[i].ours);
+      if (!oursFirst) take(collector.counters(), s);
       if (first < 0 || second < 0) {
         s.error = collector.error();
         continue;
@@ -118,11 +143,12 @@ int runTable(int rounds, const std::string& filter, const char* program) {
     const Samples& s = samples[i];
     if (!s.error.empty()) {
       std::fprintf(stderr, "%s: %s\n", program, s.error.c_str());
-      std::printf("%s\terror\terror\terror\n", all[i].ours.c_str());
+      std::printf("%s\terror\terror\terror\t\n", all[i].ours.c_str());
       ++failures;
       continue;
     }
-    std::printf("%s\t%.1f\t%.1f\t%.3f\n", all[i].ours.c_str(), median(s.ours), median(s.baseline), median(s.ratios));
+    std::printf("%s\t%.1f\t%.1f\t%.3f\t%s\n", all[i].ours.c_str(), median(s.ours), median(s.baseline),
+                median(s.ratios), notes(s).c_str());
   }
   std::fflush(stdout);
   return failures == 0 ? 0 : 1;
