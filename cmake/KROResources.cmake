@@ -17,6 +17,8 @@ function(kro_target_resources target script)
                  KRO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
                  KRO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
                  KRO_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+    # The scripts' strings are GBK, like every text of the library.
+    set_property(SOURCE ${script} APPEND PROPERTY COMPILE_OPTIONS --codepage=936)
   else()
     get_filename_component(name ${script} NAME_WE)
     set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}_rc.cpp)

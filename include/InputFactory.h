@@ -17,14 +17,14 @@ template <typename T>
 class ClassFactory {
 public:
   /// Both texts empty.
-  ClassFactory() {}
-  ClassFactory(const ClassFactory& other) = default;
-  ClassFactory& operator=(const ClassFactory& other) = default;
-  virtual ~ClassFactory() {}
+  ClassFactory();
+  ClassFactory(const ClassFactory& other);
+  ClassFactory& operator=(const ClassFactory& other);
+  virtual ~ClassFactory();
 
-  virtual const std::string& getType() { return m_factoryType; }
+  virtual const std::string& getType();
   /// The key under which the factory is registered.
-  virtual const std::string& getGuid() { return m_factoryGuid; }
+  virtual const std::string& getGuid();
   /// A new object, owned by the caller, or null. `name` is the instance name
   /// the caller chose; what the object does with it is the factory's affair.
   virtual T* createObject(const std::string& name) = 0;
@@ -36,6 +36,26 @@ protected:
   std::string m_factoryType;
   std::string m_factoryGuid;
 };
+
+// Defined outside the class body, so that the library's explicit instance for
+// CInputBase exports every member: a Windows DLL exports no member defined in
+// the class body of a template, and a plug-in deriving a factory would not link.
+template <typename T>
+ClassFactory<T>::ClassFactory() = default;
+template <typename T>
+ClassFactory<T>::ClassFactory(const ClassFactory& other) = default;
+template <typename T>
+ClassFactory<T>& ClassFactory<T>::operator=(const ClassFactory& other) = default;
+template <typename T>
+ClassFactory<T>::~ClassFactory() = default;
+template <typename T>
+const std::string& ClassFactory<T>::getType() {
+  return m_factoryType;
+}
+template <typename T>
+const std::string& ClassFactory<T>::getGuid() {
+  return m_factoryGuid;
+}
 
 extern template class KRO_EXPORT ClassFactory<CInputBase>;
 

@@ -19,4 +19,10 @@ KRO_EXPORT extern const std::string MSG_PLUGINS_LOADING;
 /// its full path, lParam: running count from 1.
 KRO_EXPORT extern const std::string MSG_PLUGIN_LOADED;
 
+/// The numeric message that the window procedure posts each time it makes a
+/// view window the active one (WM_SIZE with a viewport, WM_ACTIVATE with
+/// WA_ACTIVE, WM_SETFOCUS), also when it was active already; wParam 0,
+/// lParam 0. Where long has 32 bits the value is the bit pattern 0xee00f708.
+inline constexpr long MSG_VIEW_ACTIVATED = static_cast<long>(0xee00f708UL);
+
 }  // namespace KRO

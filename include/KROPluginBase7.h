@@ -18,6 +18,7 @@
 
 #include "FunctionItem.h"
 #include "FunctionItemManager.h"
+#include "FunctionPluginManager.h"
 #include "InputBase.h"
 #include "InputFactory.h"
 #include "KRODynLibManager.h"
@@ -27,3 +28,6 @@
 #include "PluginBase.h"
 #include "PluginManager.h"
 #include "SubDLLThreadManager.h"
+#include "SubFrame.h"
+#include "UIBase.h"
+#include "WindowMsgDispatcher.h"

@@ -20,7 +20,8 @@ class KRODynLibManager;
 /// shuts them down again. A plug-in library may export, as C functions
 /// without arguments, "dllStartPlugin" (called after loading),
 /// "dllShutdownPlugin" and "dllStopPlugin" (called, in that order of passes,
-/// before unloading); any of them may be missing. Nothing here switches the
+/// before unloading); any of them may be missing. A variable exported under
+/// one of these names is taken for a missing entry and never called. Nothing here switches the
 /// module state; only loadPlugins() posts on the bus.
 ///
 /// The entries are plug-in code and may call back into this manager, directly

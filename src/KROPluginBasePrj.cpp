@@ -5,6 +5,7 @@
 
 #include "Afx.h"
 #include "KROMessages.h"
+#include "view/WindowRegistry.h"
 
 namespace {
 
@@ -43,9 +44,22 @@ namespace KRO {
 const std::string MSG_PLUGINS_LOADING = "{8B5169BE-1096-4b1b-8521-8F6D3DB375B7}";
 const std::string MSG_PLUGIN_LOADED = "{5755AA9E-0011-4638-8893-F166D1CFF770}";
 
-// The window registry follows here.
-
 }  // namespace KRO
+
+namespace {
+
+// Sub-frames still registered when the library is unloaded are not deleted:
+// the UI components and controllers they own come from plug-in libraries
+// that are gone by then.
+KRO::detail::WindowRegistry viewWindows;
+
+}  // namespace
+
+namespace KRO::detail {
+
+WindowRegistry& windowRegistry() { return viewWindows; }
+
+}  // namespace KRO::detail
 
 namespace {
 

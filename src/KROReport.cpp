@@ -1,5 +1,6 @@
 #include "KROReport.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "Afx.h"
@@ -15,11 +16,23 @@ void log(const std::string& text) {
 void notice(const std::string& text) { MessageBoxA(GetActiveWindow(), text.c_str(), Text::kNotice, MB_OK); }
 
 void broadcast(const std::string& name, WPARAM wParam, LPARAM lParam) {
-  TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, name.c_str(), wParam, lParam);
+  try {
+    TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, name.c_str(), wParam,
+                                                  lParam);
+  } catch (...) {
+    escaped("a listener", name);
+  }
 }
 
 void broadcast(long id, WPARAM wParam, LPARAM lParam) {
-  TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, id, wParam, lParam);
+  try {
+    TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, id, wParam, lParam);
+  } catch (...) {
+    // The name is built only here: posting must not allocate.
+    char name[32];
+    std::snprintf(name, sizeof name, "message 0x%08lx", static_cast<unsigned long>(id));
+    escaped("a listener", name);
+  }
 }
 
 void escaped(const char* what, const std::string& whose) noexcept {

@@ -17,9 +17,12 @@ void log(const std::string& text);
 void notice(const std::string& text);
 
 /// Posts the named message `name` to every listener of the host's bus; the
-/// listeners have been called when this returns.
+/// listeners have been called when this returns. Listeners are plug-in and
+/// host code: an exception from one ends the post and is logged (escaped()),
+/// and never reaches the caller.
 void broadcast(const std::string& name, WPARAM wParam, LPARAM lParam);
-/// Posts the numeric message `id` to every listener of the host's bus.
+/// Posts the numeric message `id` to every listener of the host's bus, as
+/// above.
 void broadcast(long id, WPARAM wParam, LPARAM lParam);
 
 /// Logs the exception being handled, which left `what` of `whose` (for

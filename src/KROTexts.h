@@ -24,5 +24,10 @@ inline constexpr char kItemUnset[] = "NONE";
 inline constexpr char kItemExistsPrefix[] = "FunctionItem named";
 inline constexpr char kItemExistsSuffix[] = " exists";
 inline constexpr char kItemNotFoundPrefix[] = "Cannot find an FunctionItem";
+// Names of the built-in frame states.
+inline constexpr char kFrameStateSystem[] =
+    "\xCA\xB9\xD3\xC3\xCF\xB5\xCD\xB3\xB6\xA8\xD2\xE5\xB5\xC4\xB7\xBD\xCA\xBD";  // 使用系统定义的方式
+inline constexpr char kFrameStateEdit[] = "\xD3\xC3\xBB\xA7\xB1\xE0\xBC\xAD\xD7\xB4\xCC\xAC";      // 用户编辑状态
+inline constexpr char kFrameStateInteract[] = "\xD3\xC3\xBB\xA7\xBD\xBB\xBB\xA5\xD7\xB4\xCC\xAC";  // 用户交互状态
 
 }  // namespace KRO::Text

@@ -24,3 +24,30 @@ kro_require_packages() {
 
 # The packages every build needs.
 KRO_BUILD_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# The fuzz targets: Clang 14 with the libFuzzer and sanitizer runtimes.
+KRO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+# The memory check of the test suite.
+KRO_MEMCHECK_PACKAGES=(valgrind)
+
+# kro_require_architecture ARCH: as root, adds the foreign architecture ARCH
+# to dpkg (its packages are found after the next apt-get update, which
+# kro_require_packages runs); otherwise prints the line to run and stops.
+kro_require_architecture() {
+  local arch=$1
+  if [ "$(dpkg --print-architecture)" = "$arch" ] || dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    return 0
+  fi
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Adding the architecture $arch"
+    dpkg --add-architecture "$arch"
+  else
+    echo "The Windows build needs the architecture $arch. Add it with:" >&2
+    echo "  sudo dpkg --add-architecture $arch && sudo apt-get update" >&2
+    exit 1
+  fi
+}
+
+# What the Windows build needs beyond that: the MinGW-w64 cross compilers,
+# wine with its 32-bit part to run the tests, a virtual X display for their
+# windows, and the GoogleTest sources to build for Windows.
+KRO_WINDOWS_PACKAGES=(mingw-w64 wine wine32:i386 xvfb xauth googletest)

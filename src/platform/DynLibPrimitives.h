@@ -6,11 +6,22 @@
 namespace KROPlatform::detail {
 
 /// Opens the library at `path` with every symbol resolved now; null on
-/// failure with the system's reason in `error`.
+/// failure with the system's reason in `error`. A path without a directory
+/// part is searched for as LoadLibraryA does: the program's directory, the
+/// system's library search, then the current directory; the reason given is
+/// that of the first file found, or the system search's when there is none.
+/// An empty path fails, and so does a file that ends before the parts of
+/// itself that the loader would map (a library truncated by an interrupted
+/// copy), which some systems' loaders map and then crash on.
 void* openLibrary(const std::string& path, std::string& error);
 /// Closes a handle of openLibrary; false with the reason in `error`.
 bool closeLibrary(void* handle, std::string& error);
 /// The address of `symbol` in the library, or null.
 void* findSymbol(void* handle, const char* symbol);
+/// Whether `address`, which findSymbol gave, is code that can be called: it
+/// lies in executable memory of a loaded module and the module does not
+/// declare it a variable. False for a variable exported under a function's
+/// name, which a call would run as code.
+bool isCode(const void* address);
 
 }  // namespace KROPlatform::detail

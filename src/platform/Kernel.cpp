@@ -39,23 +39,38 @@ void unsubscribe(CMessageListenerBase* listener) {
   }
 }
 
+// Counts a delivery in progress for its lifetime, so that a listener that
+// throws leaves the bus as it found it: the exception goes on to the poster.
+class Delivery {
+public:
+  explicit Delivery(Bus& bus) : m_bus(bus) { ++m_bus.deliveries; }
+  ~Delivery() {
+    if (--m_bus.deliveries == 0 && m_bus.needsSweep) {
+      m_bus.listeners.erase(std::remove(m_bus.listeners.begin(), m_bus.listeners.end(), nullptr),
+                            m_bus.listeners.end());
+      m_bus.needsSweep = false;
+    }
+  }
+  Delivery(const Delivery&) = delete;
+  Delivery& operator=(const Delivery&) = delete;
+
+private:
+  Bus& m_bus;
+};
+
 template <typename Message>
 long deliver(CMessageListenerBase* target, Message message, WPARAM wParam, LPARAM lParam) {
   Bus& b = bus();
   const bool broadcast = target == LISTENER_BROADCAST;
   const std::size_t count = b.listeners.size();  // later subscribers wait for the next post
   long reached = 0;
-  ++b.deliveries;
+  Delivery delivery(b);
   for (std::size_t i = 0; i < count; ++i) {
     CMessageListenerBase* listener = b.listeners[i];
     if (listener == nullptr || (!broadcast && listener != target)) continue;
     reached = 1;
     listener->OnNotifyMessage(message, wParam, lParam);
     if (!broadcast) break;
-  }
-  if (--b.deliveries == 0 && b.needsSweep) {
-    b.listeners.erase(std::remove(b.listeners.begin(), b.listeners.end(), nullptr), b.listeners.end());
-    b.needsSweep = false;
   }
   return reached;
 }

@@ -135,12 +135,14 @@ void PluginManager::shutdownPlugins() {
   }
 }
 
-// Returns false when the library lacks the entry. The entry may unload `lib`
+// Returns false when the library lacks the entry as a function. The entry may unload `lib`
 // itself (through unloadPlugin or unloadPlugins); its unload then waits here
 // until the entry has returned, so that no library, nor the object and the
 // name that stand for it, is freed while its code runs.
 bool PluginManager::callEntry(YAV::DynLib* lib, const char* name) {
-  auto entry = reinterpret_cast<EntryPoint>(lib->getSymbol(name));
+  // A variable exported under an entry's name counts as no entry: calling it
+  // would run its bytes as code.
+  auto entry = reinterpret_cast<EntryPoint>(lib->getFunction(name));
   if (entry == nullptr) return false;
   ++m_states[lib].entriesRunning;
   Report::shielded(name, lib->libraryName(), entry);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -25,7 +26,6 @@ using KROTest::Journal;
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::MatchesRegex;
 using ::testing::Property;
 using ::testing::ResultOf;
 using ::testing::Throws;
@@ -238,10 +238,16 @@ TEST_F(InputCreatorTest, GeneratedNamesCountEveryCreationByGuidAlsoTheFailedOnes
   EXPECT_EQ(creator().create("Missing"), nullptr);
   Created third(creator().createByClassName("N1"));
 
+  // std::regex: GoogleTest's own regular expressions on Windows know no
+  // brackets or counts.
   const std::string dateAndTime = "[0-9]{2}/[0-9]{2}/[0-9]{2}[0-9]{2}:[0-9]{2}:[0-9]{2}";
+  const auto matches = [](const std::string& pattern) {
+    return ResultOf([pattern](const std::string& name) { return std::regex_match(name, std::regex(pattern)); },
+                    true);
+  };
   ASSERT_EQ(factory.names.size(), 2u);
-  EXPECT_THAT(factory.names[0], MatchesRegex("Inputer::::0::" + dateAndTime));
-  EXPECT_THAT(factory.names[1], MatchesRegex("Inputer::::2::" + dateAndTime));
+  EXPECT_THAT(factory.names[0], matches("Inputer::::0::" + dateAndTime));
+  EXPECT_THAT(factory.names[1], matches("Inputer::::2::" + dateAndTime));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->getName(), factory.names[0]);
   EXPECT_THAT(journal.events(), ElementsAre("box " + kNotice + "|Cannot find an Input factory to deal with ContainerMissing"));
@@ -313,7 +319,9 @@ TEST_F(InputCreatorTest, CreationWithANameHandsTheNameAndTheResultOverUnchanged)
   EXPECT_THAT(journal.events(), IsEmpty());
 }
 
-LRESULT CALLBACK quietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT CALLBACK quietProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
 
 TEST_F(InputCreatorTest, UnknownGuidShowsANoticeOwnedByTheActiveWindowAndGivesNull) {
   WNDCLASSA windowClass{};

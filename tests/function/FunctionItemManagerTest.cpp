@@ -8,6 +8,7 @@
 
 #include "Afx.h"
 #include "FunctionTestSupport.h"
+#include "KROPlatform.h"
 #include "KROResources.h"
 #include "MenuText.h"
 
@@ -305,6 +306,17 @@ TEST(FunctionItemManagerTemplate, LibraryCarriesMenu1000InChinesePrc) {
   DestroyMenu(bar);
   EXPECT_NE(FindResourceExA(library, RT_MENU, MAKEINTRESOURCEA(1000), kChinesePrc), nullptr);
   EXPECT_EQ(FindResourceExA(library, RT_MENU, MAKEINTRESOURCEA(1000), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)),
+            nullptr);
+}
+
+// Only the resource compiler links version information in; the POSIX build
+// reads the script's menus alone.
+TEST(FunctionItemManagerTemplate, WindowsLibraryCarriesItsVersionInformationInChinesePrc) {
+  if (!KROPlatform::kRealWin32) GTEST_SKIP() << "the POSIX build keeps no version information";
+  const HMODULE library = KROTest::libraryModule();
+  const LPCSTR versionType = MAKEINTRESOURCEA(16);  // RT_VERSION
+  EXPECT_NE(FindResourceExA(library, versionType, MAKEINTRESOURCEA(1), kChinesePrc), nullptr);
+  EXPECT_EQ(FindResourceExA(library, versionType, MAKEINTRESOURCEA(1), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)),
             nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -41,14 +42,33 @@ protected:
   fs::path m_dir;
 };
 
+// "*.rpk" finds "e.rpkx" through its 8.3 short name, as on Windows.
 TEST_F(FindFiles, WildcardsMatchWithoutRegardToCaseInSortedOrder) {
   std::vector<unsigned> attribs;
-  EXPECT_EQ(find("*.rpk", &attribs), (std::vector<std::string>{"A.rpk", "b.rpk", "c.RPK", "sub.rpk"}));
-  EXPECT_EQ(attribs[3] & _A_SUBDIR, unsigned{_A_SUBDIR});
+  EXPECT_EQ(find("*.rpk", &attribs), (std::vector<std::string>{"A.rpk", "b.rpk", "c.RPK", "e.rpkx", "sub.rpk"}));
+  ASSERT_EQ(attribs.size(), 5u);
+  EXPECT_EQ(attribs[4] & _A_SUBDIR, unsigned{_A_SUBDIR});
   EXPECT_EQ(attribs[0] & _A_SUBDIR, 0u);
   EXPECT_EQ(find("?.r"), (std::vector<std::string>{"f.r"}));
+  EXPECT_EQ(find("*.rp"), (std::vector<std::string>{}));
   EXPECT_EQ(find("*"), (std::vector<std::string>{".", "..", "A.rpk", "b.rpk", "c.RPK", "d.txt", "e.rpkx", "f.r",
                                                  "sub.rpk"}));
+}
+
+// The order of an NTFS directory: names upper-cased, then compared byte by
+// byte, so the bytes between 'Z' and 'a' sort after the letters. Windows
+// holds neither "a\b" (a path) nor "C" beside "c".
+TEST_F(FindFiles, NamesComeInTheOrderOfNtfsWhichComparesThemUpperCased) {
+  std::vector<std::string> expected{".",   "..",  "a",   "aab", "AAC", "ab",  "a[b", "a\\b", "a]b", "a^b",
+                                    "a_b", "a`b", "a{b", "a~b", "b",   "C",   "c",   "\xCC\xE1"};
+  if (KROPlatform::kRealWin32) {
+    expected.erase(std::find(expected.begin(), expected.end(), "a\\b"));
+    expected.erase(std::find(expected.begin(), expected.end(), "C"));
+  }
+  fs::create_directories(m_dir / "order");
+  for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+    if (*it != "." && *it != "..") std::ofstream(m_dir / "order" / *it) << "x";
+  EXPECT_EQ(find("order/*"), expected);
 }
 
 TEST_F(FindFiles, NoMatchAndMissingDirectoryFailWithENOENT) {
@@ -62,6 +82,8 @@ TEST_F(FindFiles, NoMatchAndMissingDirectoryFailWithENOENT) {
 }
 
 TEST_F(FindFiles, HandlesThatAreNotOpenAreRefused) {
+  if (KROPlatform::kRealWin32)
+    GTEST_SKIP() << "the real CRT hands a closed handle on to the system, which (under wine) does not refuse it";
   _finddata64i32_t data{};
   const std::intptr_t handle = _findfirst64i32((m_dir.string() + "/*.rpk").c_str(), &data);
   ASSERT_NE(handle, -1);
@@ -86,30 +108,6 @@ TEST(Encoding, GbkBecomesUtf8AndInvalidBytesBecomeQuestionMarks) {
   EXPECT_EQ(KROPlatform::toUtf8("plain"), "plain");
   EXPECT_EQ(KROPlatform::toUtf8("a\xFF" "b"), "a?b");
   EXPECT_EQ(KROPlatform::toUtf8("a\xCC"), "a?");
-}
-
-TEST(MessageBox, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
-  std::string seenText;
-  std::string seenCaption;
-  UINT seenType = 99;
-  auto previous = KROPlatform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string& caption,
-                                                        UINT type) {
-    seenText = text;
-    seenCaption = caption;
-    seenType = type;
-    return 7;
-  });
-  EXPECT_EQ(MessageBoxA(nullptr, "\xBC\xD3\xD4\xD8", "\xCC\xE1\xCA\xBE", MB_OK), 7);
-  KROPlatform::setMessageBoxHandler(previous);
-  EXPECT_EQ(seenText, "\xBC\xD3\xD4\xD8");
-  EXPECT_EQ(seenCaption, "\xCC\xE1\xCA\xBE");
-  EXPECT_EQ(seenType, UINT{MB_OK});
-}
-
-TEST(MessageBox, DefaultPrintsCaptionAndTextAndAnswersOk) {
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(MessageBoxA(nullptr, "body", "\xCC\xE1\xCA\xBE", MB_OK), IDOK);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\xE6\x8F\x90\xE7\xA4\xBA: body\n");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,21 @@ TEST(MessageBus, ListenerSubscribedDuringAPostWaitsForTheNextOne) {
   CMessageOper::PostMessageA(LISTENER_BROADCAST, "one", 0, 0);
   CMessageOper::PostMessageA(LISTENER_BROADCAST, "two", 0, 0);
   EXPECT_EQ(journal, (std::vector<std::string>{"creator:one", "creator:two", "late:two"}));
+}
+
+TEST(MessageBus, AListenerThatThrowsEndsThePostAndLeavesTheBusUsable) {
+  std::vector<std::string> journal;
+  Recorder thrower("thrower", journal);
+  auto victim = std::make_unique<Recorder>("victim", journal);
+  thrower.onNamed = [&] {
+    victim.reset();  // unsubscribed while the post runs: swept once it ends
+    throw std::runtime_error("listener failed");
+  };
+  EXPECT_THROW(CMessageOper::PostMessageA(LISTENER_BROADCAST, "boom", 0, 0), std::runtime_error);
+  thrower.onNamed = nullptr;
+  Recorder later("later", journal);
+  EXPECT_EQ(CMessageOper::PostMessageA(LISTENER_BROADCAST, "after", 0, 0), 1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"thrower:boom", "thrower:after", "later:after"}));
 }
 
 TEST(MessageBus, BaseListenerAnswersOneToBoth) {

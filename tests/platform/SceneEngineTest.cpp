@@ -9,6 +9,7 @@
 #include "YAVIterator.h"
 #include "YAVMath.h"
 #include "YAVScene.h"
+#include "YAVSingleton.h"
 #include "YAVStringConverter.h"
 #include "KROKernel.h"
 
@@ -112,6 +113,41 @@ TEST(YAVScene, RootIsTheSingletonWhileItLives) {
     EXPECT_EQ(&YAV::Root::getSingleton(), &root);
   }
   EXPECT_EQ(YAV::Root::getSingletonPtr(), nullptr);
+}
+
+// A polymorphic singleton whose Singleton base is not its first: the
+// instance must be the whole object, also while it is built and destroyed.
+struct FirstBase {
+  virtual ~FirstBase() = default;
+  int padding = 0;
+};
+class LateSingleton : public FirstBase, public YAV::Singleton<LateSingleton> {
+public:
+  LateSingleton() : seenWhileBuilt(getSingletonPtr()) {}
+  ~LateSingleton() override { seenWhileDestroyed = getSingletonPtr(); }
+  LateSingleton* seenWhileBuilt;
+  static inline LateSingleton* seenWhileDestroyed = nullptr;
+};
+
+}  // namespace
+
+template <>
+LateSingleton* YAV::Singleton<LateSingleton>::ms_Singleton = nullptr;
+
+namespace {
+
+TEST(YAVSingleton, TheInstanceIsTheWholeObjectWhateverTheBaseOrder) {
+  LateSingleton* address = nullptr;
+  {
+    LateSingleton instance;
+    address = &instance;
+    EXPECT_EQ(LateSingleton::getSingletonPtr(), &instance);
+    EXPECT_EQ(instance.seenWhileBuilt, &instance);
+    LateSingleton copy(instance);  // a copy does not become the instance
+    EXPECT_EQ(LateSingleton::getSingletonPtr(), &instance);
+  }
+  EXPECT_EQ(LateSingleton::seenWhileDestroyed, address);
+  EXPECT_EQ(LateSingleton::getSingletonPtr(), nullptr);
 }
 
 TEST(PlatformLayout, VirtualSlotsOfTheEngineAndKernelBases) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "KROPlatform.h"
 #include "MenuText.h"
 
 namespace {
@@ -67,9 +68,14 @@ TEST_F(MenuTree, MenuStringByPositionAndByCommand) {
 }
 
 TEST_F(MenuTree, MenuStringIsTruncatedToTheBuffer) {
-  char buffer[3] = {'x', 'x', 'x'};
-  EXPECT_EQ(GetMenuStringA(file, 1, buffer, sizeof buffer, MF_BYCOMMAND), 2);
-  EXPECT_STREQ(buffer, "Op");
+  char buffer[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(GetMenuStringA(file, 1, buffer, 3, MF_BYCOMMAND), 2);
+  // Windows ends the cut text within the buffer; wine fills all of it and
+  // ends nothing, so there only the copied bytes are checked.
+  EXPECT_EQ(std::string(buffer, 2), "Op");
+  if (!KROPlatform::kRealWin32) {
+    EXPECT_STREQ(buffer, "Op");
+  }
 }
 
 TEST_F(MenuTree, MenuStateGivesFlagsAndPopupSize) {
@@ -77,6 +83,11 @@ TEST_F(MenuTree, MenuStateGivesFlagsAndPopupSize) {
   EXPECT_EQ(GetMenuState(file, 1, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
   EXPECT_EQ(GetMenuState(file, 2, MF_BYPOSITION), (2u << 8) | MF_POPUP);
   EXPECT_EQ(GetMenuState(bar, 77, MF_BYCOMMAND), kNoItem);
+}
+
+TEST_F(MenuTree, MenuStateOfAPopupCarriesItsWholeItemCountAboveTheFlags) {
+  for (UINT id = 100; id < 400; ++id) ASSERT_TRUE(AppendMenuA(recent, MF_STRING, id, "x"));
+  EXPECT_EQ(GetMenuState(file, 2, MF_BYPOSITION), (302u << 8) | MF_POPUP);
 }
 
 TEST_F(MenuTree, DestroyMenuDestroysSubMenus) {
@@ -109,7 +120,8 @@ TEST_F(MenuTree, RemoveByCommandFindsEntriesInSubMenus) {
   EXPECT_FALSE(RemoveMenu(bar, 2, MF_BYPOSITION));
 }
 
-TEST_F(MenuTree, MenuCannotBecomePartOfItself) {
+TEST_F(MenuTree, StandInRefusesToMakeAMenuPartOfItself) {
+  if (KROPlatform::kRealWin32) GTEST_SKIP() << "user32 does not look for loops; making one is the caller's fault";
   EXPECT_FALSE(AppendMenuA(recent, MF_POPUP, asId(bar), "Loop"));
   EXPECT_FALSE(AppendMenuA(bar, MF_POPUP, asId(bar), "Self"));
   EXPECT_EQ(menuText(bar), "File[Open=1 - Recent[One=11 Two=12]] Exit=2");
@@ -129,7 +141,10 @@ TEST(Win32Menu, DestroyedHandleIsRefusedAndNeverHandedOutAgain) {
   EXPECT_EQ(GetMenuStringA(gone, 0, nullptr, 0, MF_BYPOSITION), 0);
 
   const HMENU holder = CreatePopupMenu();
-  EXPECT_FALSE(AppendMenuA(holder, MF_POPUP, asId(gone), "stale"));
+  // user32 takes a stale sub-menu handle without looking at it.
+  if (!KROPlatform::kRealWin32) {
+    EXPECT_FALSE(AppendMenuA(holder, MF_POPUP, asId(gone), "stale"));
+  }
   std::set<HMENU> later;
   for (int i = 0; i < 100; ++i) later.insert(CreatePopupMenu());
   EXPECT_EQ(later.count(gone), 0u);
@@ -147,6 +162,10 @@ TEST(Win32Menu, NullAndUnknownHandlesAreNotMenus) {
 TEST(Win32Menu, EveryCreatedMenuCountsAsUserObjectUntilDestroyed) {
   const DWORD before = liveUserObjects();
   const HMENU outer = CreatePopupMenu();
+  if (liveUserObjects() == 0) {
+    DestroyMenu(outer);
+    GTEST_SKIP() << "this system counts no user objects (wine's GetGuiResources gives 0)";
+  }
   const HMENU inner = CreatePopupMenu();
   ASSERT_TRUE(AppendMenuA(outer, MF_POPUP, asId(inner), "inner"));
   EXPECT_EQ(liveUserObjects(), before + 2);

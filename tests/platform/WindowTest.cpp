@@ -4,9 +4,11 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "KROPlatform.h"
 #include "KROWin32.h"
 #include "YAVScene.h"
 
@@ -21,7 +23,8 @@ struct Trace {
   std::map<HWND, std::string> names;
   std::string pendingName;  // the window being created, before its handle is known
   std::vector<std::string> lines;
-  std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> reaction;  // runs before DefWindowProcA
+  // Runs before DefWindowProcA; a result answers the message instead.
+  std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)> reaction;
 };
 
 Trace& trace() {
@@ -38,8 +41,10 @@ std::string nameOf(HWND hWnd) {
 std::string describe(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   const std::string window = nameOf(hWnd) + " ";
   switch (msg) {
+    case WM_NCCREATE: return window + "WM_NCCREATE";
     case WM_CREATE: return window + "WM_CREATE";
     case WM_DESTROY: return window + "WM_DESTROY";
+    case WM_NCDESTROY: return window + "WM_NCDESTROY";
     case WM_ACTIVATE:
       return window + "WM_ACTIVATE " + std::to_string(LOWORD(wParam)) + " " +
              nameOf(reinterpret_cast<HWND>(lParam));
@@ -55,13 +60,32 @@ std::string describe(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The messages the tests follow. Windows sends many more (WM_GETMINMAXINFO,
+// WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_NCACTIVATE, ...) that the stand-in
+// leaves out and nothing here relies on.
+bool traced(UINT msg) {
+  switch (msg) {
+    case WM_NCCREATE:
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+    case WM_ACTIVATE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_CLOSE: return true;
+    default: return msg >= WM_USER && msg < WM_USER + 0x100;
+  }
+}
+
 LRESULT CALLBACK tracingProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Trace& t = trace();
   if (t.names.count(hWnd) == 0 && !t.pendingName.empty()) t.names[hWnd] = t.pendingName;
+  if (!traced(msg)) return DefWindowProcA(hWnd, msg, wParam, lParam);
   t.lines.push_back(describe(hWnd, msg, wParam, lParam));
   if (t.reaction) {
-    const LRESULT result = t.reaction(hWnd, msg, wParam, lParam);
-    if (result != 0) return result;
+    if (const std::optional<LRESULT> result = t.reaction(hWnd, msg, wParam, lParam)) return *result;
   }
   return DefWindowProcA(hWnd, msg, wParam, lParam);
 }
@@ -79,6 +103,9 @@ std::string freshClassName() {
 
 constexpr char kClass[] = "KROWindowTest";
 
+using Reaction = std::optional<LRESULT>;
+constexpr Reaction kPassOn = std::nullopt;
+
 class WindowSystem : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -90,15 +117,18 @@ protected:
   }
 
   void TearDown() override {
+    trace().reaction = nullptr;  // it may capture what the case has destroyed already
     for (HWND hWnd : m_created) DestroyWindow(hWnd);  // FALSE for those a test destroyed
     trace() = Trace{};
   }
 
+  /// An overlapped window, or with a parent a child window, unless `style` says otherwise.
   HWND create(const std::string& name, int x = 10, int y = 20, int width = 300, int height = 200,
-              HWND parent = nullptr, LPVOID param = nullptr) {
+              HWND parent = nullptr, DWORD style = 0, LPVOID param = nullptr) {
+    if (style == 0) style = parent != nullptr ? WS_CHILD : WS_OVERLAPPEDWINDOW;
     trace().pendingName = name;
     const HWND hWnd =
-        CreateWindowExA(0, kClass, name.c_str(), WS_OVERLAPPEDWINDOW, x, y, width, height, parent, nullptr, nullptr, param);
+        CreateWindowExA(0, kClass, name.c_str(), style, x, y, width, height, parent, nullptr, nullptr, param);
     trace().pendingName.clear();
     if (hWnd != nullptr) m_created.push_back(hWnd);
     return hWnd;
@@ -118,71 +148,142 @@ bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-TEST_F(WindowSystem, CreationSendsOnlyWmCreateWithTheArgumentsAndSizesTheClientAsTheWindow) {
-  int cookie = 0;
-  CREATESTRUCTA seen{};
-  std::string seenName;  // the text lives only during the call
-  trace().reaction = [&seen, &seenName](HWND, UINT msg, WPARAM, LPARAM lParam) -> LRESULT {
-    if (msg != WM_CREATE) return 0;
-    seen = *reinterpret_cast<CREATESTRUCTA*>(lParam);
-    seenName = seen.lpszName;
-    return 0;
-  };
-  const HWND window = create("A", 10, 20, 300, 200, nullptr, &cookie);
-  ASSERT_NE(window, nullptr);
-  EXPECT_THAT(takeLines(), ElementsAre("A WM_CREATE"));
-  EXPECT_EQ(seen.lpCreateParams, &cookie);
-  EXPECT_EQ(seen.x, 10);
-  EXPECT_EQ(seen.y, 20);
-  EXPECT_EQ(seen.cx, 300);
-  EXPECT_EQ(seen.cy, 200);
-  EXPECT_EQ(seenName, "A");
+// How far the edges of a window of `style` lie outside its client area, as
+// the system says: left and top are 0 or negative, right and bottom 0 or more.
+RECT frameOf(DWORD style) {
+  RECT frame{0, 0, 0, 0};
+  EXPECT_TRUE(AdjustWindowRectEx(&frame, style, FALSE, 0));
+  return frame;
+}
 
+std::string sizeLine(const std::string& window, LONG width, LONG height) {
+  return window + " WM_SIZE 0 " + std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string moveLine(const std::string& window, LONG x, LONG y) {
+  return window + " WM_MOVE " + std::to_string(x) + "," + std::to_string(y);
+}
+
+TEST_F(WindowSystem, CreationSendsNcCreateThenCreateBothWithTheArguments) {
+  int cookie = 0;
+  std::vector<CREATESTRUCTA> seen;
+  std::vector<std::string> seenNames;  // the text lives only during the call
+  trace().reaction = [&](HWND, UINT msg, WPARAM, LPARAM lParam) -> Reaction {
+    if (msg != WM_NCCREATE && msg != WM_CREATE) return kPassOn;
+    seen.push_back(*reinterpret_cast<CREATESTRUCTA*>(lParam));
+    seenNames.emplace_back(seen.back().lpszName);
+    return kPassOn;
+  };
+  const HWND window = create("A", 10, 20, 300, 200, nullptr, WS_OVERLAPPEDWINDOW, &cookie);
+  ASSERT_NE(window, nullptr);
   EXPECT_TRUE(IsWindow(window));
+  // An overlapped window hears of its size only once it is shown.
+  EXPECT_THAT(takeLines(), ElementsAre("A WM_NCCREATE", "A WM_CREATE"));
+  ASSERT_EQ(seen.size(), 2u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].lpCreateParams, &cookie);
+    EXPECT_EQ(seen[i].x, 10);
+    EXPECT_EQ(seen[i].y, 20);
+    EXPECT_EQ(seen[i].cx, 300);
+    EXPECT_EQ(seen[i].cy, 200);
+    EXPECT_EQ(seen[i].style, static_cast<LONG>(WS_OVERLAPPEDWINDOW));
+    EXPECT_EQ(seenNames[i], "A");
+  }
+}
+
+TEST_F(WindowSystem, OverlappedWindowHasAFrameAroundItsClientAreaAndAPopUpHasNone) {
+  const RECT frame = frameOf(WS_OVERLAPPEDWINDOW);
+  EXPECT_LT(frame.left, 0);
+  EXPECT_LT(frame.top, frame.left) << "the caption lies above the client area";
+  EXPECT_GT(frame.right, 0);
+  EXPECT_GT(frame.bottom, 0);
+  EXPECT_TRUE((frameOf(WS_POPUP) == RECT{0, 0, 0, 0}));
+  EXPECT_TRUE((frameOf(WS_CHILD) == RECT{0, 0, 0, 0}));
+
   RECT client{};
   RECT outer{};
-  ASSERT_TRUE(GetClientRect(window, &client));
-  ASSERT_TRUE(GetWindowRect(window, &outer));
-  EXPECT_TRUE((client == RECT{0, 0, 300, 200}));
+  const HWND overlapped = create("A", 10, 20, 300, 200);
+  ASSERT_TRUE(GetWindowRect(overlapped, &outer));
+  ASSERT_TRUE(GetClientRect(overlapped, &client));
   EXPECT_TRUE((outer == RECT{10, 20, 310, 220}));
+  EXPECT_TRUE((client == RECT{0, 0, 300 - (frame.right - frame.left), 200 - (frame.bottom - frame.top)}));
+
+  const HWND popUp = create("P", 10, 20, 300, 200, nullptr, WS_POPUP);
+  ASSERT_TRUE(GetWindowRect(popUp, &outer));
+  ASSERT_TRUE(GetClientRect(popUp, &client));
+  EXPECT_TRUE((outer == RECT{10, 20, 310, 220}));
+  EXPECT_TRUE((client == RECT{0, 0, 300, 200}));
 }
 
-TEST_F(WindowSystem, CreationFailsForAnUnknownClassOrParentAndWhenWmCreateRefuses) {
+TEST_F(WindowSystem, ChildAndPopUpWindowsGetWmSizeAndWmMoveWhenCreated) {
+  const RECT frame = frameOf(WS_OVERLAPPEDWINDOW);
+  const HWND parent = create("P", 100, 50);
+  takeLines();
+  const HWND child = create("C", 5, 6, 10, 20, parent);
+  EXPECT_THAT(takeLines(), ElementsAre("C WM_NCCREATE", "C WM_CREATE", "C WM_SIZE 0 10x20", "C WM_MOVE 5,6"));
+  create("U", 7, 8, 30, 40, nullptr, WS_POPUP);
+  EXPECT_THAT(takeLines(), ElementsAre("U WM_NCCREATE", "U WM_CREATE", "U WM_SIZE 0 30x40", "U WM_MOVE 7,8"));
+
+  // A child is placed in its parent's client area.
+  RECT rect{};
+  ASSERT_TRUE(GetWindowRect(child, &rect));
+  const LONG left = 100 - frame.left + 5;
+  const LONG top = 50 - frame.top + 6;
+  EXPECT_TRUE((rect == RECT{left, top, left + 10, top + 20}));
+}
+
+TEST_F(WindowSystem, CreationFailsForAnUnknownClassOrParentAndWhenTheWindowRefuses) {
   EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(create("orphan", 0, 0, 1, 1, nullptr, WS_CHILD), nullptr);
   const HWND gone = create("gone");
   DestroyWindow(gone);
-  EXPECT_EQ(create("orphan", 0, 0, 1, 1, gone), nullptr);
-  EXPECT_THAT(takeLines(), ElementsAre("gone WM_CREATE", "gone WM_DESTROY"));
+  EXPECT_EQ(create("late child", 0, 0, 1, 1, gone), nullptr);
+  EXPECT_THAT(takeLines(), ElementsAre("gone WM_NCCREATE", "gone WM_CREATE", "gone WM_DESTROY", "gone WM_NCDESTROY"));
 
-  trace().reaction = [](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT { return msg == WM_CREATE ? -1 : 0; };
-  EXPECT_EQ(create("refused"), nullptr);
-  EXPECT_THAT(takeLines(), ElementsAre("refused WM_CREATE", "refused WM_DESTROY"));
+  // A procedure that keeps WM_NCCREATE from DefWindowProcA answers it with 0.
+  const struct Case {
+    const char* name;
+    UINT refused;
+    LRESULT answer;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"WM_NCCREATE answered FALSE", WM_NCCREATE, FALSE, {"R WM_NCCREATE", "R WM_NCDESTROY"}},
+      {"WM_CREATE answered -1", WM_CREATE, -1, {"R WM_NCCREATE", "R WM_CREATE", "R WM_NCDESTROY"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    trace().reaction = [&c](HWND, UINT msg, WPARAM, LPARAM) -> Reaction {
+      return msg == c.refused ? Reaction(c.answer) : kPassOn;
+    };
+    EXPECT_EQ(create("R"), nullptr);
+    EXPECT_EQ(takeLines(), c.expected);
+  }
 }
 
-TEST_F(WindowSystem, DefaultPlacementIsTheOriginAt640By480AndNegativeSizesAreZero) {
+TEST_F(WindowSystem, StandInPlacesDefaultWindowsAtTheOriginAndCountsNegativeSizesAsZero) {
+  if (KROPlatform::kRealWin32)
+    GTEST_SKIP() << "Windows places CW_USEDEFAULT windows by the screen and keeps a minimum window size";
   RECT rect{};
   ASSERT_TRUE(GetWindowRect(create("default", CW_USEDEFAULT, 5, CW_USEDEFAULT, 7), &rect));
   EXPECT_TRUE((rect == RECT{0, 0, 640, 480}));
-  ASSERT_TRUE(GetClientRect(create("negative", 1, 2, -5, -6), &rect));
-  EXPECT_TRUE((rect == RECT{0, 0, 0, 0}));
+  ASSERT_TRUE(GetWindowRect(create("negative", 1, 2, -5, -6), &rect));
+  EXPECT_TRUE((rect == RECT{1, 2, 1, 2}));
+  ASSERT_TRUE(GetClientRect(create("small", 1, 2, 3, 4), &rect));
+  EXPECT_TRUE((rect == RECT{0, 0, 0, 0})) << "a frame larger than the window leaves no client area";
 }
 
-TEST_F(WindowSystem, RegisterClassRefusesDuplicatesAndIncompleteClasses) {
+TEST_F(WindowSystem, RegisterClassRefusesASecondClassOfTheSameNameInAnyLetterCase) {
   const std::string name = freshClassName();
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = tracingProc;
-  EXPECT_EQ(RegisterClassA(nullptr), 0);
-  EXPECT_EQ(RegisterClassA(&windowClass), 0);  // no name
   windowClass.lpszClassName = name.c_str();
-  windowClass.lpfnWndProc = nullptr;
-  EXPECT_EQ(RegisterClassA(&windowClass), 0);  // no procedure
-  windowClass.lpfnWndProc = tracingProc;
   const ATOM atom = RegisterClassA(&windowClass);
   EXPECT_NE(atom, 0);
   std::string shouted = name;
   for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   windowClass.lpszClassName = shouted.c_str();
-  EXPECT_EQ(RegisterClassA(&windowClass), 0);  // the same name in other letter case
+  EXPECT_EQ(RegisterClassA(&windowClass), 0);
 
   for (LPCSTR className : {static_cast<LPCSTR>(shouted.c_str()), static_cast<LPCSTR>(MAKEINTRESOURCEA(atom))}) {
     const HWND hWnd = CreateWindowExA(0, className, "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
@@ -191,28 +292,49 @@ TEST_F(WindowSystem, RegisterClassRefusesDuplicatesAndIncompleteClasses) {
   }
 }
 
-TEST_F(WindowSystem, MoveWindowSendsWmMoveThenWmSizeForWhatChanged) {
+TEST_F(WindowSystem, StandInRefusesIncompleteClasses) {
+  if (KROPlatform::kRealWin32) GTEST_SKIP() << "user32 does not check the class it is given";
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = tracingProc;
+  EXPECT_EQ(RegisterClassA(nullptr), 0);
+  EXPECT_EQ(RegisterClassA(&windowClass), 0);  // no name
+  const std::string name = freshClassName();
+  windowClass.lpszClassName = name.c_str();
+  windowClass.lpfnWndProc = nullptr;
+  EXPECT_EQ(RegisterClassA(&windowClass), 0);  // no procedure
+}
+
+TEST_F(WindowSystem, MoveWindowSendsWmMoveThenWmSizeWithTheClientArea) {
+  const RECT frame = frameOf(WS_OVERLAPPEDWINDOW);
+  const LONG frameWidth = frame.right - frame.left;
+  const LONG frameHeight = frame.bottom - frame.top;
   const HWND window = create("A", 10, 20, 300, 200);
+  const HWND child = create("C", 0, 0, 10, 10, window);
   takeLines();
   const struct Case {
     const char* name;
+    HWND hWnd;
     int x, y, width, height;
     std::vector<std::string> expected;
-    RECT client;
+    LONG clientWidth, clientHeight;
   } cases[] = {
-      {"moved and resized", 5, -6, 640, 480, {"A WM_MOVE 5,-6", "A WM_SIZE 0 640x480"}, {0, 0, 640, 480}},
-      {"unchanged", 5, -6, 640, 480, {}, {0, 0, 640, 480}},
-      {"moved only", 7, 8, 640, 480, {"A WM_MOVE 7,8"}, {0, 0, 640, 480}},
-      {"resized only", 7, 8, 65535, 1, {"A WM_SIZE 0 65535x1"}, {0, 0, 65535, 1}},
-      {"negative size", 7, 8, -1, -100, {"A WM_SIZE 0 0x0"}, {0, 0, 0, 0}},
+      {"moved and resized", window, 5, -6, 640, 480,
+       {moveLine("A", 5 - frame.left, -6 - frame.top), sizeLine("A", 640 - frameWidth, 480 - frameHeight)},
+       640 - frameWidth, 480 - frameHeight},
+      {"unchanged", window, 5, -6, 640, 480, {}, 640 - frameWidth, 480 - frameHeight},
+      {"moved only", window, 7, 8, 640, 480, {moveLine("A", 7 - frame.left, 8 - frame.top)}, 640 - frameWidth,
+       480 - frameHeight},
+      {"resized only", window, 7, 8, 500, 400, {sizeLine("A", 500 - frameWidth, 400 - frameHeight)},
+       500 - frameWidth, 400 - frameHeight},
+      {"a child, in its parent's client area", child, 3, 4, 20, 30, {"C WM_MOVE 3,4", "C WM_SIZE 0 20x30"}, 20, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(MoveWindow(window, c.x, c.y, c.width, c.height, TRUE));
+    EXPECT_TRUE(MoveWindow(c.hWnd, c.x, c.y, c.width, c.height, TRUE));
     EXPECT_EQ(takeLines(), c.expected);
     RECT client{};
-    ASSERT_TRUE(GetClientRect(window, &client));
-    EXPECT_TRUE(client == c.client);
+    ASSERT_TRUE(GetClientRect(c.hWnd, &client));
+    EXPECT_TRUE((client == RECT{0, 0, c.clientWidth, c.clientHeight}));
   }
 }
 
@@ -226,11 +348,41 @@ TEST_F(WindowSystem, SetWindowLongReplacesTheProcedureAndReturnsThePreviousOne) 
   EXPECT_EQ(GetWindowLongA(window, GWL_WNDPROC), other);
   EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 42);
   EXPECT_EQ(CallWindowProcA(reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(tracing)), window, WM_USER, 0, 0), 0);
-  EXPECT_EQ(CallWindowProcA(nullptr, window, WM_USER, 0, 0), 0);
   EXPECT_THAT(takeLines(), ElementsAre("other 1024", "A message 1024"));
+  EXPECT_EQ(SetWindowLongA(window, GWL_WNDPROC, tracing), other);
+  EXPECT_EQ(SendMessageA(window, WM_USER + 1, 0, 0), 0);
+  EXPECT_THAT(takeLines(), ElementsAre("A message 1025"));
+}
 
-  EXPECT_EQ(SetWindowLongA(window, -21, tracing), 0);  // an index the stand-in does not keep
-  EXPECT_EQ(GetWindowLongA(window, GWL_WNDPROC), other);
+// What a subclassing procedure passes on reaches the previous procedure with
+// its parameters, and its answer comes back; restoring ends the detour.
+WNDPROC g_previous = nullptr;
+
+LRESULT CALLBACK subclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (traced(msg)) trace().lines.push_back("subclass " + std::to_string(msg));
+  if (msg == WM_USER + 2) return 7;  // kept
+  return CallWindowProcA(g_previous, hWnd, msg, wParam + 1, lParam);
+}
+
+TEST_F(WindowSystem, SubclassedWindowPassesMessagesOnToThePreviousProcedureUntilRestored) {
+  const HWND window = create("A", 0, 0, 100, 100, nullptr, WS_POPUP);
+  takeLines();
+  trace().reaction = [](HWND, UINT msg, WPARAM wParam, LPARAM) -> Reaction {
+    return msg == WM_USER ? Reaction(static_cast<LRESULT>(wParam * 10)) : kPassOn;
+  };
+  g_previous = reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(
+      SetWindowLongA(window, GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(subclassProc)))));
+  ASSERT_EQ(g_previous, &tracingProc);
+  EXPECT_EQ(SendMessageA(window, WM_USER, 4, 0), 50);
+  EXPECT_EQ(SendMessageA(window, WM_USER + 2, 0, 0), 7);
+  MoveWindow(window, 0, 0, 60, 70, TRUE);
+  EXPECT_THAT(takeLines(), ElementsAre("subclass 1024", "A message 1024", "subclass 1026", "subclass 5",
+                                       "A WM_SIZE 1 60x70"));
+
+  EXPECT_EQ(SetWindowLongA(window, GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(g_previous))),
+            static_cast<LONG>(reinterpret_cast<LONG_PTR>(subclassProc)));
+  EXPECT_EQ(SendMessageA(window, WM_USER, 4, 0), 40);
+  EXPECT_THAT(takeLines(), ElementsAre("A message 1024"));
 }
 
 TEST_F(WindowSystem, DestroyedHandlesAreRefusedAndNeverReused) {
@@ -258,24 +410,25 @@ TEST_F(WindowSystem, DestroyedHandlesAreRefusedAndNeverReused) {
   for (int i = 0; i < 3; ++i) EXPECT_NE(create("B"), window);
 }
 
-TEST_F(WindowSystem, DestroyWindowSendsWmDestroyToTheWindowThenToItsChildren) {
+TEST_F(WindowSystem, DestroyWindowTakesOwnedWindowsFirstThenTheWindowBeforeItsChildren) {
   const HWND parent = create("P", 100, 50);
   const HWND child = create("C", 5, 6, 10, 10, parent);
-  RECT rect{};
-  ASSERT_TRUE(GetWindowRect(child, &rect));
-  EXPECT_TRUE((rect == RECT{105, 56, 115, 66}));
+  create("G", 1, 1, 5, 5, child);
+  const HWND owned = create("O", 0, 0, 10, 10, parent, WS_OVERLAPPEDWINDOW);
   takeLines();
 
   std::vector<bool> stillWindows;
-  trace().reaction = [&stillWindows](HWND hWnd, UINT msg, WPARAM, LPARAM) -> LRESULT {
+  trace().reaction = [&stillWindows](HWND hWnd, UINT msg, WPARAM, LPARAM) -> Reaction {
     if (msg == WM_DESTROY) stillWindows.push_back(IsWindow(hWnd) != FALSE);
-    return 0;
+    return kPassOn;
   };
   EXPECT_TRUE(DestroyWindow(parent));
-  EXPECT_THAT(takeLines(), ElementsAre("P WM_DESTROY", "C WM_DESTROY"));
-  EXPECT_THAT(stillWindows, ElementsAre(true, true));
+  EXPECT_THAT(takeLines(), ElementsAre("O WM_DESTROY", "O WM_NCDESTROY", "P WM_DESTROY", "C WM_DESTROY",
+                                       "G WM_DESTROY", "G WM_NCDESTROY", "C WM_NCDESTROY", "P WM_NCDESTROY"));
+  EXPECT_THAT(stillWindows, ElementsAre(true, true, true, true));
   EXPECT_FALSE(IsWindow(parent));
   EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(IsWindow(owned));
 }
 
 TEST_F(WindowSystem, WmCloseReachingDefWindowProcDestroysTheWindow) {
@@ -286,7 +439,7 @@ TEST_F(WindowSystem, WmCloseReachingDefWindowProcDestroysTheWindow) {
   EXPECT_FALSE(IsWindow(window));
 }
 
-TEST_F(WindowSystem, SetActiveWindowDeactivatesTheOldThenActivatesTheNewWhichTakesTheFocus) {
+TEST_F(WindowSystem, SetActiveWindowTellsTheOldWindowWhileItIsStillActiveThenActivatesTheNew) {
   const HWND a = create("A");
   const HWND b = create("B");
   takeLines();
@@ -295,14 +448,14 @@ TEST_F(WindowSystem, SetActiveWindowDeactivatesTheOldThenActivatesTheNewWhichTak
   EXPECT_THAT(takeLines(), ElementsAre("A WM_ACTIVATE 1 null", "A WM_SETFOCUS null"));
 
   std::vector<HWND> activeDuringMessages;
-  trace().reaction = [&activeDuringMessages](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+  trace().reaction = [&activeDuringMessages](HWND, UINT msg, WPARAM, LPARAM) -> Reaction {
     if (msg == WM_ACTIVATE) activeDuringMessages.push_back(GetActiveWindow());
-    return 0;
+    return kPassOn;
   };
   EXPECT_EQ(SetActiveWindow(b), a);
   EXPECT_THAT(takeLines(),
               ElementsAre("A WM_ACTIVATE 0 B", "B WM_ACTIVATE 1 A", "A WM_KILLFOCUS B", "B WM_SETFOCUS A"));
-  EXPECT_THAT(activeDuringMessages, ElementsAre(b, b));
+  EXPECT_THAT(activeDuringMessages, ElementsAre(a, b));
   EXPECT_EQ(GetActiveWindow(), b);
   EXPECT_EQ(GetFocus(), b);
 
@@ -315,21 +468,23 @@ TEST_F(WindowSystem, SetActiveWindowDeactivatesTheOldThenActivatesTheNewWhichTak
   EXPECT_EQ(GetFocus(), nullptr);
 }
 
-TEST_F(WindowSystem, SetFocusActivatesTheTopLevelWindowFirst) {
+TEST_F(WindowSystem, SetFocusToAChildOfAnInactiveWindowActivatesItsTopLevelWindowFirst) {
   const HWND a = create("A");
   const HWND b = create("B");
   const HWND child = create("C", 0, 0, 10, 10, b);
   SetActiveWindow(a);
   takeLines();
 
-  EXPECT_EQ(SetFocus(child), a);
-  EXPECT_THAT(takeLines(),
-              ElementsAre("A WM_ACTIVATE 0 B", "B WM_ACTIVATE 1 A", "A WM_KILLFOCUS C", "C WM_SETFOCUS A"));
+  // B's WM_ACTIVATE reaches DefWindowProcA, which focuses B on the way; the
+  // answer is the window focused just before the move, B.
+  EXPECT_EQ(SetFocus(child), b);
+  EXPECT_THAT(takeLines(), ElementsAre("A WM_ACTIVATE 0 B", "B WM_ACTIVATE 1 A", "A WM_KILLFOCUS B",
+                                       "B WM_SETFOCUS A", "B WM_KILLFOCUS C", "C WM_SETFOCUS B"));
   EXPECT_EQ(GetActiveWindow(), b);
   EXPECT_EQ(GetFocus(), child);
 
   EXPECT_EQ(SetFocus(child), child);
-  EXPECT_EQ(SetActiveWindow(child), b);  // the child's top-level window is active already
+  EXPECT_EQ(SetActiveWindow(child), b);  // a child is not activated; its top-level window stays active
   EXPECT_THAT(takeLines(), IsEmpty());
 
   EXPECT_EQ(SetFocus(nullptr), child);
@@ -337,19 +492,82 @@ TEST_F(WindowSystem, SetFocusActivatesTheTopLevelWindowFirst) {
   EXPECT_EQ(GetFocus(), nullptr);
   EXPECT_EQ(GetActiveWindow(), b);
 }
+TEST_F(WindowSystem, DefWindowProcGivesTheFocusToAWindowBeingActivatedWhateverTheHighWordSays) {
+  const HWND a = create("A");
+  const HWND child = create("C", 0, 0, 10, 10, a);
+  const struct Case {
+    const char* name;
+    WPARAM wParam;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"active", MAKEWPARAM(WA_ACTIVE, 0), {"C WM_KILLFOCUS A", "A WM_SETFOCUS C"}},
+      {"click-active", MAKEWPARAM(WA_CLICKACTIVE, 0), {"C WM_KILLFOCUS A", "A WM_SETFOCUS C"}},
+      {"inactive", MAKEWPARAM(WA_INACTIVE, 0), {}},
+      // The window itself, not wParam, tells whether it is minimized.
+      {"active with the minimized word set", MAKEWPARAM(WA_ACTIVE, 1), {"C WM_KILLFOCUS A", "A WM_SETFOCUS C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFocus(child);
+    takeLines();
+    EXPECT_EQ(DefWindowProcA(a, WM_ACTIVATE, c.wParam, 0), 0);
+    EXPECT_EQ(takeLines(), c.expected);
+    EXPECT_EQ(GetFocus(), c.expected.empty() ? child : a);
+    EXPECT_EQ(GetActiveWindow(), a);
+  }
+}
 
-TEST_F(WindowSystem, DestroyingTheActiveWindowLeavesNoneActiveOrFocused) {
-  const HWND window = create("A");
-  SetActiveWindow(window);
+TEST_F(WindowSystem, FocusArrivesWhileTheActivatedWindowHandlesWmActivateAndOnlyOnce) {
+  const HWND a = create("A");
+  const HWND b = create("B");
+  SetActiveWindow(a);
   takeLines();
+
+  std::vector<std::string> focusAfterDefault;
+  trace().reaction = [&focusAfterDefault](HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) -> Reaction {
+    if (msg != WM_ACTIVATE) return kPassOn;
+    DefWindowProcA(hWnd, msg, wParam, lParam);
+    focusAfterDefault.push_back(nameOf(hWnd) + " sees the focus on " + nameOf(GetFocus()));
+    return 0;  // handled: tracingProc passes it on no further
+  };
+  EXPECT_EQ(SetActiveWindow(b), a);
+  EXPECT_THAT(focusAfterDefault, ElementsAre("A sees the focus on A", "B sees the focus on B"));
+  EXPECT_THAT(takeLines(),
+              ElementsAre("A WM_ACTIVATE 0 B", "B WM_ACTIVATE 1 A", "A WM_KILLFOCUS B", "B WM_SETFOCUS A"));
+  EXPECT_EQ(GetFocus(), b);
+}
+
+TEST_F(WindowSystem, DestroyingTheActiveWindowDeactivatesItBeforeWmDestroy) {
+  const HWND window = create("A");
+  const HWND child = create("C", 0, 0, 10, 10, window);
+  SetFocus(child);
+  takeLines();
+  std::vector<HWND> activeDuringDeactivation;
+  trace().reaction = [&activeDuringDeactivation](HWND, UINT msg, WPARAM, LPARAM) -> Reaction {
+    if (msg == WM_ACTIVATE) activeDuringDeactivation.push_back(GetActiveWindow());
+    return kPassOn;
+  };
   DestroyWindow(window);
-  EXPECT_THAT(takeLines(), ElementsAre("A WM_DESTROY"));
+  EXPECT_THAT(takeLines(), ElementsAre("A WM_ACTIVATE 0 null", "C WM_KILLFOCUS null", "A WM_DESTROY",
+                                       "C WM_DESTROY", "C WM_NCDESTROY", "A WM_NCDESTROY"));
+  EXPECT_THAT(activeDuringDeactivation, ElementsAre(window));
   EXPECT_EQ(GetActiveWindow(), nullptr);
   EXPECT_EQ(GetFocus(), nullptr);
 }
 
+TEST_F(WindowSystem, DestroyingTheFocusedChildLeavesItsWindowActive) {
+  const HWND window = create("A");
+  const HWND child = create("C", 0, 0, 10, 10, window);
+  SetFocus(child);
+  takeLines();
+  DestroyWindow(child);
+  EXPECT_THAT(takeLines(), ElementsAre("C WM_DESTROY", "C WM_NCDESTROY"));
+  EXPECT_EQ(GetActiveWindow(), window);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
 TEST_F(WindowSystem, RenderWindowReadsTheClientSizeWhenToldAndCountsItsFrames) {
-  const HWND window = create("A", 0, 0, 320, 200);
+  const HWND window = create("A", 0, 0, 320, 200, nullptr, WS_POPUP);
   YAV::RenderWindow target(window);
   EXPECT_EQ(target.nativeWindow(), window);
   EXPECT_EQ(target.targetWidth(), 320u);

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Journal.h"
 #include "KROMessages.h"
+#include "KROPlatform.h"
 #include "PluginDirectory.h"
 #include "EntryScript.h"
 #include "ExpectedTexts.h"
@@ -51,7 +53,10 @@ TEST(PluginMessages, IdentifiersAreTheHostsOwn) {
 
 // One directory with every kind of name: what is accepted, the login plug-in
 // first, the posts with their counts, the failures, and the full shutdown.
+// On a file system whose names keep letter case apart, "loginface.rpk" is a
+// plug-in of its own; on Windows it is LoginFace.rpk, so there it is left out.
 TEST(PluginManager, LoadsLoginFaceFirstThenEveryAcceptedNameAndShutsDownLastLoadedFirst) {
+  const bool namesKeepCase = !KROPlatform::kRealWin32;
   PluginDirectory plugins("scan");
   plugins.placePlugin("LoginFace", "LoginFace.rpk");
   plugins.placePlugin("Alpha", "Alpha.rpk");
@@ -59,7 +64,7 @@ TEST(PluginManager, LoadsLoginFaceFirstThenEveryAcceptedNameAndShutsDownLastLoad
   plugins.placePlugin("Alpha", "a.b.rpk");
   plugins.placePlugin("Alpha", "x.RPK");
   plugins.placePlugin("Gamma", ".rpk");
-  plugins.placePlugin("NoShutdown", "loginface.rpk");
+  if (namesKeepCase) plugins.placePlugin("NoShutdown", "loginface.rpk");
   plugins.placeDirectory("y.rpk");
   plugins.placeGarbage("z.rpk");
   const auto path = [&](const char* name) { return plugins.pathOf(name); };
@@ -68,27 +73,29 @@ TEST(PluginManager, LoadsLoginFaceFirstThenEveryAcceptedNameAndShutsDownLastLoad
   auto manager = std::make_unique<PluginManager>();
   manager->loadPlugins(plugins.dir());
 
+  const int found = namesKeepCase ? 7 : 6;
   std::vector<Matcher<std::string>> expected = {
-      "load " + path("LoginFace.rpk"), "start LoginFace", "post PLUGINS_LOADING 0 7",
+      "load " + path("LoginFace.rpk"), "start LoginFace", "post PLUGINS_LOADING 0 " + std::to_string(found),
       "load " + path(".rpk"), "start Gamma", "post PLUGIN_LOADED " + path(".rpk") + " 1",
       "load " + path("Alpha.rpk"), "start Alpha", "post PLUGIN_LOADED " + path("Alpha.rpk") + " 2",
-      "load " + path("Beta.rpk"), "start Beta", "post PLUGIN_LOADED " + path("Beta.rpk") + " 3",
-      "load " + path("loginface.rpk"), "start NoShutdown", "post PLUGIN_LOADED " + path("loginface.rpk") + " 4"};
+      "load " + path("Beta.rpk"), "start Beta", "post PLUGIN_LOADED " + path("Beta.rpk") + " 3"};
+  if (namesKeepCase)
+    append(expected, {"load " + path("loginface.rpk"), "start NoShutdown",
+                      "post PLUGIN_LOADED " + path("loginface.rpk") + " 4"});
   append(expected, failedLoad(path("y.rpk")));
-  expected.push_back("post PLUGIN_LOADED " + path("y.rpk") + " 5");
+  expected.push_back("post PLUGIN_LOADED " + path("y.rpk") + " " + std::to_string(found - 2));
   append(expected, failedLoad(path("z.rpk")));
-  expected.push_back("post PLUGIN_LOADED " + path("z.rpk") + " 6");
+  expected.push_back("post PLUGIN_LOADED " + path("z.rpk") + " " + std::to_string(found - 1));
   EXPECT_THAT(journal.events(), ElementsAreArray(expected));
 
   journal.clear();
   manager.reset();
-  EXPECT_THAT(journal.events(),
-              ElementsAre("shutdown Beta", "shutdown Alpha", "shutdown Gamma", "shutdown LoginFace",
-                          "stop NoShutdown", "unload " + path("loginface.rpk"),  //
-                          "stop Beta", "unload " + path("Beta.rpk"),             //
-                          "stop Alpha", "unload " + path("Alpha.rpk"),           //
-                          "stop Gamma", "unload " + path(".rpk"),                //
-                          "stop LoginFace", "unload " + path("LoginFace.rpk")));
+  std::vector<std::string> shutdown = {"shutdown Beta", "shutdown Alpha", "shutdown Gamma", "shutdown LoginFace"};
+  if (namesKeepCase) shutdown.insert(shutdown.end(), {"stop NoShutdown", "unload " + path("loginface.rpk")});
+  shutdown.insert(shutdown.end(), {"stop Beta", "unload " + path("Beta.rpk"), "stop Alpha",
+                                   "unload " + path("Alpha.rpk"), "stop Gamma", "unload " + path(".rpk"),
+                                   "stop LoginFace", "unload " + path("LoginFace.rpk")});
+  EXPECT_EQ(journal.events(), shutdown);
 }
 
 TEST(PluginManager, WithoutLoginFaceNothingAnnouncesTheLoadingAndCountsStartAtOne) {
@@ -431,6 +438,33 @@ TEST(PluginManager, AStartEntryThatThrowsDoesNotAbandonTheDirectory) {
               ElementsAre("load " + alpha, "start Alpha", "log dllStartPlugin of " + alpha + " threw an exception of unknown type",
                           "post PLUGIN_LOADED " + alpha + " 1", "load " + beta, "start Beta",
                           "post PLUGIN_LOADED " + beta + " 2"));
+}
+
+}  // namespace
+
+namespace {
+
+// A host listener that fails on every post of a plug-in file.
+class FailingListener : public TOVRAL_KRO_KERNEL::CMessageListenerBase {
+public:
+  using TOVRAL_KRO_KERNEL::CMessageListenerBase::OnNotifyMessage;
+  long OnNotifyMessage(const char* msgName, WPARAM, LPARAM) override {
+    if (msgName != nullptr && KRO::MSG_PLUGIN_LOADED == msgName) throw std::runtime_error("listener failed");
+    return 1;
+  }
+};
+
+TEST(PluginManager, AListenerThatThrowsIsLoggedAndTheDirectoryIsStillLoaded) {
+  PluginDirectory plugins("listener");
+  plugins.placePlugin("Alpha", "Alpha.rpk");
+  plugins.placePlugin("Beta", "Beta.rpk");
+  FailingListener failing;
+  Journal journal;
+  PluginManager manager;
+  manager.loadPlugins(plugins.dir());
+  const std::string failed = "log a listener of " + KRO::MSG_PLUGIN_LOADED + " threw: listener failed";
+  EXPECT_THAT(journal.events(), ElementsAre("load " + plugins.pathOf("Alpha.rpk"), "start Alpha", failed,
+                                            "load " + plugins.pathOf("Beta.rpk"), "start Beta", failed));
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ public:
   /// listener in subscription order. Listeners subscribed during the delivery
   /// are not reached by it; listeners destroyed during it are not called after
   /// their death. A `listener` that is not subscribed is not called. Returns 1
-  /// when at least one listener was called, else 0.
+  /// when at least one listener was called, else 0. An exception from a
+  /// listener ends the delivery and passes to the caller; the bus stays
+  /// usable.
   static long PostMessageA(CMessageListenerBase* listener, long msgId, WPARAM wParam, LPARAM lParam);
   /// The same for a named message; a null name is delivered as null.
   static long PostMessageA(CMessageListenerBase* listener, const char* msgName, WPARAM wParam, LPARAM lParam);

@@ -17,6 +17,15 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
+/// True in the Windows build, whose window, menu and message-box services are
+/// user32's own; false in the POSIX build with its stand-in. For the few
+/// places (mostly tests) that must tell the two apart at run time.
+#if defined(_WIN32)
+inline constexpr bool kRealWin32 = true;
+#else
+inline constexpr bool kRealWin32 = false;
+#endif
+
 /// Receives every message box shown through MessageBoxA: texts as the caller
 /// passed them (GBK bytes unchanged); its result is what MessageBoxA returns.
 using MessageBoxHandler =
@@ -24,7 +33,19 @@ using MessageBoxHandler =
 
 /// Installs `handler` and returns the previous one. An empty handler restores
 /// the default (POSIX: "caption: text" on stderr, result IDOK). With a handler
-/// installed no message box blocks.
+/// installed no message box blocks. A handler may call this while it runs (a
+/// one-shot answer that uninstalls or replaces itself): it still runs to its
+/// end, the boxes after it go to the new handler, and the replaced one is
+/// released once no box uses it any more.
+///
+/// Windows: MessageBoxA shows the real box, and a WH_CBT hook on the thread
+/// that installed the handler (boxes of other threads are not caught) reads
+/// it back: `owner` is the box's owner (the top-level window of the one
+/// passed), `type` the buttons and icon (the default button and the other
+/// options read as 0), texts as the system holds them in its ANSI code page.
+/// The box ends with the handler's answer without taking the activation from
+/// its owner. A handler that throws cannot unwind through user32: the failure
+/// is logged and MessageBoxA gives 0.
 KROPLATFORM_API MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
 /// Converts GBK (code page 936) text to UTF-8 for display. Bytes that are not

@@ -18,10 +18,16 @@ public:
   DynLib(const DynLib&) = delete;  // owns an operating-system handle
   DynLib& operator=(const DynLib&) = delete;
 
-  /// Loads the library, resolving all its symbols now. Throws Exception
-  /// (ERR_INTERNAL_ERROR, source "DynLib::load") whose description carries the
-  /// loader's reason; the object is then left unloaded. Does nothing when the
-  /// library is loaded already.
+  /// Loads the library, resolving all its symbols now. A name without a
+  /// directory part is searched for as LoadLibraryA does on Windows, on every
+  /// backend: the program's directory, then the system's library search, then
+  /// the current directory. Throws Exception (ERR_INTERNAL_ERROR, source
+  /// "DynLib::load") whose description carries the loader's reason (for a
+  /// bare name: about the first file of that name found, if any); the object
+  /// is then left unloaded. An empty name fails the same way, and so does a
+  /// file that ends before the parts of itself that would be mapped (a
+  /// library truncated by an interrupted copy). Does nothing when the library
+  /// is loaded already.
   void load();
   /// Unloads the library; does nothing when it is not loaded. Never throws,
   /// since owners unload from destructors: a refusal of the system is written
@@ -33,6 +39,11 @@ public:
   /// The address of the exported symbol, or null when the library is not
   /// loaded or has no such export.
   void* getSymbol(const std::string& symbol) const noexcept;
+  /// The address of the exported function `symbol`, or null when the library
+  /// is not loaded, has no such export, or exports a variable under that
+  /// name: a caller would run its bytes as code. Use it for entry points
+  /// that are called unseen.
+  void* getFunction(const std::string& symbol) const noexcept;
 
 private:
   std::string m_name;

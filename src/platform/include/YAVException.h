@@ -8,7 +8,8 @@
 namespace YAV {
 
 /// The scene engine's exception, thrown by value. Numbers the framework uses:
-/// ERR_DUPLICATE_ITEM (6) and ERR_ITEM_NOT_FOUND (7).
+/// ERR_DUPLICATE_ITEM (6) and ERR_ITEM_NOT_FOUND (7); DynLib::load throws
+/// ERR_INTERNAL_ERROR (8).
 class KROPLATFORM_API Exception : public std::exception {
 public:
   enum ExceptionCodes { ERR_DUPLICATE_ITEM = 6, ERR_ITEM_NOT_FOUND = 7, ERR_INTERNAL_ERROR = 8 };

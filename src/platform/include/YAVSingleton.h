@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 
 namespace YAV {
 
@@ -12,9 +13,9 @@ namespace YAV {
 template <typename T>
 class Singleton {
 public:
-  Singleton() { ms_Singleton = static_cast<T*>(this); }
+  Singleton() { ms_Singleton = enclosing(this); }
   ~Singleton() {
-    if (ms_Singleton == static_cast<T*>(this)) ms_Singleton = nullptr;
+    if (ms_Singleton == enclosing(this)) ms_Singleton = nullptr;
   }
 
   Singleton(const Singleton&) = default;  // a copy does not become the instance
@@ -30,6 +31,19 @@ public:
 
 protected:
   static T* ms_Singleton;
+
+private:
+  // The T that `base` belongs to. While the base is built the T is not alive
+  // yet (nor any more while the base is destroyed), so converting `this` down
+  // to T* would consult a virtual table that is not T's. Converting up is
+  // plain address arithmetic for a non-virtual base; its offset, taken on a
+  // probe address that is never dereferenced, gives the same pointer.
+  static T* enclosing(Singleton* base) {
+    T* const probe = reinterpret_cast<T*>(alignof(T) * 64);
+    const std::ptrdiff_t offset =
+        reinterpret_cast<char*>(static_cast<Singleton*>(probe)) - reinterpret_cast<char*>(probe);
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(base) - offset);
+  }
 };
 
 }  // namespace YAV

@@ -15,7 +15,12 @@
 
 namespace {
 
-char foldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// Upper case, as NTFS folds names: the fold decides where "_", "^", "[" and
+// the other bytes between 'Z' and 'a' sort.
+unsigned char foldCase(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
 
 // '*' matches any run of bytes, '?' any one byte, letters without regard to
 // ASCII case, as the Windows search does.
@@ -40,6 +45,26 @@ bool matches(const char* pattern, const char* name) {
   return *pattern == '\0';
 }
 
+// Windows matches a pattern against a long name's 8.3 short name too, so
+// "*.rpk" also finds "e.rpkx" (short name "E~1.RPK"): the extension of a short
+// name is the first three bytes of the long name's last one. The rest of a
+// short name is made up by the file system, so only "*.<three bytes>" is
+// matched against it here.
+bool matchesShortName(const char* pattern, const char* name) {
+  if (pattern[0] != '*' || pattern[1] != '.' || std::strlen(pattern + 2) != 3 ||
+      std::strpbrk(pattern + 2, "*?.") != nullptr)
+    return false;
+  const char* dot = std::strrchr(name, '.');
+  if (dot == nullptr || std::strlen(dot + 1) <= 3) return false;  // the long name's own extension decides
+  for (int i = 0; i < 3; ++i)
+    if (foldCase(pattern[2 + i]) != foldCase(dot[1 + i])) return false;
+  return true;
+}
+
+// NTFS's collation: names compared unit by unit after upper-casing, bytes
+// unsigned. Names
+// that only Windows would take for one (differing in letter case alone) keep
+// byte order, "A" before "a".
 bool lessFolded(const std::string& a, const std::string& b) {
   const auto folded = [](char x, char y) { return foldCase(x) < foldCase(y); };
   if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded)) return true;
@@ -111,13 +136,14 @@ std::intptr_t _findfirst64i32(const char* filespec, struct _finddata64i32_t* fil
   }
   std::vector<std::string> names;
   while (const dirent* entry = readdir(dir))
-    if (matches(pattern.c_str(), entry->d_name)) names.emplace_back(entry->d_name);
+    if (matches(pattern.c_str(), entry->d_name) || matchesShortName(pattern.c_str(), entry->d_name))
+      names.emplace_back(entry->d_name);
   closedir(dir);
   if (names.empty()) {
     errno = ENOENT;
     return -1;
   }
-  // readdir's order is arbitrary; Windows file systems give names sorted.
+  // readdir's order is arbitrary; NTFS gives names in the order of its index.
   std::sort(names.begin(), names.end(), lessFolded);
 
   Search search;

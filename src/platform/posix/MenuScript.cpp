@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 namespace KROPlatform::MenuScript {
 namespace {
@@ -20,6 +21,10 @@ constexpr unsigned kMenuBreak = 0x0040;
 constexpr unsigned kSeparator = 0x0800;
 constexpr unsigned kHelp = 0x4000;
 constexpr unsigned kDefaultLanguage = 0x0409;  // what windres assumes before any LANGUAGE
+constexpr unsigned long kMaxNumber = 0xFFFFFFFFul;  // numbers of resource scripts are 32 bits wide
+// The reader descends once per POPUP; a bound keeps a hostile or broken script
+// from exhausting the stack, and no real menu comes near it.
+constexpr int kMaxPopupDepth = 64;
 
 const std::map<std::string, unsigned>& itemOptions() {
   static const std::map<std::string, unsigned> options{
@@ -53,6 +58,17 @@ struct Token {
   int line = 0;
   std::string problem;  // a string whose bytes cannot be told; fatal only where the string is used
 };
+
+// The escape "\\" + c as an error message names it: printable ASCII as
+// itself, any other byte by its value, so that the message stays one line of
+// readable text whatever the script holds.
+std::string escapeName(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte < 0x7F) return std::string("\\") + c;
+  char name[32];
+  std::snprintf(name, sizeof name, "\\ before the byte 0x%02X", byte);
+  return name;
+}
 
 struct Failure : std::runtime_error {
   Failure(int line, const std::string& reason) : std::runtime_error("line " + std::to_string(line) + ": " + reason) {}
@@ -115,24 +131,37 @@ private:
     }
   }
 
+  // The length of a backslash that continues the line at `pos`, with its line
+  // break (LF or CRLF: scripts are usually written with CRLF), or 0.
+  std::size_t continuationAt(std::size_t pos) const {
+    if (m_text.compare(pos, 2, "\\\n") == 0) return 2;
+    if (m_text.compare(pos, 3, "\\\r\n") == 0) return 3;
+    return 0;
+  }
+
   void skipLine() {
     while (m_pos < m_text.size() && m_text[m_pos] != '\n') {
-      if (m_text.compare(m_pos, 2, "\\\n") == 0) {  // continued on the next line
+      if (const std::size_t length = continuationAt(m_pos)) {
         ++m_line;
+        m_pos += length;
+      } else {
         ++m_pos;
       }
-      ++m_pos;
     }
   }
 
+  // Refused above 32 bits here, so that no caller narrows a wider value.
   unsigned long readNumber() {
     std::size_t used = 0;
-    unsigned long value = 0;
+    unsigned long long value = 0;
     try {
-      value = std::stoul(m_text.substr(m_pos, 32), &used, 0);
+      value = std::stoull(m_text.substr(m_pos, 32), &used, 0);
+    } catch (const std::out_of_range&) {
+      throw Failure(m_line, "number out of range");
     } catch (const std::exception&) {
       throw Failure(m_line, "bad number");
     }
+    if (value > kMaxNumber) throw Failure(m_line, "number out of range");
     m_pos += used;
     while (m_pos < m_text.size() && (m_text[m_pos] == 'L' || m_text[m_pos] == 'l' || m_text[m_pos] == 'U' ||
                                      m_text[m_pos] == 'u')) {
@@ -141,7 +170,7 @@ private:
     if (m_pos < m_text.size() && (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_')) {
       throw Failure(m_line, "bad number");
     }
-    return value;
+    return static_cast<unsigned long>(value);
   }
 
   std::string readString(std::string& problem) {
@@ -162,9 +191,8 @@ private:
         bytes += c;
         continue;
       }
-      if (m_pos >= m_text.size()) throw Failure(m_line, "unterminated string");
+      if (m_pos >= m_text.size() || continuationAt(m_pos - 1) != 0) throw Failure(m_line, "unterminated string");
       const char escape = m_text[m_pos++];
-      if (escape == '\n') throw Failure(m_line, "unterminated string");
       switch (escape) {
         case '\\': bytes += '\\'; break;
         case 't': bytes += '\t'; break;
@@ -184,7 +212,7 @@ private:
         default:
           // Resource compilers disagree on the rest (\a, \", octal), so no
           // guess is made about the bytes they stand for.
-          if (problem.empty()) problem = std::string("unsupported escape \\") + escape;
+          if (problem.empty()) problem = "unsupported escape " + escapeName(escape);
           bytes += escape;
       }
     }
@@ -342,6 +370,7 @@ private:
         if (id > 0xFFFF) fail("menu item id above 65535");
         entries.push_back({level, parseItemOptions(), static_cast<unsigned>(id), std::move(text)});
       } else if (isWord("POPUP")) {
+        if (level == kMaxPopupDepth) fail("POPUP nested more than " + std::to_string(kMaxPopupDepth) + " deep");
         advance();
         std::string text = expectString();
         const unsigned flags = kPopup | parseItemOptions();

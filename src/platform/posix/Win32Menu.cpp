@@ -220,10 +220,11 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
   if (at.menu == nullptr) return kNoItem;
   const MenuEntry& entry = at.menu->entries[at.index];
   if ((entry.flags & MF_POPUP) == 0) return entry.flags;
-  // Windows: the item's flags in the low byte, the sub-menu's item count above.
+  // Windows: the item's flags in the low byte, the sub-menu's item count
+  // above, not cut to a byte (a count above 255 reaches the higher bits).
   const Menu* sub = find(entry.subMenu);
   const UINT count = sub != nullptr ? static_cast<UINT>(sub->entries.size()) : 0;
-  return ((count & 0xFF) << 8) | (entry.flags & 0xFF);
+  return (count << 8) | (entry.flags & 0xFF);
 }
 
 HMENU LoadMenuA(HINSTANCE instance, LPCSTR menuName) {
@@ -254,8 +255,8 @@ HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
   return resource != nullptr ? reinterpret_cast<HRSRC>(resource->serial) : nullptr;
 }
 
-// Menus are the only user objects of the stand-in so far; windows join the
-// count once the window system keeps any.
+// Counts the live menus only, unlike Windows, which counts windows too: the
+// figure serves to find leaked menus, and windows come and go with the tests.
 DWORD GetGuiResources(HANDLE process, DWORD flags) {
   if (process != GetCurrentProcess() || flags != GR_USEROBJECTS) return 0;
   return static_cast<DWORD>(menuSystem().menus.size());

@@ -4,6 +4,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -49,6 +50,31 @@ int visit(dl_phdr_info* info, std::size_t, void* data) {
   return 1;
 }
 
+// The file of the module mapped at `base`; the program's is found through
+// /proc, since the loader reports it without a name.
+struct FileSearch {
+  std::uintptr_t base = 0;
+  bool first = true;
+  std::string path;
+  bool found = false;
+};
+
+int visitForFile(dl_phdr_info* info, std::size_t, void* data) {
+  auto& search = *static_cast<FileSearch*>(data);
+  const bool program = search.first;
+  search.first = false;
+  if (imageBase(*info) != search.base) return 0;
+  search.found = true;
+  if (!program && info->dlpi_name != nullptr) search.path = info->dlpi_name;
+  return 1;
+}
+
+std::string programPath() {
+  char path[4096];
+  const ssize_t size = readlink("/proc/self/exe", path, sizeof path);
+  return size > 0 ? std::string(path, static_cast<std::size_t>(size)) : std::string();
+}
+
 }  // namespace
 
 extern "C" {
@@ -74,6 +100,25 @@ BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE* module) {
   if (dladdr(moduleName, &info) == 0 || info.dli_fbase == nullptr) return FALSE;
   *module = static_cast<HMODULE>(info.dli_fbase);
   return TRUE;
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+  if (fileName == nullptr || size == 0) return 0;
+  std::string path;
+  if (module == nullptr) {
+    path = programPath();
+  } else {
+    FileSearch search;
+    search.base = reinterpret_cast<std::uintptr_t>(module);
+    dl_iterate_phdr(&visitForFile, &search);
+    if (!search.found) return 0;
+    path = search.path.empty() ? programPath() : search.path;
+  }
+  if (path.empty()) return 0;
+  const std::size_t copied = std::min<std::size_t>(path.size(), size - 1);
+  std::memcpy(fileName, path.data(), copied);
+  fileName[copied] = '\0';
+  return copied == path.size() ? static_cast<DWORD>(copied) : size;
 }
 
 // Windows' pseudo handle of the calling process.

@@ -30,8 +30,13 @@ struct _finddata64i32_t {
 
 /// Starts a search for `filespec`: a directory part up to the last "/" (none:
 /// the current directory) and a name pattern with "*" and "?", matched without
-/// regard to ASCII letter case, as Windows does. Entries come in ascending
-/// case-insensitive name order ("." and ".." included when they match).
+/// regard to ASCII letter case, as Windows does; as there, "*.abc" also
+/// matches a longer extension that starts with "abc" (through the 8.3 short
+/// name NTFS keeps, "e.abcd" being "E~1.ABC"). Entries come in the order an
+/// NTFS directory gives them: names compared byte by byte after ASCII
+/// upper-casing, so "aab" comes before "a[b", "a^b" and "a_b" ("." and ".."
+/// included when they match). Names that differ only in letter case, which
+/// NTFS cannot hold side by side, come in byte order.
 /// Returns a handle and fills `fileinfo` with the first match, or -1 with
 /// errno ENOENT (nothing matches, or the directory cannot be read) or EINVAL.
 KROPLATFORM_API std::intptr_t _findfirst64i32(const char* filespec, struct _finddata64i32_t* fileinfo);

@@ -123,6 +123,8 @@ typedef CREATESTRUCTA* LPCREATESTRUCTA;
 #define WM_KILLFOCUS 0x0008
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
+#define WM_NCCREATE 0x0081
+#define WM_NCDESTROY 0x0082
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -150,7 +152,19 @@ typedef CREATESTRUCTA* LPCREATESTRUCTA;
 #define GWL_WNDPROC (-4)
 
 #define MB_OK 0x00000000L
+#define MB_OKCANCEL 0x00000001L
+#define MB_ABORTRETRYIGNORE 0x00000002L
+#define MB_YESNOCANCEL 0x00000003L
+#define MB_YESNO 0x00000004L
+#define MB_RETRYCANCEL 0x00000005L
+#define MB_ICONHAND 0x00000010L
+#define MB_ICONQUESTION 0x00000020L
+#define MB_ICONEXCLAMATION 0x00000030L
+#define MB_ICONASTERISK 0x00000040L
 #define IDOK 1
+#define IDCANCEL 2
+#define IDYES 6
+#define IDNO 7
 
 #define MF_BYCOMMAND 0x00000000L
 #define MF_STRING 0x00000000L
@@ -188,6 +202,10 @@ typedef CREATESTRUCTA* LPCREATESTRUCTA;
 #define GR_USEROBJECTS 1
 
 #define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_BORDER 0x00800000L
+#define WS_DLGFRAME 0x00400000L
 #define WS_CAPTION 0x00C00000L
 #define WS_SYSMENU 0x00080000L
 #define WS_THICKFRAME 0x00040000L
@@ -207,38 +225,51 @@ extern "C" {
 // - Handles are never reused. A handle whose window was destroyed (or that
 //   never was one) is refused: IsWindow gives FALSE and every call that takes
 //   it fails (FALSE, NULL or 0) without touching anything.
-// - Windows have no frame: the client size is the window size, and the client
-//   rectangle is {0, 0, width, height}. Windows are created hidden and there
-//   is no ShowWindow, so no WM_SIZE reaches a window until MoveWindow changes
-//   its size.
-// - A window created with a parent is that parent's child: its position is
-//   relative to the parent, it is destroyed with the parent, and activating it
-//   activates its top-level ancestor.
+// - A window with WS_CHILD is a child of its parent: placed in the parent's
+//   client area, destroyed with it, and activating it means activating its
+//   top-level ancestor. A window created with a parent but without WS_CHILD
+//   is a top-level window owned by the parent's top-level window, placed on
+//   the screen and destroyed before its owner.
+// - Frames are those of wine's default theme (see AdjustWindowRectEx): a
+//   window with WS_OVERLAPPEDWINDOW has a client area smaller than its
+//   window; WS_POPUP and WS_CHILD alone have none.
+// - Windows are never shown (there is no ShowWindow). As on Windows, child
+//   and pop-up windows get WM_SIZE and WM_MOVE when they are created, an
+//   overlapped window only when MoveWindow changes it.
 // - Class names compare without regard to ASCII letter case, as on Windows.
 
-/// Registers a window class; 0 when the class, its name or its procedure is
-/// missing, or when a class of that name exists.
 KROPLATFORM_API ATOM RegisterClassA(const WNDCLASSA* wndClass);
 /// Creates a hidden window of a registered class (by name or by the atom as
-/// MAKEINTRESOURCEA) and sends it WM_CREATE with a CREATESTRUCTA; a -1 from
-/// WM_CREATE destroys the window again (WM_DESTROY) and gives NULL. NULL for
-/// an unknown class or a parent that is not a window. CW_USEDEFAULT gives a
+/// MAKEINTRESOURCEA) and sends it WM_NCCREATE and WM_CREATE, each with a
+/// CREATESTRUCTA; then, for WS_CHILD or WS_POPUP, WM_SIZE and WM_MOVE. A
+/// window whose WM_NCCREATE gives FALSE (a procedure must pass it to
+/// DefWindowProcA) or whose WM_CREATE gives -1 is not created: it gets
+/// WM_NCDESTROY, and the result is NULL. NULL for an unknown class, a parent
+/// that is not a window, and WS_CHILD without a parent. CW_USEDEFAULT gives a
 /// top-level window the position (0, 0) and the size 640 x 480, a child 0 for
 /// both; negative sizes count as 0.
 KROPLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                                      int x, int y, int width, int height, HWND parent, HMENU menu,
                                      HINSTANCE instance, LPVOID param);
-/// Sends WM_DESTROY to the window (it is still a window while it handles it),
-/// then destroys its children the same way, then retires the handle. An
-/// active or focused window stops being so without further messages; no
-/// other window takes its place. FALSE for a handle that is not a window or a
+/// Deactivates the window if it is the active one (WM_ACTIVATE with
+/// WA_INACTIVE and lParam NULL, and WM_KILLFOCUS from the focused window; no
+/// other window takes its place), destroys the windows it owns, then sends
+/// WM_DESTROY to the window and to its children, parents before children
+/// (each is still a window while it handles it), and WM_NCDESTROY to them,
+/// children first, retiring each handle. A focused window among them loses the
+/// focus without a message. FALSE for a handle that is not a window or a
 /// window already being destroyed.
 KROPLATFORM_API BOOL DestroyWindow(HWND hWnd);
 KROPLATFORM_API BOOL IsWindow(HWND hWnd);
 /// Calls the window's current procedure and returns its result; 0 for a
 /// handle that is not a window.
 KROPLATFORM_API LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
-/// WM_CLOSE destroys the window; every message gives 0.
+/// WM_NCCREATE gives TRUE. WM_CLOSE destroys the window. WM_ACTIVATE with
+/// WA_ACTIVE or WA_CLICKACTIVE gives the window the keyboard focus (SetFocus:
+/// WM_KILLFOCUS to the window that had it, then WM_SETFOCUS), whatever the
+/// high word of wParam says (Windows asks the window whether it is minimized,
+/// and stand-in windows never are); WA_INACTIVE changes nothing. Every other
+/// message gives 0.
 KROPLATFORM_API LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 /// Calls `proc`; 0 when it is null.
 KROPLATFORM_API LRESULT CallWindowProcA(WNDPROC proc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -247,42 +278,65 @@ KROPLATFORM_API LRESULT CallWindowProcA(WNDPROC proc, HWND hWnd, UINT msg, WPARA
 /// handle that is not a window or another index, and then change nothing.
 KROPLATFORM_API LONG GetWindowLongA(HWND hWnd, int index);
 KROPLATFORM_API LONG SetWindowLongA(HWND hWnd, int index, LONG value);
-/// {0, 0, width, height}; FALSE (rect untouched) for a handle that is not a window.
+/// {0, 0, client width, client height}; FALSE (rect untouched) for a handle
+/// that is not a window.
 KROPLATFORM_API BOOL GetClientRect(HWND hWnd, LPRECT rect);
 /// The window's rectangle in screen coordinates; FALSE (rect untouched) for a
 /// handle that is not a window.
 KROPLATFORM_API BOOL GetWindowRect(HWND hWnd, LPRECT rect);
-/// Moves and resizes the window (negative sizes count as 0). Sends WM_MOVE
-/// (client origin in lParam) when the position changed, then WM_SIZE
-/// (SIZE_RESTORED, new client width and height in lParam) when the size
-/// changed, as Windows does; `repaint` has no effect.
+/// Widens a client rectangle to the window rectangle of `style`: a sizing
+/// border (WS_THICKFRAME) is 4 pixels, a dialog frame (WS_DLGFRAME) 3, a thin
+/// border (WS_BORDER) 1, and a caption (WS_CAPTION) adds 19 at the top. The
+/// menu flag and the extended style change nothing. FALSE for a null rect.
+KROPLATFORM_API BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+/// Moves and resizes the window (negative sizes count as 0; a child's
+/// position is in its parent's client area). Sends WM_MOVE (the client
+/// area's origin, in the parent's client area or on the screen, in lParam)
+/// when the position changed, then WM_SIZE (SIZE_RESTORED, the new client
+/// width and height in lParam) when the size changed, as Windows does;
+/// `repaint` has no effect.
 KROPLATFORM_API BOOL MoveWindow(HWND hWnd, int x, int y, int width, int height, BOOL repaint);
 KROPLATFORM_API HWND GetActiveWindow(void);
-/// Activates the top-level window of `hWnd` (NULL: none) and returns the
-/// previously active one. The change is made first, then WM_ACTIVATE goes to
-/// the old window (WA_INACTIVE, lParam the new one) and to the new window
-/// (WA_ACTIVE, lParam the old one), and then the keyboard focus moves to the
+/// Activates the top-level window `hWnd` (NULL: none) and returns the
+/// previously active one; for a child window it changes nothing, as on
+/// Windows. WM_ACTIVATE goes to the old window (WA_INACTIVE, lParam the new
+/// one) while GetActiveWindow still gives the old one, then the change is
+/// made and the new window gets WM_ACTIVATE (WA_ACTIVE, lParam the old one).
+/// A WA_INACTIVE handler that activates yet another window cancels the change. A procedure that passes WM_ACTIVATE to
+/// DefWindowProcA takes the focus there; afterwards the focus moves to the
 /// new window unless it already lies inside it (with none: the focus goes).
 /// Activating the active window sends nothing. NULL and no change for a
 /// handle that is not a window.
 KROPLATFORM_API HWND SetActiveWindow(HWND hWnd);
-/// Gives `hWnd` (NULL: nobody) the keyboard focus and returns the window
-/// that had it. Activates the window's top-level ancestor first when that is
-/// not the active window; then WM_KILLFOCUS goes to the old window (wParam
-/// the new one) and WM_SETFOCUS to the new one (wParam the old one). Focusing
+/// Gives `hWnd` (NULL: nobody) the keyboard focus. Activates the window's
+/// top-level ancestor first when that is not the active window (its
+/// DefWindowProcA may focus it on the way); then WM_KILLFOCUS goes to the
+/// window that has the focus (wParam the new one) and WM_SETFOCUS to the new
+/// one (wParam the old one). Returns, as Windows does, the window that had
+/// the focus after that activation, just before the move. Focusing
 /// the focused window sends nothing. NULL and no change for a handle that is
 /// not a window; NULL, and the focus where it was, when a WM_ACTIVATE handler
 /// destroys the window or activates another one.
 KROPLATFORM_API HWND SetFocus(HWND hWnd);
 KROPLATFORM_API HWND GetFocus(void);
+/// Hands the box to the handler of KROPlatform::setMessageBoxHandler and
+/// returns its answer; without one, prints "caption: text" (GBK shown as
+/// UTF-8) to stderr and returns IDOK. A null text reads as "", a null caption
+/// as "Error", as on Windows.
 KROPLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-/// NULL: the program itself. A name: the loaded module of that file name
-/// (as dlopen finds it), or NULL when no such module is loaded. The handle is
-/// opaque and takes no reference on the module.
-KROPLATFORM_API HMODULE GetModuleHandleA(LPCSTR moduleName);
 
 // Modules, resources and the process
+
+/// NULL: the program itself. A name: the loaded module of that full path or
+/// file name (compared byte for byte), or NULL when no such module is loaded.
+/// The handle is the address the module is mapped at, as on Windows, and
+/// takes no reference on the module.
+KROPLATFORM_API HMODULE GetModuleHandleA(LPCSTR moduleName);
 KROPLATFORM_API BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE* module);
+/// The full path of the loaded module's file (NULL: the program's), cut to
+/// `size` - 1 bytes and terminated. The length copied, or `size` when the
+/// path was cut; 0 for a handle that is no loaded module or an empty buffer.
+KROPLATFORM_API DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 KROPLATFORM_API HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language);
 KROPLATFORM_API HANDLE GetCurrentProcess(void);
 KROPLATFORM_API DWORD GetGuiResources(HANDLE process, DWORD flags);

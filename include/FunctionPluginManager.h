@@ -1,0 +1,77 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "KROExport.h"
+#include "YAVIterator.h"
+#include "YAVSingleton.h"
+
+namespace KRO {
+class FunctionPluginBase;
+class FunctionPluginManager;
+}  // namespace KRO
+
+template <>
+KRO_EXPORT KRO::FunctionPluginManager* YAV::Singleton<KRO::FunctionPluginManager>::ms_Singleton;
+
+namespace KRO {
+
+/// The one registry of function plugins, keyed by handle (Object::getHandle()
+/// as it read when the plugin was added). It owns no plugin: adding, removing
+/// and destroying the registry leave the plugins and their item trees alone.
+/// The host creates the one instance before plug-ins register. The
+/// constructor, the destructor and every operation except the iterator and
+/// the instance accessors run under the library's module state, which is
+/// restored on every exit, exceptions included. Exceptions that plugins throw
+/// (from registerFunctions() or executeFunction()) pass to the caller.
+/// GUI thread only.
+class KRO_EXPORT FunctionPluginManager : public YAV::Singleton<FunctionPluginManager> {
+public:
+  using PluginMap = std::map<std::string, FunctionPluginBase*>;
+
+  /// Becomes the instance, with no plugin registered.
+  FunctionPluginManager();
+  /// Forgets every plugin and clears the instance.
+  virtual ~FunctionPluginManager();
+
+  FunctionPluginManager(const FunctionPluginManager&) = delete;  // one registry per process
+  FunctionPluginManager& operator=(const FunctionPluginManager&) = delete;
+
+  /// Posts MSG_FUNCTION_PLUGIN_ADDED with the address of a copy of the
+  /// plugin's handle (except for the login plugin, "系统启动登录界面"), calls
+  /// the plugin's registerFunctions(), then stores it under its handle as it
+  /// reads then, replacing without notice a plugin stored under that handle.
+  /// 1; 0 for null, with nothing posted or called. If registerFunctions()
+  /// throws, the exception passes and the plugin is not stored.
+  int addFunctionPlugin(FunctionPluginBase* plugin);
+  /// Forgets whatever plugin is stored under `plugin`'s current handle; null
+  /// does nothing. Nothing is called on any plugin.
+  void removeFunctionPlugin(FunctionPluginBase* plugin);
+  /// Forgets the plugin stored under `handle`, if any.
+  void removeFunctionPlugin(const std::string& handle);
+  /// The plugin stored under `handle`, or null.
+  FunctionPluginBase* getFunctionPlugin(const std::string& handle);
+  /// Every entry in ascending handle order. The iterator is invalid once the
+  /// registry changes.
+  YAV::MapIterator<PluginMap> getFunctionPluginIterator();
+  /// The number of plugins stored.
+  unsigned getNumFunctionPlugins();
+
+  /// Runs the function item `itemId` (command id or position) of the plugin
+  /// stored under `handle`. With an active view, through that view's user
+  /// edit state: the plugin becomes the view's active function plugin and its
+  /// executeFunction() runs with the item's name and the two numbers. Without
+  /// one (no active view, or no WindowMsgDispatcher), executeFunction() is
+  /// called directly. 1 when a plugin is stored under `handle`, whatever the
+  /// plugin did; else 0 and nothing runs.
+  long executePluginFunc(const std::string& handle, unsigned itemId, unsigned wParam, long lParam);
+  /// The handle form with `plugin`'s handle, so the plugin that runs is the
+  /// one stored under that handle; 0 for null.
+  long executePluginFunc(FunctionPluginBase* plugin, unsigned itemId, unsigned wParam, long lParam);
+
+protected:
+  PluginMap m_pluginMap;
+};
+
+}  // namespace KRO

@@ -1,0 +1,92 @@
+#include "FunctionPluginManager.h"
+
+#include "Afx.h"
+#include "KROMessages.h"
+#include "KROPluginBasePrj.h"
+#include "KROReport.h"
+#include "KROTexts.h"
+#include "PluginBase.h"
+#include "SubFrame.h"
+#include "WindowMsgDispatcher.h"
+
+template <>
+KRO::FunctionPluginManager* YAV::Singleton<KRO::FunctionPluginManager>::ms_Singleton = nullptr;
+
+namespace KRO {
+
+FunctionPluginManager::FunctionPluginManager() { AFX_MANAGE_STATE(detail::libraryModuleState()); }
+
+FunctionPluginManager::~FunctionPluginManager() {
+  AFX_MANAGE_STATE(detail::libraryModuleState());
+  m_pluginMap.clear();
+}
+
+int FunctionPluginManager::addFunctionPlugin(FunctionPluginBase* plugin) {
+  AFX_MANAGE_STATE(detail::libraryModuleState());
+  if (plugin == nullptr) return 0;
+  const std::string handle = plugin->getHandle();
+  if (handle != Text::kLoginPluginHandle)
+    Report::broadcast(MSG_FUNCTION_PLUGIN_ADDED, reinterpret_cast<WPARAM>(&handle), 0);
+  plugin->registerFunctions();
+  // Stored under the handle as it reads now: registerFunctions() may set it.
+  m_pluginMap[plugin->getHandle()] = plugin;
+  return 1;
+}
+
+void FunctionPluginManager::removeFunctionPlugin(FunctionPluginBase* plugin) {
+  AFX_MANAGE_STATE(detail::libraryModuleState());
+  if (plugin != nullptr) m_pluginMap.erase(plugin->getHandle());
+}
+
+void FunctionPluginManager::removeFunctionPlugin(const std::string& handle) {
+  AFX_MANAGE_STATE(detail::libraryModuleState());
+  m_pluginMap.erase(handle);
+}
+
+FunctionPluginBase* FunctionPluginManager::getFunctionPlugin(const std::string& handle) {
+  AFX_MANAGE_STATE(detail::libraryModuleState());
+  const auto it = m_pluginMap.find(handle);
+  return it != m_pluginMap.end() ? it->second : nullptr;
+}
+
+YAV::MapIterator<FunctionPluginManager::PluginMap> FunctionPluginManager::getFunctionPluginIterator() {
+  return YAV::MapIterator<PluginMap>(m_pluginMap.begin(), m_pluginMap.end());
+}
+
+unsigned FunctionPluginManager::getNumFunctionPlugins() {
+  AFX_MANAGE_STATE(detail::libraryModuleState());
+  return static_cast<unsigned>(m_pluginMap.size());
+}
+
+long FunctionPluginManager::executePluginFunc(const std::string& handle, unsigned itemId, unsigned wParam,
+                                              long lParam) {
+  AFX_MANAGE_STATE(detail::libraryModuleState());
+  FunctionPluginBase* plugin = getFunctionPlugin(handle);
+  if (plugin == nullptr) return 0;
+  // A host without a dispatcher has no view that could be active.
+  WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr();
+  SubFrame* frame = dispatcher != nullptr ? dispatcher->getActiveSubFrame() : nullptr;
+  if (frame != nullptr) {
+    _KRO_FRAME_STATE_INFO info;
+    info.plugin = plugin;
+    info.itemId = itemId;
+    info.wParam = wParam;
+    info.lParam = lParam;
+    frame->setEditStatePluginInfo(&info);
+    frame->setFrameState(FRAME_STATE_EDIT, /*execute=*/1);
+  } else {
+    const std::string name = plugin->getItemName(itemId);
+    plugin->executeFunction(name, wParam, lParam);
+  }
+  return 1;
+}
+
+long FunctionPluginManager::executePluginFunc(FunctionPluginBase* plugin, unsigned itemId, unsigned wParam,
+                                              long lParam) {
+  AFX_MANAGE_STATE(detail::libraryModuleState());
+  if (plugin == nullptr) return 0;
+  const std::string handle = plugin->getHandle();
+  return executePluginFunc(handle, itemId, wParam, lParam);
+}
+
+}  // namespace KRO

@@ -1,0 +1,399 @@
+#include "WindowMsgDispatcher.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "KROMessages.h"
+#include "KROReport.h"
+#include "SubFrame.h"
+#include "ViewRoad.h"
+#include "WindowRegistry.h"
+#include "YAVScene.h"
+
+template <>
+KRO::WindowMsgDispatcher* YAV::Singleton<KRO::WindowMsgDispatcher>::ms_Singleton = nullptr;
+
+namespace KRO {
+namespace {
+
+using detail::WindowRecord;
+
+// What the window procedure keeps between messages, besides the registry.
+// Plain data, zero before the first message (constant-initialised, so no
+// static object of the library depends on its order).
+struct RoadState {
+  HWND cachedWnd;          // the window handled last; null: none
+  WindowRecord cached;     // a copy of its record; only previousProc and subFrame are read
+  KRO_WORK_CONTEXT context;
+  ViewRoadObserver observer;
+  void* observerContext;
+};
+
+RoadState road{};
+
+// The sub-frame that removeAllWnds() is deleting while its entry still
+// exists: a removeWnd() from one of its components' destructors only takes
+// the entry out. Null otherwise.
+SubFrame* dyingFrame = nullptr;
+bool removingAll = false;
+
+// Counts every change of the registry. A sub-frame's address says nothing
+// here: a window removed and registered again may get its new sub-frame at
+// the old one's address.
+unsigned registryChanges = 0;
+
+void forgetCache() {
+  road.cachedWnd = nullptr;
+  road.cached = WindowRecord{nullptr, nullptr, nullptr};
+}
+
+LONG asLong(WNDPROC proc) { return static_cast<LONG>(reinterpret_cast<LONG_PTR>(proc)); }
+
+WNDPROC asProc(LONG value) { return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(value)); }
+
+WindowRecord* findRecord(HWND hWnd) {
+  detail::WindowRegistry& windows = detail::windowRegistry();
+  const auto found = windows.find(hWnd);
+  return found != windows.end() ? &found->second : nullptr;
+}
+
+const char* handlerName(unsigned int message) {
+  switch (message) {
+    case WM_LBUTTONDOWN: return "onLButtonDown";
+    case WM_LBUTTONUP: return "onLButtonUp";
+    case WM_RBUTTONUP: return "onRButtonUp";
+    case WM_MOUSEMOVE: return "onMouseMove";
+    case WM_KEYDOWN: return "onKeyDown";
+    case WM_KEYUP: return "onKeyUp";
+    case WM_MOUSEWHEEL: return "onMouseWheel";
+    case WM_RBUTTONDBLCLK: return "onRButtonDblClk";
+    case WM_RBUTTONDOWN: return "onRButtonDown";
+    case WM_LBUTTONDBLCLK: return "onLButtonDblClk";
+    case WM_COMMAND: return "onCommond";
+    default: return "defaultWndProc";
+  }
+}
+
+// The plugin's handler for `message`, shared by the window procedure and
+// _routeMessage(). A handler that throws had no say: it counts as the base
+// class's answer, 1.
+long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
+               long lParam) noexcept {
+  try {
+    switch (message) {
+      case WM_LBUTTONDOWN: return plugin.onLButtonDown(context, wParam, lParam);
+      case WM_LBUTTONUP: return plugin.onLButtonUp(context, wParam, lParam);
+      case WM_RBUTTONUP: return plugin.onRButtonUp(context, wParam, lParam);
+      case WM_MOUSEMOVE: return plugin.onMouseMove(context, wParam, lParam);
+      case WM_KEYDOWN: return plugin.onKeyDown(context, wParam, lParam);
+      case WM_KEYUP: return plugin.onKeyUp(context, wParam, lParam);
+      case WM_MOUSEWHEEL: return plugin.onMouseWheel(context, wParam, lParam);
+      case WM_RBUTTONDBLCLK: return plugin.onRButtonDblClk(context, wParam, lParam);
+      case WM_RBUTTONDOWN: return plugin.onRButtonDown(context, wParam, lParam);
+      case WM_LBUTTONDBLCLK: return plugin.onLButtonDblClk(context, wParam, lParam);
+      case WM_COMMAND: return plugin.onCommond(context, wParam, lParam);
+      default: return plugin.defaultWndProc(context, message, wParam, lParam);
+    }
+  } catch (...) {
+    detail::escapedFrom(handlerName(message), "function plugin", plugin);
+    return 1;
+  }
+}
+
+// The road of a watched message: each stage is told to the observer that is
+// installed at that moment.
+class ObservedRoad {
+public:
+  ObservedRoad(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+      : m_step{hWnd, message, wParam, lParam, ViewRoadStage::UIComponent, 0, nullptr, 0} {}
+
+  void uiComponent(CUIBase* ui, long position, long result) {
+    tell(ViewRoadStage::UIComponent, position, ui, result);
+  }
+  void inputController(CInputBase* input, long result) { tell(ViewRoadStage::InputController, 0, input, result); }
+  void functionPlugin(FunctionPluginBase* plugin, long result) {
+    tell(ViewRoadStage::FunctionPlugin, 0, plugin, result);
+  }
+  void windowProcedure(LRESULT result) { tell(ViewRoadStage::WindowProcedure, 0, nullptr, result); }
+  void swallowed() { tell(ViewRoadStage::Swallowed, 0, nullptr, 0); }
+
+private:
+  void tell(ViewRoadStage stage, long position, Object* handler, LRESULT result) {
+    const ViewRoadObserver observer = road.observer;
+    if (observer == nullptr) return;
+    m_step.stage = stage;
+    m_step.position = position;
+    m_step.handler = handler;
+    m_step.result = result;
+    observer(m_step, road.observerContext);
+  }
+
+  ViewRoadStep m_step;
+};
+
+// WM_SIZE of a window with a viewport: the render target learns the new
+// size, and the camera's aspect ratio follows unless the window or the
+// target has no height (a minimised window; no division by zero).
+void resize(HWND hWnd, YAV::Camera* camera, YAV::RenderTarget* target) {
+  RECT client{};
+  GetClientRect(hWnd, &client);
+  if (target != nullptr) target->notifyWindowResized();
+  if (client.bottom - client.top != 0 && camera != nullptr && target != nullptr) {
+    const unsigned height = target->targetHeight();
+    if (height != 0)
+      camera->setViewAspect(static_cast<float>(static_cast<double>(target->targetWidth()) / static_cast<double>(height)));
+  }
+  if (camera != nullptr) camera->yaw(YAV::Radian(0.0f));
+}
+
+template <typename Road>
+LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road& trace) {
+  // Locals, not the cache, from here on: a handler that sends a message to
+  // another view window refills the cache with that window's record.
+  WNDPROC previous = road.cached.previousProc;
+  SubFrame* frame = road.cached.subFrame;
+  if (hWnd != road.cachedWnd || frame == nullptr) {
+    const WindowRecord* record = findRecord(hWnd);
+    if (record == nullptr) return 0;
+    road.cachedWnd = hWnd;
+    road.cached = *record;
+    previous = record->previousProc;
+    frame = record->subFrame;
+  }
+
+  YAV::Viewport* const viewport = detail::ViewRoad::viewportOf(*frame);
+  YAV::Camera* const camera = viewport != nullptr ? viewport->getCamera() : nullptr;
+  YAV::RenderTarget* const target = viewport != nullptr ? viewport->getTarget() : nullptr;
+  KRO_WORK_CONTEXT& context = road.context;
+  context.viewport = viewport;
+  context.hWnd = hWnd;
+  context.sceneManager = camera != nullptr ? camera->getSceneManager() : nullptr;
+  context.camera = camera;
+  context.renderTarget = target;
+  context.reserved = 0;
+
+  // Taken before MsgProc: a plugin that becomes active during this message
+  // is first asked for the next one.
+  FunctionPluginBase* plugin = detail::ViewRoad::pluginOf(*frame);
+
+  const bool activates = (message == WM_SIZE && viewport != nullptr) ||
+                         (message == WM_ACTIVATE && LOWORD(wParam) == WA_ACTIVE) || message == WM_SETFOCUS;
+  if (activates) {
+    if (message == WM_SIZE) resize(hWnd, camera, target);
+    if (WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr())
+      detail::ViewRoad::activate(*dispatcher, hWnd);
+    const unsigned changesBefore = registryChanges;
+    Report::broadcast(MSG_VIEW_ACTIVATED, 0, 0);
+    // A listener that removed or re-registered windows may have taken this
+    // one's sub-frame: its record, and the plugin, are read again then.
+    if (registryChanges != changesBefore) {
+      const WindowRecord* record = findRecord(hWnd);
+      if (record == nullptr) {
+        // No longer a view window: its own procedure, put back already, gets it.
+        const LRESULT result = CallWindowProcA(previous, hWnd, message, wParam, lParam);
+        trace.windowProcedure(result);
+        return result;
+      }
+      previous = record->previousProc;
+      frame = record->subFrame;
+      plugin = detail::ViewRoad::pluginOf(*frame);
+    }
+  }
+
+  const auto w = static_cast<unsigned int>(wParam);
+  const auto l = static_cast<long>(lParam);
+  const detail::Offered offered = detail::ViewRoad::offer(*frame, trace, message, w, l);
+  // A handler that removed the window has put its own procedure back: the
+  // message goes there, past the plugin of a view that is no more.
+  if (!offered.frameGone && offered.result <= 0 && plugin != nullptr) {
+    const long answer = askPlugin(*plugin, &context, message, w, l);
+    trace.functionPlugin(plugin, answer);
+    if (answer != 1) {
+      trace.swallowed();
+      return 0;
+    }
+  }
+  const LRESULT result = CallWindowProcA(previous, hWnd, message, wParam, lParam);
+  trace.windowProcedure(result);
+  return result;
+}
+
+// The window procedure of every registered window. Not exported: only
+// addWnd() installs it. It is where the road leaves the operating system's
+// call, so no exception may pass it.
+LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    if (road.observer == nullptr) {
+      detail::SilentRoad silent;
+      return routeMessage(hWnd, message, wParam, lParam, silent);
+    }
+    ObservedRoad observed(hWnd, message, wParam, lParam);
+    return routeMessage(hWnd, message, wParam, lParam, observed);
+  } catch (...) {
+    try {
+      char what[32];
+      char whose[48];
+      std::snprintf(what, sizeof what, "message 0x%04X", static_cast<unsigned>(message));
+      std::snprintf(whose, sizeof whose, "view window %p", static_cast<void*>(hWnd));
+      Report::escaped(what, whose);
+    } catch (...) {
+      // No memory even for the report: it is lost.
+    }
+    return 0;
+  }
+}
+
+}  // namespace
+
+WindowMsgDispatcher::WindowMsgDispatcher() : m_activeWnd(nullptr), m_enabled(true) {}
+
+WindowMsgDispatcher::~WindowMsgDispatcher() {
+  removeAllWnds();
+  m_activeWnd = nullptr;
+}
+
+long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
+  if (viewport == nullptr) return 0;
+  detail::WindowRegistry& windows = detail::windowRegistry();
+  if (windows.count(hWnd) != 0) return 0;
+  // Everything that can fail for want of memory comes before the window's
+  // procedure is replaced.
+  auto frame = std::make_unique<SubFrame>(viewport, hWnd);
+  const auto entry = windows.emplace(hWnd, WindowRecord{nullptr, hWnd, nullptr}).first;
+  const WNDPROC previous = asProc(SetWindowLongA(hWnd, GWL_WNDPROC, asLong(&subclassWndProc)));
+  if (previous == nullptr || previous == &subclassWndProc) {
+    windows.erase(entry);
+    return 0;
+  }
+  entry->second = WindowRecord{previous, hWnd, frame.release()};
+  ++registryChanges;
+  return 1;
+}
+
+void WindowMsgDispatcher::removeWnd(HWND hWnd) {
+  detail::WindowRegistry& windows = detail::windowRegistry();
+  const auto found = windows.find(hWnd);
+  if (found == windows.end()) return;
+  const WindowRecord record = found->second;
+  if (road.cachedWnd == hWnd) forgetCache();
+  if (m_activeWnd == hWnd) m_activeWnd = nullptr;
+  SetWindowLongA(hWnd, GWL_WNDPROC, asLong(record.previousProc));
+  windows.erase(found);
+  ++registryChanges;
+  if (record.subFrame != dyingFrame) delete record.subFrame;
+}
+
+// One window at a time, always the first in handle order, each entry taken
+// out only after its sub-frame is gone: the components' destructors may add
+// or remove windows meanwhile, so no iterator is kept across a deletion.
+void WindowMsgDispatcher::removeAllWnds() {
+  if (!removingAll) {
+    removingAll = true;
+    detail::WindowRegistry& windows = detail::windowRegistry();
+    while (!windows.empty()) {
+      const WindowRecord record = windows.begin()->second;
+      ++registryChanges;
+      if (road.cachedWnd == record.hWnd) forgetCache();
+      SetWindowLongA(record.hWnd, GWL_WNDPROC, asLong(record.previousProc));
+      dyingFrame = record.subFrame;
+      delete record.subFrame;
+      dyingFrame = nullptr;
+      const auto entry = windows.find(record.hWnd);
+      if (entry != windows.end() && entry->second.subFrame == record.subFrame) windows.erase(entry);
+    }
+    removingAll = false;
+  }
+  // A call from a component's destructor during the walk above leaves the
+  // rest to that walk.
+  forgetCache();
+  m_activeWnd = nullptr;
+}
+
+SubFrame* WindowMsgDispatcher::getSubFrame(HWND hWnd) {
+  const WindowRecord* record = findRecord(hWnd);
+  return record != nullptr ? record->subFrame : nullptr;
+}
+
+int WindowMsgDispatcher::setActiveWnd(HWND hWnd) {
+  if (findRecord(hWnd) == nullptr) return 0;
+  m_activeWnd = hWnd;
+  return 1;
+}
+
+HWND WindowMsgDispatcher::getActiveWnd() { return m_activeWnd; }
+
+SubFrame* WindowMsgDispatcher::getActiveSubFrame() { return getSubFrame(getActiveWnd()); }
+
+bool WindowMsgDispatcher::isEnabled() const { return m_enabled; }
+
+void WindowMsgDispatcher::setEnabled(bool enabled) { m_enabled = enabled; }
+
+bool WindowMsgDispatcher::isEnabledInputObj(HWND hWnd) {
+  SubFrame* frame = getSubFrame(hWnd);
+  return frame != nullptr && frame->isEnable();
+}
+
+void WindowMsgDispatcher::setEnabledInputObj(HWND hWnd, bool enable) {
+  if (SubFrame* frame = getSubFrame(hWnd)) frame->setEnable(enable);
+}
+
+long WindowMsgDispatcher::AddInputBase(HWND hWnd, CInputBase* input) {
+  SubFrame* frame = getSubFrame(hWnd);
+  return frame != nullptr && input != nullptr ? frame->AddInputBase(input) : 0;
+}
+
+long WindowMsgDispatcher::RemoveInputBase(HWND hWnd, const std::string& className) {
+  SubFrame* frame = getSubFrame(hWnd);
+  return frame != nullptr ? frame->RemoveInputBase(className) : 0;
+}
+
+long WindowMsgDispatcher::ActiveInputCls(HWND hWnd, const std::string& className) {
+  SubFrame* frame = getSubFrame(hWnd);
+  return frame != nullptr ? frame->ActiveInputCls(className) : 0;
+}
+
+bool WindowMsgDispatcher::ExistInputBase(HWND hWnd, const std::string& className) {
+  SubFrame* frame = getSubFrame(hWnd);
+  return frame != nullptr && frame->ExistInputBase(className);
+}
+
+CInputBase* WindowMsgDispatcher::GetActiveInputCls(HWND hWnd) {
+  SubFrame* frame = getSubFrame(hWnd);
+  return frame != nullptr ? frame->GetActiveInput() : nullptr;
+}
+
+long WindowMsgDispatcher::GetKROWorkContext(HWND hWnd, KRO_WORK_CONTEXT& context) {
+  SubFrame* frame = getSubFrame(hWnd);
+  if (frame == nullptr) return 0;
+  YAV::Viewport* viewport = frame->getFrameViewport();
+  YAV::Camera* camera = viewport != nullptr ? viewport->getCamera() : nullptr;
+  context.viewport = viewport;
+  context.hWnd = hWnd;
+  context.camera = camera;
+  context.sceneManager = camera != nullptr ? camera->getSceneManager() : nullptr;
+  context.renderTarget = nullptr;
+  try {
+    YAV::RenderTarget* target = viewport != nullptr ? viewport->getTarget() : nullptr;
+    if (target != nullptr && target->nativeWindow() != hWnd) target = nullptr;
+    context.renderTarget = target;
+  } catch (...) {
+    context.renderTarget = nullptr;
+  }
+  context.reserved = 0;
+  return 1;
+}
+
+long WindowMsgDispatcher::_routeMessage(KRO_WORK_CONTEXT& context, unsigned int message, unsigned int wParam,
+                                        long lParam) {
+  SubFrame* frame = road.cachedWnd != nullptr ? road.cached.subFrame : nullptr;
+  FunctionPluginBase* plugin = frame != nullptr ? frame->getActiveFunctionPlugin() : nullptr;
+  if (plugin == nullptr || !m_enabled) return 0;
+  return askPlugin(*plugin, &context, message, wParam, lParam);
+}
+
+void setViewRoadObserver(ViewRoadObserver observer, void* context) {
+  road.observer = observer;
+  road.observerContext = context;
+}
+
+}  // namespace KRO

@@ -1,0 +1,189 @@
+#include "YAVDynLib.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "KROPlatform.h"
+#include "KROWin32.h"
+#include "YAVException.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The description of the exception that load() threw; empty when it loaded.
+std::string failureOfLoad(YAV::DynLib& library) {
+  try {
+    library.load();
+  } catch (const YAV::Exception& e) {
+    return e.getDescription();
+  }
+  return "";
+}
+
+// A library loaded by its file name alone, from a fresh current directory;
+// the fixture puts the working directory back and removes every file it
+// placed, in the program's directory too.
+class BareLibraryName : public ::testing::Test {
+protected:
+  enum class Place { Nothing, Library, Garbage, Directory };
+
+  void SetUp() override {
+    m_previous = fs::current_path();
+    m_current = fs::temp_directory_path() / ("kro_dynlib_" + std::to_string(::getpid()));
+    fs::remove_all(m_current);
+    fs::create_directories(m_current);
+    fs::current_path(m_current);
+  }
+
+  void TearDown() override {
+    fs::current_path(m_previous);
+    std::error_code ignored;
+    fs::remove_all(m_current, ignored);
+    for (const fs::path& placed : m_placed) fs::remove_all(placed, ignored);
+  }
+
+  // A name no other case or process uses, so that no earlier load answers.
+  std::string freshName() {
+    static int serial = 0;
+    return "kro_bare_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + ".rpk";
+  }
+
+  static fs::path applicationDirectory() {
+    char program[4096] = {};
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    return fs::path(program).parent_path();
+  }
+
+  void place(Place what, const fs::path& dir, const std::string& name) {
+    const fs::path path = dir / name;
+    switch (what) {
+      case Place::Nothing: return;
+      case Place::Library: fs::copy_file(KRO_DYNLIB_PROBE, path); break;
+      case Place::Garbage: std::ofstream(path) << "this is not a library\n"; break;
+      case Place::Directory: fs::create_directory(path); break;
+    }
+    if (dir != m_current) m_placed.push_back(path);
+  }
+
+  fs::path m_current;
+
+private:
+  fs::path m_previous;
+  std::vector<fs::path> m_placed;
+};
+
+TEST_F(BareLibraryName, IsSearchedForInTheProgramsDirectoryThenTheSystemsThenTheCurrentOne) {
+  const struct Case {
+    const char* name;
+    Place inApplication;
+    Place inCurrent;
+    bool loads;
+    const char* failingDirectory;  // "application", "current", or null: found nowhere
+  } cases[] = {
+      {"only in the current directory", Place::Nothing, Place::Library, true, nullptr},
+      {"only in the program's directory", Place::Library, Place::Nothing, true, nullptr},
+      {"the program's directory comes first", Place::Library, Place::Garbage, true, nullptr},
+      {"a directory of that name stops the search", Place::Directory, Place::Library, false, "application"},
+      {"a broken file in the current directory", Place::Nothing, Place::Garbage, false, "current"},
+      {"the first file found is the one tried", Place::Garbage, Place::Library, false, "application"},
+      {"found nowhere", Place::Nothing, Place::Nothing, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = freshName();
+    place(c.inApplication, applicationDirectory(), name);
+    place(c.inCurrent, m_current, name);
+
+    YAV::DynLib library(name);
+    const std::string reason = failureOfLoad(library);
+    EXPECT_EQ(library.isLoaded(), c.loads) << reason;
+    if (c.loads) {
+      const auto probe = reinterpret_cast<int (*)()>(library.getSymbol("kroDynLibProbe"));
+      ASSERT_NE(probe, nullptr);
+      EXPECT_EQ(probe(), 7);
+      EXPECT_EQ(library.libraryName(), name);
+      library.unload();
+      continue;
+    }
+    EXPECT_NE(reason.find("Could not load dynamic library " + name), std::string::npos) << reason;
+    if (c.failingDirectory == nullptr) {
+      EXPECT_EQ(reason.find('/'), std::string::npos) << "no file was found, so none is named: " << reason;
+    } else if (!KROPlatform::kRealWin32) {  // Windows' reason does not name the file
+      const fs::path dir = std::string(c.failingDirectory) == "current" ? m_current : applicationDirectory();
+      EXPECT_NE(reason.find((dir / name).string()), std::string::npos) << reason;
+    }
+  }
+}
+
+TEST_F(BareLibraryName, StaysLoadedWhenTheCurrentDirectoryChanges) {
+  const std::string name = freshName();
+  place(Place::Library, m_current, name);
+  YAV::DynLib library(name);
+  ASSERT_EQ(failureOfLoad(library), "");
+  fs::current_path(fs::temp_directory_path());
+  const auto probe = reinterpret_cast<int (*)()>(library.getSymbol("kroDynLibProbe"));
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe(), 7);
+  library.unload();
+}
+
+TEST(DynLib, EmptyNameIsRefusedRatherThanTakenForTheProgram) {
+  YAV::DynLib library("");
+  EXPECT_NE(failureOfLoad(library).find("no library name"), std::string::npos);
+  EXPECT_FALSE(library.isLoaded());
+  EXPECT_EQ(library.getSymbol("main"), nullptr);
+}
+
+TEST(DynLib, GetFunctionGivesOnlyExportsThatAreFunctions) {
+  YAV::DynLib library(KRO_DYNLIB_PROBE);
+  ASSERT_EQ(failureOfLoad(library), "");
+  const auto probe = reinterpret_cast<int (*)()>(library.getFunction("kroDynLibProbe"));
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe(), 7);
+  for (const char* variable : {"kroDynLibProbeValue", "kroDynLibProbeThreadValue"}) {
+    SCOPED_TRACE(variable);
+    // MinGW exports a thread-local variable under its emulation's name only.
+    if (KROPlatform::kRealWin32 && std::string(variable) == "kroDynLibProbeThreadValue") continue;
+    EXPECT_NE(library.getSymbol(variable), nullptr);
+    EXPECT_EQ(library.getFunction(variable), nullptr);
+  }
+  EXPECT_EQ(library.getFunction("kroDynLibProbeMissing"), nullptr);
+  library.unload();
+  EXPECT_EQ(library.getFunction("kroDynLibProbe"), nullptr);
+}
+
+// A copy that an interrupted transfer cut short: the system's loader maps
+// the parts the headers declare without comparing them with the file's size.
+TEST(DynLib, ATruncatedLibraryFailsToLoadRatherThanCrashing) {
+  const fs::path dir = fs::temp_directory_path() / ("kro_truncated_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ifstream whole(KRO_DYNLIB_PROBE, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  // Cut inside the program headers, before the code, inside the code, and
+  // inside the read-only data that follows it.
+  for (const std::size_t size : {std::size_t{300}, std::size_t{2048}, std::size_t{4200}, std::size_t{8200}}) {
+    SCOPED_TRACE(size);
+    ASSERT_LT(size, bytes.size());
+    const fs::path path = dir / ("cut" + std::to_string(size) + ".rpk");
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+    YAV::DynLib library(path.string());
+    EXPECT_NE(failureOfLoad(library).find("Could not load dynamic library " + path.string()), std::string::npos);
+    EXPECT_FALSE(library.isLoaded());
+  }
+  const fs::path path = dir / "whole.rpk";
+  std::ofstream(path, std::ios::binary) << bytes;
+  YAV::DynLib library(path.string());
+  EXPECT_EQ(failureOfLoad(library), "");
+  std::error_code ignored;
+  library.unload();
+  fs::remove_all(dir, ignored);
+}
+
+}  // namespace
