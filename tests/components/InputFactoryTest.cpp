@@ -15,6 +15,7 @@
 #include "VirtualSlot.h"
 #include "YAVException.h"
 #include "ExpectedTexts.h"
+#include "KROCrt.h"
 
 namespace {
 
@@ -291,9 +292,20 @@ int hourOf(const std::string& generatedName) {
   return std::stoi(generatedName.substr(generatedName.size() - 8, 2));
 }
 
+// The hour of the runtime's time text under the zone `setting`.
+int runtimeHourIn(const char* setting) {
+  const TimeZone zone(setting);
+  _tzset();
+  char text[16] = {};
+  _strtime(text);
+  return std::stoi(std::string(text, 2));
+}
+
 // The names show the time in the zone of the moment of their creation: a
 // change of TZ shows in the very next name, within the same second too.
 TEST_F(InputCreatorTest, GeneratedNamesFollowAChangeOfTheTimeZoneAtOnce) {
+  if ((runtimeHourIn("KRO-12") - runtimeHourIn("UTC0") + 24) % 24 != 12)
+    GTEST_SKIP() << "this runtime's time texts do not follow TZ (Windows' read the system's local time)";
   TestFactory factory("T1", "G1", "N1");
   {
     const TimeZone utc("UTC0");
