@@ -70,7 +70,9 @@ bool endsBeforeItsSegments(const std::string& path) {
   if (tableEnd > size) return true;
   std::vector<ElfW(Phdr)> segments(header.e_phnum);
   const std::size_t tableSize = segments.size() * sizeof(ElfW(Phdr));
-  if (tableEnd <= got) {
+  if (tableSize == 0) {
+    return false;
+  } else if (tableEnd <= got) {
     std::memcpy(segments.data(), start + header.e_phoff, tableSize);
   } else if (readAt(fd, segments.data(), tableSize, static_cast<off_t>(header.e_phoff)) < tableSize) {
     return true;
