@@ -19,6 +19,7 @@
 #include "EntryScript.h"
 #include "ExpectedTexts.h"
 #include "Journal.h"
+#include "LoadEvents.h"
 #include "PluginDirectory.h"
 
 namespace {
@@ -27,6 +28,8 @@ using KRO::PluginManager;
 using KROTest::builtPlugin;
 using KROTest::contentsOf;
 using KROTest::Journal;
+using KROTest::append;
+using KROTest::failedLoad;
 using KROTest::PluginDirectory;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -38,23 +41,12 @@ using KROTest::Gbk::kInitialise;
 using KROTest::Gbk::kLoad;
 using KROTest::Gbk::kNotice;
 
-// What a failed load leaves in the journal: the engine's attempt, the
-// loader's reason in the log, then the message box.
-std::vector<Matcher<std::string>> failedLoad(const std::string& path) {
-  return {"load " + path, StartsWith("log Could not load dynamic library " + path),
-          "box " + kNotice + "|" + kLoad + path + kFailed};
-}
-
 std::vector<Matcher<std::string>> startedLoad(const std::string& path, const std::string& tag) {
   return {"load " + path, "start " + tag};
 }
 
 std::string posted(const std::string& path, int count) {
   return "post PLUGIN_LOADED " + path + " " + std::to_string(count);
-}
-
-void append(std::vector<Matcher<std::string>>& to, const std::vector<Matcher<std::string>>& more) {
-  to.insert(to.end(), more.begin(), more.end());
 }
 
 // The first 64 bytes of an ELF shared object for another machine: a header

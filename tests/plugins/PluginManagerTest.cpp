@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Journal.h"
+#include "LoadEvents.h"
 #include "KROMessages.h"
 #include "KROPlatform.h"
 #include "PluginDirectory.h"
@@ -22,6 +23,8 @@ namespace {
 using KRO::PluginManager;
 using KROTest::builtPlugin;
 using KROTest::Journal;
+using KROTest::append;
+using KROTest::failedLoad;
 using KROTest::PluginDirectory;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -33,17 +36,6 @@ using KROTest::Gbk::kNotice;
 using KROTest::Gbk::kLoad;
 using KROTest::Gbk::kInitialise;
 using KROTest::Gbk::kFailed;
-
-// What a failed load leaves in the journal: the engine's attempt, the
-// loader's reason in the log, then the message box.
-std::vector<Matcher<std::string>> failedLoad(const std::string& path) {
-  return {"load " + path, StartsWith("log Could not load dynamic library " + path),
-          "box " + kNotice + "|" + kLoad + path + kFailed};
-}
-
-void append(std::vector<Matcher<std::string>>& to, std::vector<Matcher<std::string>> more) {
-  to.insert(to.end(), more.begin(), more.end());
-}
 
 TEST(PluginMessages, IdentifiersAreTheHostsOwn) {
   EXPECT_EQ(KRO::MSG_FUNCTION_PLUGIN_ADDED, "{E1680B54-F9A6-4bd1-A468-7254C9A7F569}");
