@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,12 @@
 
 namespace KRO {
 
+class FunctionItemGroup;
 class FunctionItemManager;
+
+namespace detail {
+class FunctionItemIndex;
+}
 
 /// Kind of a function item. Any other value is stored, copied and searched
 /// like FIT_ITEM but yields no menu entry.
@@ -23,13 +29,17 @@ enum FunctionItemType : int {
 /// tree are created and owned by their group (FunctionItemGroup); a stand-alone
 /// item is a plain value.
 class KRO_EXPORT FunctionItem {
+  friend class detail::FunctionItemIndex;
+
 public:
   /// Type FIT_ITEM, name, description and function type "NONE", state false,
   /// position 0xFFFFFFFF.
   FunctionItem();
   /// Copies all six fields. The type follows the rule of setType(): a copy of
   /// a group is a plain item of type FIT_ITEM, and an assignment never changes
-  /// whether the target is a group.
+  /// whether the target is a group. A copy belongs to no tree; an item of a
+  /// tree that is assigned to stays where it is, with the new name and
+  /// position.
   FunctionItem(const FunctionItem& other);
   FunctionItem& operator=(const FunctionItem& other);
   virtual ~FunctionItem();
@@ -67,6 +77,12 @@ protected:
   unsigned m_position;
   std::string m_description;
   std::string m_functionType;
+
+private:
+  // The group that holds this item and keeps it in its look-up tables; null
+  // for an item outside any tree. After the six fields, which keep their
+  // places.
+  FunctionItemGroup* m_parent;
 };
 
 /// A group of function items: a sub-menu. It owns its children, keeps them in
@@ -80,8 +96,16 @@ protected:
 ///    when no direct child has the name (line 148);
 /// both with the source "FunctionItemGroup::getItem" and the file
 /// KROFunctionItemManager.cpp. Searches never throw.
+///
+/// Costs: appendItem and the name look-ups of the edits take constant time
+/// (a group keeps its children by name), so that building a tree of n items
+/// costs O(n). A search walks the subtree the first two times after an edit
+/// of any tree; from the third on it answers in constant time from a table of
+/// the subtree, until the next edit. Every setter, assignment and edit is
+/// seen by the next search.
 class KRO_EXPORT FunctionItemGroup : public FunctionItem {
   friend class FunctionItemManager;
+  friend class detail::FunctionItemIndex;
 
 public:
   /// An empty group of type FIT_GROUP whose items take their positions from
@@ -146,6 +170,12 @@ protected:
 
   std::vector<FunctionItem*> m_children;
   FunctionItemManager* m_manager;
+
+private:
+  // The children by name and the results of the searches of the subtree,
+  // created when first needed. After the two fields above, which keep their
+  // places.
+  std::unique_ptr<detail::FunctionItemIndex> m_index;
 };
 
 }  // namespace KRO

@@ -23,7 +23,7 @@ kro_require_packages() {
 }
 
 # The packages every build needs.
-KRO_BUILD_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev)
+KRO_BUILD_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev)
 # The fuzz targets: Clang 14 with the libFuzzer and sanitizer runtimes.
 KRO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The memory check of the test suite.

@@ -1,6 +1,7 @@
 #include "PluginManager.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "KROCrt.h"
 #include "KRODynLibManager.h"
@@ -136,16 +137,15 @@ void PluginManager::shutdownPlugins() {
 
 // Returns false when the library lacks the entry as a function. The entry may unload `lib`
 // itself (through unloadPlugin or unloadPlugins); its unload then waits here
-// until the entry has returned, so that no library is freed while its code
-// runs.
+// until the entry has returned, so that no library, nor the object and the
+// name that stand for it, is freed while its code runs.
 bool PluginManager::callEntry(YAV::DynLib* lib, const char* name) {
   // A variable exported under an entry's name counts as no entry: calling it
   // would run its bytes as code.
   auto entry = reinterpret_cast<EntryPoint>(lib->getFunction(name));
   if (entry == nullptr) return false;
-  const std::string path = lib->libraryName();
   ++m_states[lib].entriesRunning;
-  Report::shielded(name, path, entry);
+  Report::shielded(name, lib->libraryName(), entry);
   LibraryState& state = m_states[lib];  // looked up again: the entry may have changed the map
   if (--state.entriesRunning == 0 && state.unloadDue) {
     m_states.erase(lib);
@@ -160,10 +160,12 @@ void PluginManager::stopAndUnload(YAV::DynLib* lib) {
     state.stopped = true;
     callEntry(lib, kStopEntry);
   }
-  // The stop entry may have unloaded this library (or others) itself.
-  const auto listed = std::find(m_loadedLibraries.begin(), m_loadedLibraries.end(), lib);
-  if (listed == m_loadedLibraries.end()) return;
-  m_loadedLibraries.erase(listed);
+  // The stop entry may have unloaded this library (or others) itself. Looked
+  // for from the end, where the library stopped almost always stands: a
+  // search from the front made unloading n libraries cost n * n / 2 steps.
+  const auto listed = std::find(m_loadedLibraries.rbegin(), m_loadedLibraries.rend(), lib);
+  if (listed == m_loadedLibraries.rend()) return;
+  m_loadedLibraries.erase(std::next(listed).base());
   unloadWhenIdle(lib);
 }
 

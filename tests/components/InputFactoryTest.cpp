@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <regex>
@@ -14,6 +15,7 @@
 #include "VirtualSlot.h"
 #include "YAVException.h"
 #include "ExpectedTexts.h"
+#include "KROCrt.h"
 
 namespace {
 
@@ -250,6 +252,70 @@ TEST_F(InputCreatorTest, GeneratedNamesCountEveryCreationByGuidAlsoTheFailedOnes
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->getName(), factory.names[0]);
   EXPECT_THAT(journal.events(), ElementsAre("box " + kNotice + "|Cannot find an Input factory to deal with ContainerMissing"));
+}
+
+// Sets TZ and puts the earlier setting back. putenv keeps the string it is
+// given, so the strings live as long as the program.
+class TimeZone {
+public:
+  explicit TimeZone(const char* setting) : m_saved(keep(std::getenv("TZ"))) {
+    putenv(keep(setting));
+  }
+  ~TimeZone() {
+    if (m_saved != nullptr) {
+      putenv(m_saved);
+      return;
+    }
+    // Unsets TZ: "TZ=" does on Windows, "TZ" does with glibc (where "TZ="
+    // sets it empty); each runtime refuses or overrides the other form.
+    static char emptied[] = "TZ=";
+    static char removed[] = "TZ";
+    putenv(emptied);
+    putenv(removed);
+  }
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
+
+private:
+  // "TZ=" + value, kept for the rest of the program; null for null.
+  static char* keep(const char* value) {
+    static std::vector<std::unique_ptr<std::string>> kept;
+    if (value == nullptr) return nullptr;
+    kept.push_back(std::make_unique<std::string>("TZ=" + std::string(value)));
+    return kept.back()->data();
+  }
+
+  char* m_saved;
+};
+
+int hourOf(const std::string& generatedName) {
+  return std::stoi(generatedName.substr(generatedName.size() - 8, 2));
+}
+
+// The hour of the runtime's time text under the zone `setting`.
+int runtimeHourIn(const char* setting) {
+  const TimeZone zone(setting);
+  _tzset();
+  char text[16] = {};
+  _strtime(text);
+  return std::stoi(std::string(text, 2));
+}
+
+// The names show the time in the zone of the moment of their creation: a
+// change of TZ shows in the very next name, within the same second too.
+TEST_F(InputCreatorTest, GeneratedNamesFollowAChangeOfTheTimeZoneAtOnce) {
+  if ((runtimeHourIn("KRO-12") - runtimeHourIn("UTC0") + 24) % 24 != 12)
+    GTEST_SKIP() << "this runtime's time texts do not follow TZ (Windows' read the system's local time)";
+  TestFactory factory("T1", "G1", "N1");
+  {
+    const TimeZone utc("UTC0");
+    Created first(creator().create("G1"));
+    const TimeZone ahead("KRO-12");
+    Created second(creator().create("G1"));
+  }
+  ASSERT_EQ(factory.names.size(), 2u);
+  EXPECT_EQ((hourOf(factory.names[1]) - hourOf(factory.names[0]) + 24) % 24, 12)
+      << factory.names[0] << " " << factory.names[1];
 }
 
 TEST_F(InputCreatorTest, CreationWithANameHandsTheNameAndTheResultOverUnchanged) {

@@ -1,6 +1,7 @@
 // POSIX backend only: GBK to UTF-8 through iconv.
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "KROPlatform.h"
@@ -8,6 +9,10 @@
 namespace KROPlatform {
 
 std::string toUtf8(const std::string& gbk) {
+  // ASCII reads the same in both. Most log lines are ASCII (paths, the
+  // engine's own lines), and opening a converter costs more than writing the
+  // line.
+  if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return gbk;
   iconv_t converter = iconv_open("UTF-8", "GBK");
   if (converter == reinterpret_cast<iconv_t>(-1)) return gbk;
   std::string out;

@@ -1,0 +1,293 @@
+// Menus and look-ups of function item trees, against the bare Win32 menu
+// loop, a plain tree of nodes and hash look-ups.
+#include <cstdio>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "FunctionItemManager.h"
+#include "KROWin32.h"
+#include "Paired.h"
+
+namespace {
+
+using KRO::FIT_GROUP;
+using KRO::FIT_ITEM;
+using KRO::FunctionItem;
+using KRO::FunctionItemGroup;
+
+constexpr unsigned kCommandIdOffset = 10000;
+constexpr int kItemsPerGroup = 10;
+
+// A flat tree holds its items directly under the root; a grouped one in
+// groups of ten under the root. Names are longer than a short string's
+// in-place buffer, as many real menu texts are.
+enum class Shape { kFlat, kGrouped };
+
+struct TreeSpec {
+  Shape shape;
+  std::vector<std::string> itemNames;
+  std::vector<std::string> groupNames;
+
+  TreeSpec(Shape s, int items) : shape(s) {
+    char name[32];
+    for (int i = 0; i < items; ++i) {
+      std::snprintf(name, sizeof name, "Function item #%05d", i);
+      itemNames.emplace_back(name);
+    }
+    if (shape == Shape::kGrouped) {
+      for (int g = 0; g < items / kItemsPerGroup; ++g) {
+        std::snprintf(name, sizeof name, "Function group #%04d", g);
+        groupNames.emplace_back(name);
+      }
+    }
+  }
+};
+
+// A plugin's tree as registerFunctions() builds it.
+void buildTree(FunctionItemGroup* root, const TreeSpec& spec) {
+  if (spec.shape == Shape::kFlat) {
+    for (const std::string& name : spec.itemNames) root->appendItem(FIT_ITEM, name);
+    return;
+  }
+  std::size_t next = 0;
+  for (const std::string& groupName : spec.groupNames) {
+    auto* group = static_cast<FunctionItemGroup*>(root->appendItem(FIT_GROUP, groupName));
+    for (int i = 0; i < kItemsPerGroup; ++i) group->appendItem(FIT_ITEM, spec.itemNames[next++]);
+  }
+}
+
+class BenchManager : public KRO::FunctionItemManager {
+public:
+  explicit BenchManager(const TreeSpec& spec) : m_spec(spec) {}
+  void executeFunction(const std::string&, unsigned, long) override {}
+  void registerFunctions() override { buildTree(getRootItem(), m_spec); }
+  using KRO::FunctionItemManager::genMenu;
+
+private:
+  const TreeSpec& m_spec;
+};
+
+// The same six fields and the same ownership as a function item, without a
+// name check or any look-up structure.
+struct Node {
+  int type = FIT_ITEM;
+  std::string name = "NONE";
+  bool state = false;
+  unsigned position = 0xFFFFFFFFu;
+  std::string description = "NONE";
+  std::string functionType = "NONE";
+  std::vector<std::unique_ptr<Node>> children;
+};
+
+class NodeTree {
+public:
+  explicit NodeTree(const TreeSpec& spec) : m_spec(spec) {}
+  ~NodeTree() {
+    if (m_menu != nullptr) DestroyMenu(m_menu);
+  }
+  NodeTree(const NodeTree&) = delete;
+  NodeTree& operator=(const NodeTree&) = delete;
+
+  void build() {
+    if (m_spec.shape == Shape::kFlat) {
+      for (const std::string& name : m_spec.itemNames) append(m_root, FIT_ITEM, name);
+      return;
+    }
+    std::size_t next = 0;
+    for (const std::string& groupName : m_spec.groupNames) {
+      Node& group = append(m_root, FIT_GROUP, groupName);
+      for (int i = 0; i < kItemsPerGroup; ++i) append(group, FIT_ITEM, m_spec.itemNames[next++]);
+    }
+  }
+  void clear() {
+    m_root.children.clear();
+    if (m_menu != nullptr) DestroyMenu(m_menu);
+    m_menu = nullptr;
+  }
+  // The bare loop: a popup per group, a string entry per item.
+  HMENU generate() {
+    if (m_menu != nullptr) DestroyMenu(m_menu);
+    m_menu = CreatePopupMenu();
+    fill(m_menu, m_root);
+    return m_menu;
+  }
+  const Node& root() const { return m_root; }
+
+private:
+  Node& append(Node& parent, int type, const std::string& name) {
+    parent.children.push_back(std::make_unique<Node>());
+    Node& node = *parent.children.back();
+    node.type = type;
+    node.name = name;
+    node.position = m_nextPosition++;
+    return node;
+  }
+  static void fill(HMENU menu, const Node& group) {
+    for (const auto& child : group.children) {
+      if (child->type == FIT_GROUP) {
+        const HMENU popup = CreatePopupMenu();
+        fill(popup, *child);
+        AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), child->name.c_str());
+      } else if (!child->state) {
+        AppendMenuA(menu, MF_STRING, child->position + kCommandIdOffset, child->name.c_str());
+      }
+    }
+  }
+
+  const TreeSpec& m_spec;
+  Node m_root;
+  unsigned m_nextPosition = 0;
+  HMENU m_menu = nullptr;
+};
+
+void checkMenu(benchmark::State& state, HMENU menu, std::size_t entries) {
+  if (menu == nullptr || GetMenuItemCount(menu) != static_cast<int>(entries)) state.SkipWithError("wrong menu");
+}
+
+std::size_t topEntries(const TreeSpec& spec) {
+  return spec.shape == Shape::kFlat ? spec.itemNames.size() : spec.groupNames.size();
+}
+
+void genMenu(benchmark::State& state, const TreeSpec& spec) {
+  BenchManager manager(spec);
+  manager.registerFunctions();
+  for (auto _ : state) manager.genMenu();
+  checkMenu(state, manager.getHMenu(), topEntries(spec));
+}
+
+void bareMenuLoop(benchmark::State& state, const TreeSpec& spec) {
+  NodeTree tree(spec);
+  tree.build();
+  HMENU menu = nullptr;
+  for (auto _ : state) menu = tree.generate();
+  checkMenu(state, menu, topEntries(spec));
+}
+
+void rebuild(benchmark::State& state, const TreeSpec& spec) {
+  BenchManager manager(spec);
+  manager.registerFunctions();
+  HMENU menu = nullptr;
+  for (auto _ : state) {
+    manager.unRegisterFunctions();
+    manager.registerFunctions();
+    menu = manager.getHMenu();
+  }
+  checkMenu(state, menu, topEntries(spec));
+}
+
+void nodeTreeRebuild(benchmark::State& state, const TreeSpec& spec) {
+  NodeTree tree(spec);
+  tree.build();
+  HMENU menu = nullptr;
+  for (auto _ : state) {
+    tree.clear();
+    tree.build();
+    menu = tree.generate();
+  }
+  checkMenu(state, menu, topEntries(spec));
+}
+
+// The last item created: the one every pre-order walk reaches last.
+struct LastItem {
+  std::string name;
+  unsigned commandId;
+};
+
+LastItem lastItemOf(BenchManager& manager, const TreeSpec& spec) {
+  const std::string& name = spec.itemNames.back();
+  return {name, manager.getItem(name)->getPosition() + kCommandIdOffset};
+}
+
+void getItemName(benchmark::State& state, const TreeSpec& spec) {
+  BenchManager manager(spec);
+  manager.registerFunctions();
+  const LastItem last = lastItemOf(manager, spec);
+  for (auto _ : state) {
+    std::string name = manager.getItemName(last.commandId);
+    benchmark::DoNotOptimize(name.data());
+  }
+  if (manager.getItemName(last.commandId) != last.name) state.SkipWithError("wrong item");
+}
+
+void getItem(benchmark::State& state, const TreeSpec& spec) {
+  BenchManager manager(spec);
+  manager.registerFunctions();
+  const LastItem last = lastItemOf(manager, spec);
+  for (auto _ : state) benchmark::DoNotOptimize(manager.getItem(last.name));
+  if (manager.getItem(last.name) == nullptr) state.SkipWithError("wrong item");
+}
+
+// Every item of the node tree, by command id and by name.
+template <typename Key, typename Value, typename Select>
+std::unordered_map<Key, Value> indexOf(const Node& group, Select select) {
+  std::unordered_map<Key, Value> index;
+  std::vector<const Node*> pending{&group};
+  while (!pending.empty()) {
+    const Node* node = pending.back();
+    pending.pop_back();
+    for (const auto& child : node->children) {
+      index.emplace(select(*child));
+      pending.push_back(child.get());
+    }
+  }
+  return index;
+}
+
+void hashFindName(benchmark::State& state, const TreeSpec& spec) {
+  NodeTree tree(spec);
+  tree.build();
+  const auto byId = indexOf<unsigned, std::string>(
+      tree.root(), [](const Node& n) { return std::make_pair(n.position + kCommandIdOffset, n.name); });
+  const unsigned id = static_cast<unsigned>(byId.size() - 1) + kCommandIdOffset;
+  for (auto _ : state) {
+    const auto it = byId.find(id);
+    std::string name = it != byId.end() ? it->second : std::string();
+    benchmark::DoNotOptimize(name.data());
+  }
+}
+
+void hashFindItem(benchmark::State& state, const TreeSpec& spec) {
+  NodeTree tree(spec);
+  tree.build();
+  const auto byName = indexOf<std::string, const Node*>(tree.root(),
+                                                        [](const Node& n) { return std::make_pair(n.name, &n); });
+  const std::string& name = spec.itemNames.back();
+  for (auto _ : state) {
+    const auto it = byName.find(name);
+    benchmark::DoNotOptimize(it != byName.end() ? it->second : nullptr);
+  }
+}
+
+using Body = void (*)(benchmark::State&, const TreeSpec&);
+
+void pairFor(const char* ours, Body oursBody, const char* baseline, Body baselineBody, Shape shape, int items) {
+  // Kept for the life of the program: the benchmarks hold it by reference.
+  static std::list<TreeSpec> specs;
+  const TreeSpec* spec = &specs.emplace_back(shape, items);
+  const std::string suffix =
+      std::string(shape == Shape::kFlat ? "/flat" : "/grouped") + "/items:" + std::to_string(items);
+  KROBench::pair(
+      std::string(ours) + suffix, [=](benchmark::State& s) { oursBody(s, *spec); }, std::string(baseline) + suffix,
+      [=](benchmark::State& s) { baselineBody(s, *spec); });
+}
+
+const int kRegistered = [] {
+  for (const Shape shape : {Shape::kFlat, Shape::kGrouped}) {
+    for (const int items : {100, 1000, 10000})
+      pairFor("BM_FunctionItemManager_GenMenu", genMenu, "BM_Bare_MenuLoop", bareMenuLoop, shape, items);
+  }
+  for (const Shape shape : {Shape::kFlat, Shape::kGrouped}) {
+    for (const int items : {1000, 10000})
+      pairFor("BM_FunctionItemManager_Rebuild", rebuild, "BM_NodeTree_Rebuild", nodeTreeRebuild, shape, items);
+  }
+  for (const Shape shape : {Shape::kFlat, Shape::kGrouped}) {
+    pairFor("BM_FunctionItemManager_GetItemName", getItemName, "BM_Hash_FindName", hashFindName, shape, 10000);
+    pairFor("BM_FunctionItemManager_GetItem", getItem, "BM_Hash_FindItem", hashFindItem, shape, 10000);
+  }
+  return 0;
+}();
+
+}  // namespace

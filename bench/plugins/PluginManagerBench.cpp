@@ -1,0 +1,209 @@
+// Loading and unloading a directory of plug-ins, against a bare loop of the
+// system loader over the same files.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KROKernel.h"
+#include "KROPlatform.h"
+#include "Paired.h"
+#include "PluginManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using EntryPoint = void (*)();
+
+// Copies (not links: the loader would take two links of one file for one
+// library) of the bench plug-in, made once per count and removed at exit.
+class PluginSet {
+public:
+  explicit PluginSet(int count) {
+    m_root = fs::temp_directory_path() /
+             ("kro_bench_plugins_" + std::to_string(::getpid()) + "_" + std::to_string(count));
+    fs::remove_all(m_root);
+    fs::create_directories(m_root);
+    for (int i = 0; i < count; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Plugin%04d.rpk", i);
+      fs::copy_file(KRO_BENCH_PLUGIN, m_root / name);
+      // The path exactly as loadPlugins builds it, in the order it loads.
+      m_paths.push_back(dir() + KROPlatform::kPathSeparator + name);
+    }
+  }
+  ~PluginSet() {
+    std::error_code ignored;
+    fs::remove_all(m_root, ignored);
+  }
+  PluginSet(const PluginSet&) = delete;
+  PluginSet& operator=(const PluginSet&) = delete;
+
+  std::string dir() const { return m_root.string() + KROPlatform::kPathSeparator; }
+  const std::vector<std::string>& paths() const { return m_paths; }
+
+  static const PluginSet& of(int count) {
+    static std::map<int, std::unique_ptr<PluginSet>> sets;
+    std::unique_ptr<PluginSet>& set = sets[count];
+    if (!set) set = std::make_unique<PluginSet>(count);
+    return *set;
+  }
+
+private:
+  fs::path m_root;
+  std::vector<std::string> m_paths;
+};
+
+// Where the log lines go while a benchmark runs.
+enum class Log { kDiscarded, kDefault };
+
+class DiscardingListener : public TOVRAL_KRO_KERNEL::LogListener {
+public:
+  void messageLogged(const std::string&, TOVRAL_KRO_KERNEL::LogMessageLevel, bool) override {}
+};
+
+// "discarded": a listener that drops every line. "default": no listener, so
+// the lines take the log's own way to stderr, which points at /dev/null
+// meanwhile (the write is still made).
+class LogDestination {
+public:
+  explicit LogDestination(Log log) : m_log(log) {
+    if (m_log == Log::kDiscarded) {
+      TOVRAL_KRO_KERNEL::LogManager::getSingleton().addListener(&m_listener);
+      return;
+    }
+    std::fflush(stderr);
+    m_savedStderr = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
+  ~LogDestination() {
+    if (m_log == Log::kDiscarded) {
+      TOVRAL_KRO_KERNEL::LogManager::getSingleton().removeListener(&m_listener);
+      return;
+    }
+    std::fflush(stderr);
+    ::dup2(m_savedStderr, STDERR_FILENO);
+    ::close(m_savedStderr);
+  }
+  LogDestination(const LogDestination&) = delete;
+  LogDestination& operator=(const LogDestination&) = delete;
+
+private:
+  Log m_log;
+  DiscardingListener m_listener;
+  int m_savedStderr = -1;
+};
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void callEntry(void* handle, const char* name) {
+  if (auto entry = reinterpret_cast<EntryPoint>(::dlsym(handle, name))) entry();
+}
+
+// What the plug-in manager asks of the system loader, and nothing else: load
+// each file and call its start entry; later, last loaded first, each
+// shutdown entry, then each stop entry followed by the unload.
+std::vector<void*> bareLoad(const std::vector<std::string>& paths) {
+  std::vector<void*> handles;
+  handles.reserve(paths.size());
+  for (const std::string& path : paths) {
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) continue;
+    handles.push_back(handle);
+    callEntry(handle, "dllStartPlugin");
+  }
+  return handles;
+}
+
+void bareUnload(const std::vector<void*>& handles) {
+  for (auto it = handles.rbegin(); it != handles.rend(); ++it) callEntry(*it, "dllShutdownPlugin");
+  for (auto it = handles.rbegin(); it != handles.rend(); ++it) {
+    callEntry(*it, "dllStopPlugin");
+    ::dlclose(*it);
+  }
+}
+
+void checkLoaded(benchmark::State& state, std::size_t loaded, std::size_t expected) {
+  if (loaded != expected) state.SkipWithError("not every plug-in was loaded");
+}
+
+void loadPlugins(benchmark::State& state, int count, Log log) {
+  const PluginSet& set = PluginSet::of(count);
+  LogDestination destination(log);
+  for (auto _ : state) {
+    auto manager = std::make_unique<KRO::PluginManager>();
+    const Clock::time_point start = Clock::now();
+    manager->loadPlugins(set.dir());
+    state.SetIterationTime(secondsSince(start));
+    manager.reset();
+  }
+}
+
+void bareLoadLoop(benchmark::State& state, int count, Log log) {
+  const PluginSet& set = PluginSet::of(count);
+  LogDestination destination(log);
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    const std::vector<void*> handles = bareLoad(set.paths());
+    state.SetIterationTime(secondsSince(start));
+    checkLoaded(state, handles.size(), set.paths().size());
+    bareUnload(handles);
+  }
+}
+
+void destroyPluginManager(benchmark::State& state, int count, Log log) {
+  const PluginSet& set = PluginSet::of(count);
+  LogDestination destination(log);
+  for (auto _ : state) {
+    auto manager = std::make_unique<KRO::PluginManager>();
+    manager->loadPlugins(set.dir());
+    const Clock::time_point start = Clock::now();
+    manager.reset();
+    state.SetIterationTime(secondsSince(start));
+  }
+}
+
+void bareUnloadLoop(benchmark::State& state, int count, Log log) {
+  const PluginSet& set = PluginSet::of(count);
+  LogDestination destination(log);
+  for (auto _ : state) {
+    const std::vector<void*> handles = bareLoad(set.paths());
+    checkLoaded(state, handles.size(), set.paths().size());
+    const Clock::time_point start = Clock::now();
+    bareUnload(handles);
+    state.SetIterationTime(secondsSince(start));
+  }
+}
+
+const int kRegistered = [] {
+  const std::pair<Log, const char*> logs[] = {{Log::kDiscarded, "discarded"}, {Log::kDefault, "default"}};
+  for (const int count : {100, 1000}) {
+    for (const auto& [log, logName] : logs) {
+      const std::string suffix = "/plugins:" + std::to_string(count) + "/log:" + logName;
+      const Log mode = log;
+      KROBench::pair(
+          "BM_PluginManager_LoadPlugins" + suffix, [=](benchmark::State& s) { loadPlugins(s, count, mode); },
+          "BM_Bare_DlopenStartLoop" + suffix, [=](benchmark::State& s) { bareLoadLoop(s, count, mode); })
+          .manualTime();
+      KROBench::pair(
+          "BM_PluginManager_Destroy" + suffix, [=](benchmark::State& s) { destroyPluginManager(s, count, mode); },
+          "BM_Bare_ShutdownStopDlcloseLoop" + suffix, [=](benchmark::State& s) { bareUnloadLoop(s, count, mode); })
+          .manualTime();
+    }
+  }
+  return 0;
+}();
+
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+
+/// Benchmarks that come in pairs: a case of the library and the baseline it
+/// is measured against, run by the same program.
+///
+/// Run plainly, a benchmark program behaves as any Google Benchmark program
+/// (all its flags apply). With --kro_table it runs every pair in rounds (set
+/// with --kro_rounds=N, 9 by default; --kro_filter=REGEX keeps the pairs
+/// whose case name matches): in each round a case and its baseline
+/// run back to back, in alternating order from round to round, and the ratio
+/// of the two times is taken. For each pair it then prints one line of five
+/// tab-separated fields to standard output: the case's name, the median time
+/// of the case and of the baseline in nanoseconds per iteration, the median of
+/// the per-round ratios, and the case's user counters (State::counters, say
+/// heap allocations per iteration) as "name=value" separated by blanks, each
+/// the median over the rounds, or nothing. Absolute times drift between runs
+/// and machines; the paired ratio is what stays put.
+namespace KROBench {
+
+using Body = std::function<void(benchmark::State&)>;
+
+/// The two benchmarks of a pair, for setting options that they share.
+struct Pair {
+  benchmark::internal::Benchmark* ours;
+  benchmark::internal::Benchmark* baseline;
+
+  /// The bodies time themselves (State::SetIterationTime), so that set-up
+  /// and clean-up inside an iteration stay out of the figure.
+  Pair& manualTime();
+};
+
+/// Registers the case `ours` and its `baseline` under these names (which
+/// must differ, and which the filter of --benchmark_filter sees) and pairs
+/// them for the table. The names follow BM_<Class>_<Operation> with the
+/// parameters appended as /name:value.
+Pair pair(const std::string& ours, Body oursBody, const std::string& baseline, Body baselineBody);
+
+}  // namespace KROBench
