@@ -211,7 +211,7 @@ Host::~Host() {
   TOVRAL_KRO_KERNEL::LogManager::getSingleton().removeListener(this);
 }
 
-bool Host::start(const std::string& pluginDir, const std::vector<ViewSpec>& views) {
+bool Host::start(const std::string& pluginDir, const std::vector<ViewSetup>& views) {
   m_root = std::make_unique<YAV::Root>();
   m_registry = std::make_unique<KRO::FunctionPluginManager>();
   m_dispatcher = std::make_unique<KRO::WindowMsgDispatcher>();
@@ -230,7 +230,7 @@ bool Host::start(const std::string& pluginDir, const std::vector<ViewSpec>& view
     m_err << "kro-host: error: no plug-in directory " << inQuotes(pluginDir)
           << "; expected a directory holding .rpk plug-in files" << std::endl;
   }
-  for (const ViewSpec& spec : views) createView(spec);
+  for (const ViewSetup& setup : views) createView(setup);
   return loaded;
 }
 
@@ -407,7 +407,7 @@ bool Host::loadDirectory(std::string dir) {
   return true;
 }
 
-void Host::createView(const ViewSpec& spec) {
+void Host::createView(const ViewSetup& setup) {
   WNDCLASSA viewClass{};
   viewClass.lpfnWndProc = viewProcedure;
   viewClass.hInstance = GetModuleHandleA(nullptr);
@@ -415,22 +415,22 @@ void Host::createView(const ViewSpec& spec) {
   RegisterClassA(&viewClass);  // fails harmlessly when an earlier host of the process registered it
 
   auto view = std::make_unique<View>();
-  view->name = spec.name;
-  view->hWnd = CreateWindowExA(0, kViewClass, spec.name.c_str(), kViewStyle, 0, 0, 0, 0, nullptr, nullptr,
+  view->name = setup.name;
+  view->hWnd = CreateWindowExA(0, kViewClass, setup.name.c_str(), kViewStyle, 0, 0, 0, 0, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
-  if (view->hWnd == nullptr) throw std::runtime_error("the window of view " + inQuotes(spec.name) + " was not made");
-  view->scene = std::make_unique<YAV::SceneManager>(spec.name);
-  view->camera = std::make_unique<YAV::Camera>(spec.name + " camera", view->scene.get());
+  if (view->hWnd == nullptr) throw std::runtime_error("the window of view " + inQuotes(setup.name) + " was not made");
+  view->scene = std::make_unique<YAV::SceneManager>(setup.name);
+  view->camera = std::make_unique<YAV::Camera>(setup.name + " camera", view->scene.get());
   view->target = std::make_unique<YAV::RenderWindow>(view->hWnd);
   view->viewport = std::make_unique<YAV::Viewport>(view->camera.get(), view->target.get());
   if (m_dispatcher->addWnd(view->hWnd, view->viewport.get()) != 1) {
     DestroyWindow(view->hWnd);
-    throw std::runtime_error("the dispatcher refused the window of view " + inQuotes(spec.name));
+    throw std::runtime_error("the dispatcher refused the window of view " + inQuotes(setup.name));
   }
   const HWND hWnd = view->hWnd;
   m_views.push_back(std::move(view));
-  m_out << "[view] " << spec.name << ": registered, " << spec.width << " x " << spec.height << '\n';
-  const WindowSize size = windowSizeFor(spec.width, spec.height);
+  m_out << "[view] " << setup.name << ": registered, " << setup.width << " x " << setup.height << '\n';
+  const WindowSize size = windowSizeFor(setup.width, setup.height);
   MoveWindow(hWnd, 0, 0, size.width, size.height, TRUE);  // its WM_SIZE makes it the active view
 }
 
@@ -508,12 +508,12 @@ void Host::cmdView(const Words& args) {
   for (const std::unique_ptr<View>& view : m_views)
     if (view->name == args[0]) throw BadInput{"a view named " + inQuotes(args[0]) + " exists already", "a new name"};
   if (args.size() == 2) throw BadInput{"view takes a width and a height, or neither", "\"view <name> [<width> <height>]\""};
-  ViewSpec spec{args[0], 800, 600};
+  ViewSetup setup{args[0], 800, 600};
   if (args.size() == 3) {
-    spec.width = static_cast<int>(number(args[1], "width", 1, 32767));
-    spec.height = static_cast<int>(number(args[2], "height", 1, 32767));
+    setup.width = static_cast<int>(number(args[1], "width", 1, 32767));
+    setup.height = static_cast<int>(number(args[2], "height", 1, 32767));
   }
-  createView(spec);
+  createView(setup);
 }
 
 void Host::cmdSend(const Words& args) {

@@ -11,7 +11,7 @@
 namespace KROHost {
 
 /// A view to make: its name and its client size in pixels.
-struct ViewSpec {
+struct ViewSetup {
   std::string name;
   int width;
   int height;
@@ -44,7 +44,7 @@ public:
   /// the views, each sized once so that the library makes it active. False,
   /// after an error line, when `pluginDir` is not a directory: the host is up
   /// all the same, without plug-ins.
-  bool start(const std::string& pluginDir, const std::vector<ViewSpec>& views);
+  bool start(const std::string& pluginDir, const std::vector<ViewSetup>& views);
 
   /// Runs one command line (blank and comment lines do nothing). False after
   /// one error line naming `source` and `lineNumber`, when the line does not
@@ -83,7 +83,7 @@ private:
   std::string handlerLabel(const KRO::ViewRoadStep& step);
 
   bool loadDirectory(std::string dir);
-  void createView(const ViewSpec& spec);
+  void createView(const ViewSetup& setup);
   View& view(const std::string& name);
   std::string viewName(HWND hWnd) const;
   KRO::FunctionPluginBase& plugin(const std::string& name);

@@ -26,7 +26,7 @@ struct Options {
   bool readStdin = false;
   bool menu = false;
   bool help = false;
-  std::vector<ViewSpec> views;
+  std::vector<ViewSetup> views;
 };
 
 // The directory of the program, as it was invoked, with its separator.
@@ -35,9 +35,9 @@ std::string programDirectory(const std::string& program) {
   return slash == std::string::npos ? std::string(".") + KROPlatform::kPathSeparator : program.substr(0, slash + 1);
 }
 
-bool parseView(const std::string& word, ViewSpec& view) {
+bool parseView(const std::string& word, ViewSetup& view) {
   const std::size_t equals = word.find('=');
-  view = ViewSpec{word.substr(0, equals), 800, 600};
+  view = ViewSetup{word.substr(0, equals), 800, 600};
   if (view.name.empty()) return false;
   if (equals == std::string::npos) return true;
   const std::string size = word.substr(equals + 1);
@@ -69,7 +69,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::o
       options.script = args[++i];
       scriptGiven = true;
     } else if (option == "--view") {
-      ViewSpec view;
+      ViewSetup view;
       if (!parseView(args[++i], view)) return fail("bad view " + args[i], "<name> or <name>=<width>x<height>");
       options.views.push_back(view);
     } else if (option == "--stdin") {
@@ -86,7 +86,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::o
   const std::string home = programDirectory(args.empty() ? std::string() : args[0]);
   if (options.pluginDir.empty()) options.pluginDir = home + "plugins";
   if (!scriptGiven && !options.readStdin && !options.menu) options.script = home + "kro-host-demo.kro";
-  if (options.views.empty()) options.views.push_back(ViewSpec{"main", 800, 600});
+  if (options.views.empty()) options.views.push_back(ViewSetup{"main", 800, 600});
   return true;
 }
 
