@@ -26,12 +26,12 @@ constexpr int kItemsPerGroup = 10;
 // in-place buffer, as many real menu texts are.
 enum class Shape { kFlat, kGrouped };
 
-struct TreeSpec {
+struct TreeLayout {
   Shape shape;
   std::vector<std::string> itemNames;
   std::vector<std::string> groupNames;
 
-  TreeSpec(Shape s, int items) : shape(s) {
+  TreeLayout(Shape s, int items) : shape(s) {
     char name[32];
     for (int i = 0; i < items; ++i) {
       std::snprintf(name, sizeof name, "Function item #%05d", i);
@@ -47,27 +47,27 @@ struct TreeSpec {
 };
 
 // A plugin's tree as registerFunctions() builds it.
-void buildTree(FunctionItemGroup* root, const TreeSpec& spec) {
-  if (spec.shape == Shape::kFlat) {
-    for (const std::string& name : spec.itemNames) root->appendItem(FIT_ITEM, name);
+void buildTree(FunctionItemGroup* root, const TreeLayout& layout) {
+  if (layout.shape == Shape::kFlat) {
+    for (const std::string& name : layout.itemNames) root->appendItem(FIT_ITEM, name);
     return;
   }
   std::size_t next = 0;
-  for (const std::string& groupName : spec.groupNames) {
+  for (const std::string& groupName : layout.groupNames) {
     auto* group = static_cast<FunctionItemGroup*>(root->appendItem(FIT_GROUP, groupName));
-    for (int i = 0; i < kItemsPerGroup; ++i) group->appendItem(FIT_ITEM, spec.itemNames[next++]);
+    for (int i = 0; i < kItemsPerGroup; ++i) group->appendItem(FIT_ITEM, layout.itemNames[next++]);
   }
 }
 
 class BenchManager : public KRO::FunctionItemManager {
 public:
-  explicit BenchManager(const TreeSpec& spec) : m_spec(spec) {}
+  explicit BenchManager(const TreeLayout& layout) : m_layout(layout) {}
   void executeFunction(const std::string&, unsigned, long) override {}
-  void registerFunctions() override { buildTree(getRootItem(), m_spec); }
+  void registerFunctions() override { buildTree(getRootItem(), m_layout); }
   using KRO::FunctionItemManager::genMenu;
 
 private:
-  const TreeSpec& m_spec;
+  const TreeLayout& m_layout;
 };
 
 // The same six fields and the same ownership as a function item, without a
@@ -84,7 +84,7 @@ struct Node {
 
 class NodeTree {
 public:
-  explicit NodeTree(const TreeSpec& spec) : m_spec(spec) {}
+  explicit NodeTree(const TreeLayout& layout) : m_layout(layout) {}
   ~NodeTree() {
     if (m_menu != nullptr) DestroyMenu(m_menu);
   }
@@ -92,14 +92,14 @@ public:
   NodeTree& operator=(const NodeTree&) = delete;
 
   void build() {
-    if (m_spec.shape == Shape::kFlat) {
-      for (const std::string& name : m_spec.itemNames) append(m_root, FIT_ITEM, name);
+    if (m_layout.shape == Shape::kFlat) {
+      for (const std::string& name : m_layout.itemNames) append(m_root, FIT_ITEM, name);
       return;
     }
     std::size_t next = 0;
-    for (const std::string& groupName : m_spec.groupNames) {
+    for (const std::string& groupName : m_layout.groupNames) {
       Node& group = append(m_root, FIT_GROUP, groupName);
-      for (int i = 0; i < kItemsPerGroup; ++i) append(group, FIT_ITEM, m_spec.itemNames[next++]);
+      for (int i = 0; i < kItemsPerGroup; ++i) append(group, FIT_ITEM, m_layout.itemNames[next++]);
     }
   }
   void clear() {
@@ -137,7 +137,7 @@ private:
     }
   }
 
-  const TreeSpec& m_spec;
+  const TreeLayout& m_layout;
   Node m_root;
   unsigned m_nextPosition = 0;
   HMENU m_menu = nullptr;
@@ -147,27 +147,27 @@ void checkMenu(benchmark::State& state, HMENU menu, std::size_t entries) {
   if (menu == nullptr || GetMenuItemCount(menu) != static_cast<int>(entries)) state.SkipWithError("wrong menu");
 }
 
-std::size_t topEntries(const TreeSpec& spec) {
-  return spec.shape == Shape::kFlat ? spec.itemNames.size() : spec.groupNames.size();
+std::size_t topEntries(const TreeLayout& layout) {
+  return layout.shape == Shape::kFlat ? layout.itemNames.size() : layout.groupNames.size();
 }
 
-void genMenu(benchmark::State& state, const TreeSpec& spec) {
-  BenchManager manager(spec);
+void genMenu(benchmark::State& state, const TreeLayout& layout) {
+  BenchManager manager(layout);
   manager.registerFunctions();
   for (auto _ : state) manager.genMenu();
-  checkMenu(state, manager.getHMenu(), topEntries(spec));
+  checkMenu(state, manager.getHMenu(), topEntries(layout));
 }
 
-void bareMenuLoop(benchmark::State& state, const TreeSpec& spec) {
-  NodeTree tree(spec);
+void bareMenuLoop(benchmark::State& state, const TreeLayout& layout) {
+  NodeTree tree(layout);
   tree.build();
   HMENU menu = nullptr;
   for (auto _ : state) menu = tree.generate();
-  checkMenu(state, menu, topEntries(spec));
+  checkMenu(state, menu, topEntries(layout));
 }
 
-void rebuild(benchmark::State& state, const TreeSpec& spec) {
-  BenchManager manager(spec);
+void rebuild(benchmark::State& state, const TreeLayout& layout) {
+  BenchManager manager(layout);
   manager.registerFunctions();
   HMENU menu = nullptr;
   for (auto _ : state) {
@@ -175,11 +175,11 @@ void rebuild(benchmark::State& state, const TreeSpec& spec) {
     manager.registerFunctions();
     menu = manager.getHMenu();
   }
-  checkMenu(state, menu, topEntries(spec));
+  checkMenu(state, menu, topEntries(layout));
 }
 
-void nodeTreeRebuild(benchmark::State& state, const TreeSpec& spec) {
-  NodeTree tree(spec);
+void nodeTreeRebuild(benchmark::State& state, const TreeLayout& layout) {
+  NodeTree tree(layout);
   tree.build();
   HMENU menu = nullptr;
   for (auto _ : state) {
@@ -187,7 +187,7 @@ void nodeTreeRebuild(benchmark::State& state, const TreeSpec& spec) {
     tree.build();
     menu = tree.generate();
   }
-  checkMenu(state, menu, topEntries(spec));
+  checkMenu(state, menu, topEntries(layout));
 }
 
 // The last item created: the one every pre-order walk reaches last.
@@ -196,15 +196,15 @@ struct LastItem {
   unsigned commandId;
 };
 
-LastItem lastItemOf(BenchManager& manager, const TreeSpec& spec) {
-  const std::string& name = spec.itemNames.back();
+LastItem lastItemOf(BenchManager& manager, const TreeLayout& layout) {
+  const std::string& name = layout.itemNames.back();
   return {name, manager.getItem(name)->getPosition() + kCommandIdOffset};
 }
 
-void getItemName(benchmark::State& state, const TreeSpec& spec) {
-  BenchManager manager(spec);
+void getItemName(benchmark::State& state, const TreeLayout& layout) {
+  BenchManager manager(layout);
   manager.registerFunctions();
-  const LastItem last = lastItemOf(manager, spec);
+  const LastItem last = lastItemOf(manager, layout);
   for (auto _ : state) {
     std::string name = manager.getItemName(last.commandId);
     benchmark::DoNotOptimize(name.data());
@@ -212,10 +212,10 @@ void getItemName(benchmark::State& state, const TreeSpec& spec) {
   if (manager.getItemName(last.commandId) != last.name) state.SkipWithError("wrong item");
 }
 
-void getItem(benchmark::State& state, const TreeSpec& spec) {
-  BenchManager manager(spec);
+void getItem(benchmark::State& state, const TreeLayout& layout) {
+  BenchManager manager(layout);
   manager.registerFunctions();
-  const LastItem last = lastItemOf(manager, spec);
+  const LastItem last = lastItemOf(manager, layout);
   for (auto _ : state) benchmark::DoNotOptimize(manager.getItem(last.name));
   if (manager.getItem(last.name) == nullptr) state.SkipWithError("wrong item");
 }
@@ -236,8 +236,8 @@ std::unordered_map<Key, Value> indexOf(const Node& group, Select select) {
   return index;
 }
 
-void hashFindName(benchmark::State& state, const TreeSpec& spec) {
-  NodeTree tree(spec);
+void hashFindName(benchmark::State& state, const TreeLayout& layout) {
+  NodeTree tree(layout);
   tree.build();
   const auto byId = indexOf<unsigned, std::string>(
       tree.root(), [](const Node& n) { return std::make_pair(n.position + kCommandIdOffset, n.name); });
@@ -249,29 +249,29 @@ void hashFindName(benchmark::State& state, const TreeSpec& spec) {
   }
 }
 
-void hashFindItem(benchmark::State& state, const TreeSpec& spec) {
-  NodeTree tree(spec);
+void hashFindItem(benchmark::State& state, const TreeLayout& layout) {
+  NodeTree tree(layout);
   tree.build();
   const auto byName = indexOf<std::string, const Node*>(tree.root(),
                                                         [](const Node& n) { return std::make_pair(n.name, &n); });
-  const std::string& name = spec.itemNames.back();
+  const std::string& name = layout.itemNames.back();
   for (auto _ : state) {
     const auto it = byName.find(name);
     benchmark::DoNotOptimize(it != byName.end() ? it->second : nullptr);
   }
 }
 
-using Body = void (*)(benchmark::State&, const TreeSpec&);
+using Body = void (*)(benchmark::State&, const TreeLayout&);
 
 void pairFor(const char* ours, Body oursBody, const char* baseline, Body baselineBody, Shape shape, int items) {
   // Kept for the life of the program: the benchmarks hold it by reference.
-  static std::list<TreeSpec> specs;
-  const TreeSpec* spec = &specs.emplace_back(shape, items);
+  static std::list<TreeLayout> specs;
+  const TreeLayout* layout = &specs.emplace_back(shape, items);
   const std::string suffix =
       std::string(shape == Shape::kFlat ? "/flat" : "/grouped") + "/items:" + std::to_string(items);
   KROBench::pair(
-      std::string(ours) + suffix, [=](benchmark::State& s) { oursBody(s, *spec); }, std::string(baseline) + suffix,
-      [=](benchmark::State& s) { baselineBody(s, *spec); });
+      std::string(ours) + suffix, [=](benchmark::State& s) { oursBody(s, *layout); }, std::string(baseline) + suffix,
+      [=](benchmark::State& s) { baselineBody(s, *layout); });
 }
 
 const int kRegistered = [] {
