@@ -40,12 +40,15 @@ private:
   long m_calls = 0;
 };
 
+// Made once and never destroyed: without a QGuiApplication the mouse event's
+// pointing device becomes a child of the application, and deleting it among
+// the program's static objects at exit meets Qt's own statics gone already.
 QCoreApplication& application() {
   static int argc = 1;
   static char name[] = "kro_bench_view_qt";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
+  static QCoreApplication* const app = new QCoreApplication(argc, argv);
+  return *app;
 }
 
 // One event, made once: the figure is Qt's delivery alone, without the

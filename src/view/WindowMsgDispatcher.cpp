@@ -80,6 +80,8 @@ const char* handlerName(unsigned int message) {
 long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
                long lParam) noexcept {
   try {
+    // Mouse moves outnumber every other message: tested before the switch's table.
+    if (message == WM_MOUSEMOVE) return plugin.onMouseMove(context, wParam, lParam);
     switch (message) {
       case WM_LBUTTONDOWN: return plugin.onLButtonDown(context, wParam, lParam);
       case WM_LBUTTONUP: return plugin.onLButtonUp(context, wParam, lParam);
