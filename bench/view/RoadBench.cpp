@@ -2,6 +2,7 @@
 // floor's, which no dispatcher knows.
 #include "RoadBench.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -130,8 +131,10 @@ public:
       : m_scene(createWindow("KROBenchFloorWindow", procedure)),
         m_input(std::make_unique<BenchInput>()),
         m_plugin(std::make_unique<BenchPlugin>(shape.pluginAnswer)) {
-    for (int i = 1; i <= shape.components; ++i)
-      m_components.push_back(std::make_unique<BenchUI>(m_scene.hWnd, componentAnswer(shape, i)));
+    for (int i = 1; i <= shape.components; ++i) {
+      m_owned.push_back(std::make_unique<BenchUI>(m_scene.hWnd, componentAnswer(shape, i)));
+      m_components.push_back(m_owned.back().get());
+    }
     m_context.viewport = &m_scene.viewport;
     m_context.hWnd = m_scene.hWnd;
     m_context.sceneManager = &m_scene.sceneManager;
@@ -166,8 +169,10 @@ public:
     const auto w = static_cast<unsigned int>(wParam);
     const auto l = static_cast<long>(lParam);
     long result = 0;
-    for (const std::unique_ptr<KRO::CUIBase>& ui : m_components) {
-      result = ui->_OnMessage(message, w, l);
+    KRO::CUIBase* const* const components = m_components.data();
+    const std::size_t count = m_components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      result = components[i]->_OnMessage(message, w, l);
       if (result > 0) break;
     }
     if (result <= 0) {
@@ -181,7 +186,8 @@ public:
 
 private:
   SceneWindow m_scene;
-  std::vector<std::unique_ptr<KRO::CUIBase>> m_components;
+  std::vector<std::unique_ptr<KRO::CUIBase>> m_owned;
+  std::vector<KRO::CUIBase*> m_components;  // the walk reads the list once: no handler changes it
   std::unique_ptr<KRO::CInputBase> m_input;
   std::unique_ptr<KRO::FunctionPluginBase> m_plugin;
   KRO::KRO_WORK_CONTEXT m_context{};

@@ -77,7 +77,7 @@ const char* handlerName(unsigned int message) {
 // The plugin's handler for `message`, shared by the window procedure and
 // _routeMessage(). A handler that throws had no say: it counts as the base
 // class's answer, 1.
-long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
+inline long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
                long lParam) noexcept {
   try {
     // Mouse moves outnumber every other message: tested before the switch's table.
