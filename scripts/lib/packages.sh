@@ -24,6 +24,9 @@ kro_require_packages() {
 
 # The packages every build needs.
 KRO_BUILD_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# The benchmarks' peer of the message road, Qt's event delivery (its program
+# is left out of a build without it; nothing of the library links it).
+KRO_BENCH_PACKAGES=(qt6-base-dev)
 # The fuzz targets: Clang 14 with the libFuzzer and sanitizer runtimes.
 KRO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The memory check of the test suite.

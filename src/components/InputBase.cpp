@@ -77,6 +77,11 @@ void CInputBase::onSize(unsigned int, long lParam) {
 }
 
 long CInputBase::_OnMessage(unsigned int message, unsigned int wParam, long lParam) {
+  // Mouse moves outnumber every other message: tested before the switch's table.
+  if (message == WM_MOUSEMOVE) {
+    onMouseMove(wParam, lParam);
+    return 0;
+  }
   switch (message) {
     case WM_SIZE: onSize(wParam, lParam); break;
     case WM_KEYDOWN: onKeyDown(wParam, lParam); break;

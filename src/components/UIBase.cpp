@@ -39,6 +39,8 @@ long CUIBase::onLButtonDblClk(unsigned int, long) { return 0; }
 long CUIBase::onCommond(unsigned int, long) { return 0; }
 
 long CUIBase::_OnMessage(unsigned int message, unsigned int wParam, long lParam) {
+  // Mouse moves outnumber every other message: tested before the switch's table.
+  if (message == WM_MOUSEMOVE) return onMouseMove(wParam, lParam);
   switch (message) {
     case WM_KEYDOWN: return onKeyDown(wParam, lParam);
     case WM_COMMAND: return onCommond(wParam, lParam);

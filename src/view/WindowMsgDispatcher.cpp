@@ -77,9 +77,11 @@ const char* handlerName(unsigned int message) {
 // The plugin's handler for `message`, shared by the window procedure and
 // _routeMessage(). A handler that throws had no say: it counts as the base
 // class's answer, 1.
-long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
+inline long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
                long lParam) noexcept {
   try {
+    // Mouse moves outnumber every other message: tested before the switch's table.
+    if (message == WM_MOUSEMOVE) return plugin.onMouseMove(context, wParam, lParam);
     switch (message) {
       case WM_LBUTTONDOWN: return plugin.onLButtonDown(context, wParam, lParam);
       case WM_LBUTTONUP: return plugin.onLButtonUp(context, wParam, lParam);
