@@ -57,6 +57,10 @@ struct WindowSystem {
   std::map<HWND, Window> windows;              // in creation order: handles only grow
   std::uintptr_t lastHandle = 0x100;
   ATOM lastAtom = 0xC000;
+  // The window found last: every message of a view asks for the same one.
+  // Map nodes stay where they are until erased, which forgets this.
+  HWND foundHandle = nullptr;
+  Window* foundWindow = nullptr;
 };
 
 WindowSystem& windows() {
@@ -68,9 +72,13 @@ WindowSystem& windows() {
 // so nothing here holds on to a Window across a call of a procedure: every
 // step looks the handle up again.
 Window* findWindow(HWND hWnd) {
-  auto& all = windows().windows;
-  const auto it = all.find(hWnd);
-  return it != all.end() ? &it->second : nullptr;
+  WindowSystem& system = windows();
+  if (hWnd == system.foundHandle && hWnd != nullptr) return system.foundWindow;
+  const auto it = system.windows.find(hWnd);
+  if (it == system.windows.end()) return nullptr;
+  system.foundHandle = hWnd;
+  system.foundWindow = &it->second;
+  return system.foundWindow;
 }
 
 LRESULT sendTo(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -199,7 +207,9 @@ void release(HWND hWnd) {
   for (HWND child : windowsWhere(&Window::parent, hWnd)) release(child);
   if (findWindow(hWnd) == nullptr) return;
   sendTo(hWnd, WM_NCDESTROY, 0, 0);
-  windows().windows.erase(hWnd);
+  WindowSystem& system = windows();
+  if (system.foundHandle == hWnd) system.foundHandle = nullptr;
+  system.windows.erase(hWnd);
 }
 
 BOOL destroy(HWND hWnd) {
