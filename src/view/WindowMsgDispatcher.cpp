@@ -79,6 +79,7 @@ const char* handlerName(unsigned int message) {
 // class's answer, 1.
 long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
                long lParam) noexcept {
+  const detail::ObjectWatch watch(plugin);
   try {
     switch (message) {
       case WM_LBUTTONDOWN: return plugin.onLButtonDown(context, wParam, lParam);
@@ -95,7 +96,7 @@ long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned i
       default: return plugin.defaultWndProc(context, message, wParam, lParam);
     }
   } catch (...) {
-    detail::escapedFrom(handlerName(message), "function plugin", plugin);
+    detail::escapedFrom(handlerName(message), "function plugin", plugin, watch);
     return 1;
   }
 }
@@ -294,6 +295,9 @@ void WindowMsgDispatcher::removeAllWnds() {
       const WindowRecord record = windows.begin()->second;
       ++registryChanges;
       if (road.cachedWnd == record.hWnd) forgetCache();
+      // Destructors that run meanwhile must not see a window that is going
+      // as the active one.
+      if (m_activeWnd == record.hWnd) m_activeWnd = nullptr;
       SetWindowLongA(record.hWnd, GWL_WNDPROC, asLong(record.previousProc));
       dyingFrame = record.subFrame;
       delete record.subFrame;

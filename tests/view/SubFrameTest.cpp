@@ -401,7 +401,7 @@ TEST_F(SubFrameTest, ExceptionsOfHandlersAndHooksAreLoggedAndTheWorkGoesOn) {
   EXPECT_THAT(journal.eventsStartingWith("log "),
               ElementsAre("log onActive of input controller Broken threw: no activation",
                           "log begin of function plugin TP threw: no begin",
-                          "log createByClassName of Bad threw: factory broke",
+                          "log createObject of input factory {bad} threw: factory broke",
                           "log _OnMessage of UI component BrokenUI threw: no message"));
 }
 
