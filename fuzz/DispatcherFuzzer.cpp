@@ -90,8 +90,8 @@ const unsigned kMessages[] = {WM_SIZE,        WM_ACTIVATE,      WM_SETFOCUS,    
                               WM_LBUTTONDOWN, WM_LBUTTONUP,     WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,   WM_RBUTTONUP,
                               WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP,     WM_MBUTTONDBLCLK, WM_MOUSEWHEEL,
                               WM_KEYDOWN,     WM_KEYUP,         WM_COMMAND,       WM_DESTROY,       0x0400};
-constexpr unsigned kWindowPosChanged = 0x0047;
-constexpr unsigned kNoHandler = 0xFFFFFFFFu;  // no handler was called  // the stand-in's own; never sent by hand
+constexpr unsigned kWindowPosChanged = 0x0047;  // the stand-in's own; never sent by hand
+constexpr unsigned kNoHandler = 0xFFFFFFFFu;    // no handler was called
 
 template <typename T, std::size_t N>
 constexpr std::size_t countOf(const T (&)[N]) {
@@ -210,8 +210,8 @@ struct FramePeek : SubFrame {
 };
 
 class World;
-World* g_world = nullptr;
-LONG g_libraryProc = 0;  // the library's window procedure, learnt once
+World* currentWorld = nullptr;
+LONG libraryProc = 0;  // the library's window procedure, learnt once
 
 struct Self {
   enum Kind { None, UI, Input, Plugin, Factory } kind = None;
@@ -272,7 +272,10 @@ public:
 
   void run();
 
-  // Plug-in objects report here.
+  // Plug-in objects report here. react() runs `reaction`'s program for a call
+  // at `site` (about `message`, 0 for none) of the object `self`: 0 when
+  // nothing was due, 1 when the program ran, -1 when the caller is to throw
+  // as well.
   int react(Reaction& reaction, std::uint8_t site, unsigned message, Self self);
   void forgetUI(unsigned id);
   void forgetInput(unsigned id);
@@ -443,7 +446,7 @@ public:
   FuzzUI(HWND hWnd, unsigned id, long answer, unsigned answerMessage, Reaction reaction)
       : CUIBase(hWnd), id(id), m_answer(answer), m_answerMessage(answerMessage), m_reaction(std::move(reaction)) {}
   ~FuzzUI() override {
-    World& world = *g_world;
+    World& world = *currentWorld;
     world.forgetUI(id);
     world.m_dying.push_back(this);  // still listed until CUIBase's destructor
     try {
@@ -475,7 +478,7 @@ public:
     require((uiHandles(message) ? m_handled == message : m_handled == kNoHandler), "CUIBase::_OnMessage calls exactly the handler of its table",
             std::to_string(message));
     require(uiHandles(message) || answer == 0, "CUIBase::_OnMessage gives 0 for a message outside its table");
-    World& world = *g_world;
+    World& world = *currentWorld;
     const CUIBase* self = this;
     const std::uint8_t thrown = m_reaction.throwKind;
     int fire = 0;
@@ -511,9 +514,9 @@ public:
   FuzzInput(const std::string& className, unsigned id, long answer, Reaction reaction)
       : CInputBase(className), id(id), m_answer(answer), m_reaction(std::move(reaction)) {}
   ~FuzzInput() override {
-    g_world->forgetInput(id);
+    currentWorld->forgetInput(id);
     try {
-      g_world->react(m_reaction, kAtDestroy, 0, Self{});
+      currentWorld->react(m_reaction, kAtDestroy, 0, Self{});
     } catch (CException* e) {
       e->Delete();
     } catch (...) {
@@ -547,7 +550,7 @@ public:
   void onActive() override { hook(kAtActive); }
   void onDisActive() override { hook(kAtDisActive); }
   void setParam(HWND hWnd, YAV::SceneManager* sceneManager, YAV::Camera* camera) override {
-    require(g_world->knownWindow(hWnd), "setParam names one of the view windows");
+    require(currentWorld->knownWindow(hWnd), "setParam names one of the view windows");
     require(camera == nullptr ? sceneManager == nullptr : sceneManager == camera->getSceneManager(),
             "setParam's scene manager is the camera's");
     CInputBase::setParam(hWnd, sceneManager, camera);
@@ -561,7 +564,7 @@ public:
     require(CInputBase::_OnMessage(message, wParam, lParam) == 0, "CInputBase::_OnMessage always gives 0");
     require((inputHandles(message) ? m_handled == message : m_handled == kNoHandler), "CInputBase::_OnMessage calls exactly the handler of its table",
             std::to_string(message));
-    World& world = *g_world;
+    World& world = *currentWorld;
     const CInputBase* self = this;
     const std::uint8_t thrown = m_reaction.throwKind;
     const long answer = m_answer;
@@ -587,7 +590,7 @@ private:
   }
   void hook(std::uint8_t site) {
     const std::uint8_t thrown = m_reaction.throwKind;
-    if (g_world->react(m_reaction, site, 0, Self{Self::Input, id}) < 0) throwKind(thrown);
+    if (currentWorld->react(m_reaction, site, 0, Self{Self::Input, id}) < 0) throwKind(thrown);
   }
 
   long m_answer;
@@ -610,7 +613,7 @@ public:
   FuzzFactory& operator=(const FuzzFactory&) = delete;
 
   CInputBase* createObject(const std::string& name) override {
-    World& world = *g_world;
+    World& world = *currentWorld;
     world.m_namesGiven.insert(name);
     creating = true;
     struct Done {
@@ -652,7 +655,7 @@ public:
   // name twice does), 1: nothing, 2: forget the old items first.
   void registerFunctions() override {
     // Its exceptions pass to addFunctionPlugin's caller, like executeFunction's.
-    World& world = *g_world;
+    World& world = *currentWorld;
     if (world.react(reaction, kAtRegister, 0, Self{Self::Plugin, static_cast<unsigned>(index)}) < 0)
       throw FuzzError();
     if (buildMode == 1) return;
@@ -666,7 +669,7 @@ public:
   }
 
   void executeFunction(const std::string& name, unsigned wParam, long lParam) override {
-    World& world = *g_world;
+    World& world = *currentWorld;
     require(name.empty() || getItem(name) != nullptr, "executeFunction gets the name of one of the plugin's items",
             name);
     world.noteExecute(this, name, wParam, lParam);
@@ -693,7 +696,7 @@ public:
     return static_cast<int>(handle(c, message));
   }
   int begin(long viewport) override {
-    g_world->noteBegin(viewport);
+    currentWorld->noteBegin(viewport);
     hook(kAtBegin);
     return 1;
   }
@@ -715,7 +718,7 @@ public:
 
 private:
   long handle(KRO_WORK_CONTEXT* context, unsigned message) {
-    World& world = *g_world;
+    World& world = *currentWorld;
     world.noteContext(context);
     const long result = answerMessage == 0 || answerMessage == message ? answer : 1;
     const std::uint8_t thrown = reaction.throwKind;
@@ -732,19 +735,19 @@ private:
   }
   void hook(std::uint8_t site) {
     const std::uint8_t thrown = reaction.throwKind;
-    if (g_world->react(reaction, site, 0, Self{Self::Plugin, static_cast<unsigned>(index)}) < 0) throwKind(thrown);
+    if (currentWorld->react(reaction, site, 0, Self{Self::Plugin, static_cast<unsigned>(index)}) < 0) throwKind(thrown);
   }
 };
 
 class FuzzListener : public TOVRAL_KRO_KERNEL::CMessageListenerBase {
 public:
   long OnNotifyMessage(long msgId, WPARAM wParam, LPARAM lParam) override {
-    if (g_world != nullptr && msgId == KRO::MSG_VIEW_ACTIVATED) g_world->onViewActivated(wParam, lParam);
+    if (currentWorld != nullptr && msgId == KRO::MSG_VIEW_ACTIVATED) currentWorld->onViewActivated(wParam, lParam);
     return 1;
   }
   long OnNotifyMessage(const char* msgName, WPARAM wParam, LPARAM lParam) override {
-    if (g_world != nullptr && msgName != nullptr && KRO::MSG_FUNCTION_PLUGIN_ADDED == msgName)
-      g_world->onPluginAdded(wParam, lParam);
+    if (currentWorld != nullptr && msgName != nullptr && KRO::MSG_FUNCTION_PLUGIN_ADDED == msgName)
+      currentWorld->onPluginAdded(wParam, lParam);
     return 1;
   }
 };
@@ -752,15 +755,15 @@ public:
 class FuzzLog : public TOVRAL_KRO_KERNEL::LogListener {
 public:
   void messageLogged(const std::string&, TOVRAL_KRO_KERNEL::LogMessageLevel level, bool flag) override {
-    if (g_world != nullptr) g_world->onLog(level, flag);
+    if (currentWorld != nullptr) currentWorld->onLog(level, flag);
   }
 };
 
 // ---- window procedures
 
 LRESULT CALLBACK ownProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  const LRESULT answer = g_world != nullptr ? g_world->ownAnswer(hWnd) : kStrangerAnswer;
-  if (g_world != nullptr) g_world->noteOwnCall(hWnd, message, wParam, lParam, answer);
+  const LRESULT answer = currentWorld != nullptr ? currentWorld->ownAnswer(hWnd) : kStrangerAnswer;
+  if (currentWorld != nullptr) currentWorld->noteOwnCall(hWnd, message, wParam, lParam, answer);
   return answer;
 }
 
@@ -774,7 +777,7 @@ LONG asLong(WNDPROC proc) { return static_cast<LONG>(reinterpret_cast<LONG_PTR>(
 constexpr char kWindowClass[] = "KROFuzzView";
 
 void roadObserver(const KRO::ViewRoadStep& step, void*) {
-  if (g_world != nullptr) g_world->onStep(step);
+  if (currentWorld != nullptr) currentWorld->onStep(step);
 }
 
 // ---- World: plug-in reports
@@ -949,7 +952,7 @@ void World::onPluginAdded(WPARAM wParam, LPARAM lParam) {
 // ---- World: life
 
 World::World(Reader& input) : m_input(input) {
-  g_world = this;
+  currentWorld = this;
   m_registry = std::make_unique<FunctionPluginManager>();
   m_dispatcher = new WindowMsgDispatcher();
   m_listener = std::make_unique<FuzzListener>();
@@ -1006,7 +1009,7 @@ World::~World() {
     DestroyWindow(slot.hWnd);
     slot.scene.reset();
   }
-  g_world = nullptr;
+  currentWorld = nullptr;
 }
 
 void World::run() {
@@ -1260,7 +1263,7 @@ void World::opAddWnd(Reader& in) {
   }
   require(result == 1 && after != nullptr, "addWnd registers a window with a viewport");
   ++m_registrations;
-  require(GetWindowLongA(hWnd, GWL_WNDPROC) == g_libraryProc, "a registered window carries the library's procedure");
+  require(GetWindowLongA(hWnd, GWL_WNDPROC) == libraryProc, "a registered window carries the library's procedure");
   require(after->getFrameViewport() == viewport && after->getParentWnd() == hWnd,
           "the new sub-frame holds the window and its viewport");
   require(after->getFrameState() == KRO::FRAME_STATE_SYSTEM && after->getNumFrameStates() == 3,
@@ -2223,7 +2226,7 @@ void World::checkAll() {
     SubFrame* frame = frameOf(slot.hWnd);
     const LONG proc = GetWindowLongA(slot.hWnd, GWL_WNDPROC);
     if (frame != nullptr) {
-      require(proc == g_libraryProc, "a registered window carries the library's procedure");
+      require(proc == libraryProc, "a registered window carries the library's procedure");
       checkFrame(i, *frame, components, controllers);
     } else {
       require(proc == slot.ownProc, "a window that is not registered carries its own procedure");
@@ -2400,7 +2403,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static FuzzLog log;
   TOVRAL_KRO_KERNEL::LogManager::getSingleton().addListener(&log);
   KROPlatform::setMessageBoxHandler([](HWND, const std::string& text, const std::string& caption, UINT type) {
-    if (g_world != nullptr) g_world->onBox(text, caption, type);
+    if (currentWorld != nullptr) currentWorld->onBox(text, caption, type);
     return IDOK;
   });
   static YAV::Root root;
@@ -2411,8 +2414,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   {
     WindowMsgDispatcher dispatcher;
     require(dispatcher.addWnd(probe, &viewport) == 1, "a window can be registered");
-    g_libraryProc = GetWindowLongA(probe, GWL_WNDPROC);
-    require(g_libraryProc != asLong(&ownProc), "registering replaces the window's procedure");
+    libraryProc = GetWindowLongA(probe, GWL_WNDPROC);
+    require(libraryProc != asLong(&ownProc), "registering replaces the window's procedure");
   }
   DestroyWindow(probe);
   return 0;
