@@ -142,7 +142,8 @@ public:
   CInputBase* create(const std::string& guid);
   /// What the factory of `guid` makes of `name` (null included). An
   /// unregistered GUID shows a notice box, owned by the active window, and
-  /// gives null.
+  /// gives null. An exception that leaves the factory's createObject is
+  /// written to the host's log and gives null; it does not reach the caller.
   CInputBase* create(const std::string& name, const std::string& guid);
   /// A controller, with a generated name, made by the factory of the
   /// smallest GUID whose class name is `className` (exact bytes); null, and

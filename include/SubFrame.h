@@ -20,7 +20,6 @@ class CUIBase;
 class FunctionPluginBase;
 
 namespace detail {
-struct FrameWalk;
 struct ViewRoad;
 }  // namespace detail
 
@@ -71,16 +70,20 @@ constexpr unsigned int FRAME_STATE_NO_ITEM = 0xFFFFFFFFu;
 /// Ownership: the sub-frame owns its input controllers, its UI components and
 /// its frame-state records, and deletes them (controllers and components
 /// through their virtual destructors). It never owns the viewport or any
-/// plugin.
+/// plugin: a plugin must outlive every sub-frame in which it is active, and
+/// every frame-state record that names it.
 ///
-/// Plug-in code that a sub-frame calls (handlers, hooks, factories) may call
-/// back into it; every step reads its state afresh afterwards. An exception
-/// that leaves a controller's or a component's handler or hook, a factory or
-/// a plugin's begin() or end() is written to the host's log and counts as the
-/// base class's answer (0 for a UI component); it does not leave the
-/// sub-frame. Exceptions of a plugin's executeFunction() pass to the caller.
-/// A handler may even delete the sub-frame (remove its window): MsgProc then
-/// ends at once.
+/// Plug-in code that a sub-frame calls (handlers, hooks, destructors,
+/// factories) may call back into it, and may delete the very object it runs
+/// in (a component that deletes itself, a controller that takes its own
+/// class out); every step reads the state afresh afterwards and reads no
+/// object that went. An exception that leaves a controller's or a
+/// component's handler or hook, a factory or a plugin's begin() or end() is
+/// written to the host's log and counts as the base class's answer (0 for a
+/// UI component); it does not leave the sub-frame. Exceptions of a plugin's
+/// executeFunction() pass to the caller. That code may even delete the
+/// sub-frame (remove its window): the operation then ends at once and
+/// touches the sub-frame no more.
 ///
 /// No virtual operation of its own: its table is Object's. Everything runs on
 /// the GUI thread that owns the window; nothing is locked.
@@ -92,8 +95,9 @@ public:
   /// FRAME_STATE_SYSTEM, entered without any plugin call.
   SubFrame(YAV::Viewport* viewport, HWND hWnd);
   /// Deletes the UI components (last first) and the input controllers (in
-  /// class-name order), then the frame states and the saved edit state. The
-  /// active plugin is not told.
+  /// class-name order), also those that their destructors add meanwhile,
+  /// then the frame states and the saved edit state. The active plugin is
+  /// not told.
   ~SubFrame() override;
 
   SubFrame(const SubFrame&) = delete;  // owns its controllers, components and states
@@ -118,22 +122,24 @@ public:
   /// is then neither stored nor deleted (it stays the caller's). A new one
   /// gets setParam(window, scene manager, camera), with null for what the
   /// viewport lacks. The now active one gets onActive(). 0 for a null
-  /// `input`, else 1.
+  /// `input`, else 1; also 0 when the onDisActive() of the controller active
+  /// so far removed the window, and `input` then stays the caller's.
   long AddInputBase(CInputBase* input);
   /// Deletes the controller of `className`. When it was the active one, the
   /// controller with the smallest class name becomes active, without
   /// onActive() or setParam(); none when it was the last. 0 when no
   /// controller has that class name.
   long RemoveInputBase(const std::string& className);
-  /// Deletes every controller, in class-name order, without onDisActive().
-  /// Always 1.
+  /// Deletes every controller, in class-name order, without onDisActive(),
+  /// also those that their destructors add meanwhile. Always 1.
   long RemoveAllInputCls();
   /// Makes the held controller of `className` active, without onActive() or
   /// onDisActive(). A class name not held yet is created through
   /// InputCreator::createByClassName() and taken with AddInputBase(); a
-  /// created controller of a class that the sub-frame holds already (its
-  /// factory makes another class than it says) is deleted again. 0, and
-  /// nothing changed, when no factory makes the class; else 1.
+  /// created controller that the sub-frame does not take (its factory makes
+  /// another class than it says, which the sub-frame holds already) is
+  /// deleted again. 0, and nothing changed, when no factory makes the class
+  /// (or the factory removed the window); else 1.
   long ActiveInputCls(const std::string& className);
   bool ExistInputBase(const std::string& className);
   /// The active controller, or null.
@@ -146,9 +152,10 @@ public:
   /// Takes `ui` out of the list without deleting it (it is the caller's
   /// again); the others keep their order. 0 when it is not in the list.
   long RemoveUIBase(CUIBase* ui);
-  /// Deletes the components from the last to the first. A component's
-  /// destructor may remove itself or others from this list: each component
-  /// is deleted exactly once and the list ends empty. Always 1.
+  /// Deletes the components from the last to the first, each taken out of
+  /// the list before its destructor runs. A destructor may take out, delete
+  /// or add components: each is deleted exactly once, those added meanwhile
+  /// included, and the list ends empty. Always 1.
   long RemoveAllUIBase();
 
   /// Makes `plugin` (not owned) the window's active function plugin: end(1)
@@ -235,10 +242,6 @@ protected:
 
 private:
   friend struct detail::ViewRoad;  // the window procedure's walk over the components
-
-  // The walks of MsgProc running on this sub-frame, innermost first; the
-  // destructor tells them that the sub-frame is gone.
-  detail::FrameWalk* m_walks;
 };
 
 }  // namespace KRO

@@ -14,11 +14,19 @@ namespace KRO {
 /// by returning more than 0 from its handler; 0 or less passes it on.
 ///
 /// A component registers itself with the sub-frame of its window when it is
-/// constructed and takes itself out when it is destroyed. While registered
-/// the sub-frame owns it: removing all components, or the window, deletes it
-/// through the virtual destructor. A component made for a window that has no
-/// sub-frame (or before the dispatcher exists) stays unregistered and
-/// receives nothing.
+/// constructed and takes itself out when it is destroyed (also while its
+/// window is being removed). While registered the sub-frame owns it:
+/// removing all components, or the window, deletes it through the virtual
+/// destructor. A component made for a window that has no sub-frame (or
+/// before the dispatcher exists) stays unregistered and receives nothing.
+///
+/// A plug-in may delete a registered component itself; the component then
+/// stays in its sub-frame's list until CUIBase's destructor runs, after the
+/// subclass's. So the subclass's destructor must not make that sub-frame
+/// delete its components (RemoveAllUIBase(), removing the window,
+/// removeAllWnds(), deleting the dispatcher): the component would be
+/// deleted a second time. When the sub-frame itself deletes the component,
+/// its destructor may do any of this.
 ///
 /// The order of the virtual operations is fixed, since plug-ins are compiled
 /// against it: Object's three (slots 1-3), then onLButtonDown 4, onLButtonUp
@@ -36,7 +44,8 @@ public:
   CUIBase(const CUIBase& other);
   CUIBase& operator=(const CUIBase& other);
   /// Takes the component out of its window's sub-frame, if there is one and
-  /// holds it; the other components keep their order.
+  /// holds it, also while that sub-frame is being deleted; the other
+  /// components keep their order.
   ~CUIBase() override;
 
   /// Window-message handlers: wParam and lParam as the window received them.

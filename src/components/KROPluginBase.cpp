@@ -173,7 +173,13 @@ CInputBase* InputCreator::create(const std::string& name, const std::string& gui
     Report::notice(Text::kNoInputFactory + guid);
     return nullptr;
   }
-  return factory->createObject(name);
+  // The factory is plug-in code: what it throws stops here, as no controller.
+  try {
+    return factory->createObject(name);
+  } catch (...) {
+    Report::escaped("createObject", "input factory " + guid);
+    return nullptr;
+  }
 }
 
 // Created through the GUID the factory was found under: a factory registered

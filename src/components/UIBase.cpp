@@ -2,6 +2,7 @@
 
 #include "SubFrame.h"
 #include "WindowMsgDispatcher.h"
+#include "view/ViewRoad.h"
 
 namespace KRO {
 namespace {
@@ -25,6 +26,7 @@ CUIBase& CUIBase::operator=(const CUIBase& other) = default;
 CUIBase::~CUIBase() {
   m_uiText = "";
   if (SubFrame* frame = subFrameOf(m_hWnd)) frame->RemoveUIBase(this);
+  detail::ViewRoad::componentGone(*this, m_hWnd);
 }
 
 long CUIBase::onLButtonDown(unsigned int, long) { return 0; }

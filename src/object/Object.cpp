@@ -1,8 +1,11 @@
 #include "Object.h"
 
 #include "KROTexts.h"
+#include "ObjectWatch.h"
 
 namespace KRO {
+
+detail::ObjectWatch* detail::ObjectWatch::innermost = nullptr;
 
 Object::Object()
     : m_className(), m_description(), m_type(Text::kUserDefinedPlugin), m_handle(), m_index(-1), m_userData(0) {}
@@ -16,7 +19,7 @@ Object::Object(const Object& other) = default;
 
 Object& Object::operator=(const Object& other) = default;
 
-Object::~Object() = default;
+Object::~Object() { detail::ObjectWatch::objectGone(this); }
 
 const std::string& Object::getClassName() const { return m_className; }
 

@@ -3,6 +3,7 @@
 
 #include "PluginBase.h"
 #include "SubFrame.h"
+#include "ViewRoad.h"
 
 namespace KRO {
 
@@ -38,7 +39,9 @@ int SubFrame::setFrameState(unsigned long id, int execute) {
   const unsigned int wParam = info->wParam;
   const long lParam = info->lParam;
 
+  const detail::ViewRoad::FrameGuard guard(*this);
   if (plugin != nullptr) setActiveFunctionPlugin(plugin);
+  if (!guard.alive()) return 1;  // end() or begin() removed the window
   m_frameState = id;
   if (execute != 1) return 1;
   if (FunctionPluginBase* active = m_activeFunctionPlugin) {

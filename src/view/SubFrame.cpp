@@ -15,8 +15,12 @@ namespace KRO {
 
 namespace detail {
 
-void escapedFrom(const char* what, const char* kind, const Object& who) noexcept {
+void escapedFrom(const char* what, const char* kind, const Object& who, const ObjectWatch& watch) noexcept {
   try {
+    if (!watch.alive()) {
+      Report::escaped(what, std::string(kind) + " that deleted itself meanwhile");
+      return;
+    }
     const std::string& className = who.getClassName();
     Report::escaped(what, std::string(kind) + " " + (className.empty() ? who.getHandle() : className));
   } catch (...) {
@@ -32,15 +36,27 @@ namespace {
 // the caller goes on as if the hook had returned.
 template <typename Hook>
 void runHook(const char* what, const char* kind, const Object& who, Hook&& hook) noexcept {
+  const detail::ObjectWatch watch(who);
   try {
     hook();
   } catch (...) {
-    detail::escapedFrom(what, kind, who);
+    detail::escapedFrom(what, kind, who, watch);
   }
 }
 
 constexpr char kController[] = "input controller";
 constexpr char kPlugin[] = "function plugin";
+
+using FrameGuard = detail::ViewRoad::FrameGuard;
+
+// The sub-frames whose destructor runs, innermost first. While its window is
+// removed a sub-frame is no longer registered, yet a component that a
+// destructor deletes meanwhile must still leave its list.
+struct DyingFrame {
+  SubFrame* frame;
+  DyingFrame* outer;
+};
+DyingFrame* dyingFrames = nullptr;
 
 }  // namespace
 
@@ -56,8 +72,7 @@ SubFrame::SubFrame(YAV::Viewport* viewport, HWND hWnd)
       m_uiList(),
       m_activeInput(nullptr),
       m_inputMap(),
-      m_enable(true),
-      m_walks(nullptr) {
+      m_enable(true) {
   _KRO_FRAME_STATE_INFO builtIn;
   builtIn.itemId = FRAME_STATE_NO_ITEM;
   builtIn.stateName = Text::kFrameStateSystem;
@@ -71,10 +86,26 @@ SubFrame::SubFrame(YAV::Viewport* viewport, HWND hWnd)
 
 SubFrame::~SubFrame() {
   detail::ViewRoad::frameGoing(*this);
-  RemoveAllUIBase();
-  RemoveAllInputCls();
+  DyingFrame dying{this, dyingFrames};
+  dyingFrames = &dying;
+  // The destructors of components and controllers may add new ones to this
+  // very sub-frame (while removeAllWnds deletes it, it is still registered):
+  // none is left behind undeleted.
+  while (!m_uiList.empty() || !m_inputMap.empty()) {
+    RemoveAllUIBase();
+    RemoveAllInputCls();
+  }
   deleteAllStates();
   clearStateStack();
+  dyingFrames = dying.outer;
+}
+
+detail::FrameWalk* detail::ViewRoad::walks = nullptr;
+
+void detail::ViewRoad::componentGone(const CUIBase& ui, HWND hWnd) noexcept {
+  for (DyingFrame* dying = dyingFrames; dying != nullptr; dying = dying->outer) {
+    if (dying->frame->m_hParentWnd == hWnd) dying->frame->RemoveUIBase(const_cast<CUIBase*>(&ui));
+  }
 }
 
 long SubFrame::initilize(YAV::Viewport* viewport, const std::string& name, const std::string& description,
@@ -97,9 +128,13 @@ bool SubFrame::isEnable() const { return m_enable; }
 
 void SubFrame::setEnable(bool enable) { m_enable = enable; }
 
+// The hooks are plug-in code: each may take controllers out (itself
+// included) or remove the window, so every step reads the state afresh.
 long SubFrame::AddInputBase(CInputBase* input) {
   if (input == nullptr) return 0;
+  const FrameGuard guard(*this);
   if (CInputBase* active = m_activeInput) runHook("onDisActive", kController, *active, [active] { active->onDisActive(); });
+  if (!guard.alive()) return 0;  // `input` was not taken: it is still the caller's
 
   CInputBase* chosen = input;
   const auto held = m_inputMap.find(input->getClassName());
@@ -110,8 +145,12 @@ long SubFrame::AddInputBase(CInputBase* input) {
     YAV::Camera* camera = m_viewport != nullptr ? m_viewport->getCamera() : nullptr;
     YAV::SceneManager* sceneManager = camera != nullptr ? camera->getSceneManager() : nullptr;
     const HWND window = m_hParentWnd;
+    const detail::ObjectWatch taken(*input);
     runHook("setParam", kController, *input,
             [input, window, sceneManager, camera] { input->setParam(window, sceneManager, camera); });
+    // Taken out again, and deleted, by its own setParam (or the sub-frame
+    // with it): nothing is left to activate.
+    if (!guard.alive() || !taken.alive()) return 1;
   }
   m_activeInput = chosen;
   runHook("onActive", kController, *chosen, [chosen] { chosen->onActive(); });
@@ -127,19 +166,26 @@ long SubFrame::RemoveInputBase(const std::string& className) {
   // `className` may be the key or the controller's own name, so it is not
   // read after this.
   m_inputMap.erase(held);
+  const FrameGuard guard(*this);
   delete input;
+  if (!guard.alive()) return 1;  // its destructor removed the window
   if (m_activeInput == nullptr && !m_inputMap.empty()) m_activeInput = m_inputMap.begin()->second;
   return 1;
 }
 
 long SubFrame::RemoveAllInputCls() {
+  const FrameGuard guard(*this);
   m_activeInput = nullptr;
   // One at a time, each out of the map before its destructor runs.
   while (!m_inputMap.empty()) {
     const auto first = m_inputMap.begin();
     CInputBase* input = first->second;
     m_inputMap.erase(first);
+    // A destructor may have added a controller meanwhile, which became the
+    // active one; it goes too, and must not stay active once deleted.
+    if (input == m_activeInput) m_activeInput = nullptr;
     delete input;
+    if (!guard.alive()) return 1;  // a destructor removed the window
   }
   m_activeInput = nullptr;
   return 1;
@@ -151,6 +197,7 @@ long SubFrame::ActiveInputCls(const std::string& className) {
     m_activeInput = held->second;
     return 1;
   }
+  const FrameGuard guard(*this);
   CInputBase* created = nullptr;
   try {
     created = InputCreator::getSingletonPtr()->createByClassName(className);
@@ -159,12 +206,23 @@ long SubFrame::ActiveInputCls(const std::string& className) {
     return 0;
   }
   if (created == nullptr) return 0;
+  if (!guard.alive()) {
+    // The factory removed the window: nobody is there to take the new one.
+    delete created;
+    return 0;
+  }
+  const detail::ObjectWatch watch(*created);
   AddInputBase(created);
-  // A factory that makes another class than it says may give a class that is
-  // held already: AddInputBase then keeps the held one, and nobody else would
-  // ever delete the new one.
-  const auto stored = m_inputMap.find(created->getClassName());
-  if (stored == m_inputMap.end() || stored->second != created) delete created;
+  // A hook deleted it again, or it went with the sub-frame.
+  if (!watch.alive()) return 1;
+  // Not taken: the window went first, or the factory makes another class
+  // than it says and that class is held already (AddInputBase then keeps the
+  // held one). Nobody else would ever delete it.
+  bool stored = false;
+  if (guard.alive()) {
+    for (const auto& entry : m_inputMap) stored = stored || entry.second == created;
+  }
+  if (!stored) delete created;
   return 1;
 }
 
@@ -187,30 +245,29 @@ long SubFrame::RemoveUIBase(CUIBase* ui) {
   return 1;
 }
 
-// Backwards, because a component's destructor normally takes itself out of
-// this list (the dispatcher still finds the sub-frame), which removes the
-// last element while the walk goes on. The index is checked against the
-// list's current length at every step, since a destructor may take out more
-// than itself; a component that stays in the list (its window's entry is
-// gone already) is taken out here, so that no deleted one is left in it.
+// Last first, each out of the list before its destructor runs: that
+// destructor may take out, delete or add other components, or even remove
+// the window, and a component it deletes leaves the list by itself (also
+// while the window is being removed, see componentGone). The length is read
+// afresh at every step, and components that destructors add meanwhile are
+// deleted as well, so the list ends empty with each deleted exactly once.
 long SubFrame::RemoveAllUIBase() {
-  std::size_t index = m_uiList.size();
-  while (index > 0) {
-    index = std::min(index, m_uiList.size());
-    if (index == 0) break;
-    --index;
-    CUIBase* ui = m_uiList[index];
+  const FrameGuard guard(*this);
+  while (!m_uiList.empty()) {
+    CUIBase* ui = m_uiList.back();
+    m_uiList.pop_back();
     delete ui;
-    if (index < m_uiList.size() && m_uiList[index] == ui) m_uiList.erase(m_uiList.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!guard.alive()) return 1;  // a destructor removed the window
   }
-  m_uiList.clear();
   return 1;
 }
 
 void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
   if (plugin == nullptr) return;
+  const FrameGuard guard(*this);
   if (FunctionPluginBase* previous = m_activeFunctionPlugin)
     runHook("end", kPlugin, *previous, [previous] { previous->end(1); });
+  if (!guard.alive()) return;  // end() removed the window
   m_activeFunctionPlugin = plugin;
   if (YAV::Viewport* viewport = m_viewport) {
     // The viewport travels as the long of the plugin interface, which holds a

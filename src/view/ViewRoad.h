@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "InputBase.h"
+#include "object/ObjectWatch.h"
 #include "SubFrame.h"
 #include "UIBase.h"
 #include "WindowMsgDispatcher.h"
@@ -11,26 +12,29 @@ namespace KRO::detail {
 
 /// Logs the exception being handled, which left `what` of the plug-in object
 /// `who` (a `kind`: "UI component", "input controller", "function plugin"),
-/// named by its class name, or by its handle when it has no class name. Call
-/// only from inside a catch handler. Never throws.
-void escapedFrom(const char* what, const char* kind, const Object& who) noexcept;
+/// named by its class name, or by its handle when it has no class name; an
+/// object that `watch` saw deleted during the call is not read. Call only
+/// from inside a catch handler. Never throws.
+void escapedFrom(const char* what, const char* kind, const Object& who, const ObjectWatch& watch) noexcept;
 
 /// A UI component's answer to a message; one that throws has not consumed it.
 inline long askComponent(CUIBase& ui, unsigned int message, unsigned int wParam, long lParam) noexcept {
+  const ObjectWatch watch(ui);
   try {
     return ui._OnMessage(message, wParam, lParam);
   } catch (...) {
-    escapedFrom("_OnMessage", "UI component", ui);
+    escapedFrom("_OnMessage", "UI component", ui, watch);
     return 0;
   }
 }
 
 /// An input controller's answer to a message; one that throws answers 0.
 inline long askController(CInputBase& input, unsigned int message, unsigned int wParam, long lParam) noexcept {
+  const ObjectWatch watch(input);
   try {
     return input._OnMessage(message, wParam, lParam);
   } catch (...) {
-    escapedFrom("_OnMessage", "input controller", input);
+    escapedFrom("_OnMessage", "input controller", input, watch);
     return 0;
   }
 }
@@ -44,10 +48,13 @@ struct SilentRoad {
   void swallowed() {}
 };
 
-/// One running walk of SubFrame::MsgProc. A sub-frame that is deleted while
-/// walks run on it (a handler removed its window) marks them, so that none
-/// touches it again.
+/// One operation of a sub-frame that calls into plug-in code (a walk of
+/// MsgProc, a hook, a destructor). A sub-frame that is deleted meanwhile
+/// (the plug-in code removed its window) marks each of its own, so that none
+/// touches it again. The walks of all sub-frames form one stack on the GUI
+/// thread's frames, innermost first, and allocate nothing.
 struct FrameWalk {
+  const SubFrame* frame;
   FrameWalk* outer;
   bool frameAlive;
 };
@@ -67,8 +74,8 @@ struct ViewRoad {
   /// walk.
   template <typename Road>
   static Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam) {
-    Walking walking(frame);
-    const FrameWalk& walk = walking.walk;
+    const FrameGuard guard(frame);
+    const FrameWalk& walk = guard.walk;
     long result = 0;
     for (std::size_t i = 0; i < frame.m_uiList.size(); ++i) {
       CUIBase* ui = frame.m_uiList[i];
@@ -88,9 +95,9 @@ struct ViewRoad {
   }
 
   /// Marks every walk still running on `frame`: the sub-frame is going.
-  static void frameGoing(SubFrame& frame) {
-    for (FrameWalk* walk = frame.m_walks; walk != nullptr; walk = walk->outer) walk->frameAlive = false;
-    frame.m_walks = nullptr;
+  static void frameGoing(const SubFrame& frame) noexcept {
+    for (FrameWalk* walk = walks; walk != nullptr; walk = walk->outer)
+      if (walk->frame == &frame) walk->frameAlive = false;
   }
 
   /// The sub-frame's viewport and active plugin, read in place: the window
@@ -99,22 +106,28 @@ struct ViewRoad {
   static YAV::Viewport* viewportOf(const SubFrame& frame) { return frame.m_viewport; }
   static FunctionPluginBase* pluginOf(const SubFrame& frame) { return frame.m_activeFunctionPlugin; }
 
+  /// Takes `ui`, which is being destroyed, out of the lists of the
+  /// sub-frames of `hWnd` whose destructor runs: while a window is removed
+  /// its sub-frame is no longer registered, and the dispatcher does not find
+  /// it for the component.
+  static void componentGone(const CUIBase& ui, HWND hWnd) noexcept;
+
   /// The active window, set for a window known to be registered.
   static void activate(WindowMsgDispatcher& dispatcher, HWND hWnd) { dispatcher.m_activeWnd = hWnd; }
 
-private:
-  // Enters a walk on `frame` and leaves it on every exit, unless the frame
-  // went meanwhile.
-  struct Walking {
-    explicit Walking(SubFrame& frame) : frame(frame), walk{frame.m_walks, true} { frame.m_walks = &walk; }
-    ~Walking() {
-      if (walk.frameAlive) frame.m_walks = walk.outer;
-    }
-    Walking(const Walking&) = delete;
-    Walking& operator=(const Walking&) = delete;
-    SubFrame& frame;
+  /// Watches `frame` from here to the end of the scope: every step after a
+  /// call into plug-in code asks alive() before it touches the sub-frame.
+  struct FrameGuard {
+    explicit FrameGuard(const SubFrame& frame) noexcept : walk{&frame, walks, true} { walks = &walk; }
+    ~FrameGuard() { walks = walk.outer; }
+    FrameGuard(const FrameGuard&) = delete;
+    FrameGuard& operator=(const FrameGuard&) = delete;
+    bool alive() const noexcept { return walk.frameAlive; }
     FrameWalk walk;
   };
+
+  /// The innermost running walk, or null.
+  static FrameWalk* walks;
 };
 
 }  // namespace KRO::detail

@@ -79,6 +79,7 @@ const char* handlerName(unsigned int message) {
 // class's answer, 1.
 inline long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
                long lParam) noexcept {
+  const detail::ObjectWatch watch(plugin);
   try {
     // Mouse moves outnumber every other message: tested before the switch's table.
     if (message == WM_MOUSEMOVE) return plugin.onMouseMove(context, wParam, lParam);
@@ -97,7 +98,7 @@ inline long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, uns
       default: return plugin.defaultWndProc(context, message, wParam, lParam);
     }
   } catch (...) {
-    detail::escapedFrom(handlerName(message), "function plugin", plugin);
+    detail::escapedFrom(handlerName(message), "function plugin", plugin, watch);
     return 1;
   }
 }
@@ -296,6 +297,9 @@ void WindowMsgDispatcher::removeAllWnds() {
       const WindowRecord record = windows.begin()->second;
       ++registryChanges;
       if (road.cachedWnd == record.hWnd) forgetCache();
+      // Destructors that run meanwhile must not see a window that is going
+      // as the active one.
+      if (m_activeWnd == record.hWnd) m_activeWnd = nullptr;
       SetWindowLongA(record.hWnd, GWL_WNDPROC, asLong(record.previousProc));
       dyingFrame = record.subFrame;
       delete record.subFrame;

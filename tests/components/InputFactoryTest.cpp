@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -427,6 +428,21 @@ TEST_F(InputCreatorTest, FactoryClassesKeepTheirFixedLayout) {
   ASSERT_EQ(YAV::Singleton<InputCreator>::getSingletonPtr(), nullptr);
   EXPECT_TRUE(CreatorProbe().fieldsInDeclaredOrder());
   EXPECT_TRUE(FactoryProbe().fieldsInDeclaredOrder());
+}
+
+// The factory is plug-in code: what it throws ends at the registry, which
+// logs it and creates nothing, whichever way the creation was asked for.
+TEST_F(InputCreatorTest, ExceptionOfAFactoryIsLoggedAndCreatesNothing) {
+  struct Broken : TestFactory {
+    Broken() : TestFactory("T1", "G1", "N1") {}
+    CInputBase* createObject(const std::string&) override { throw std::runtime_error("no controller"); }
+  } factory;
+  EXPECT_EQ(creator().create("G1"), nullptr);
+  EXPECT_EQ(creator().create("named", "G1"), nullptr);
+  EXPECT_EQ(creator().createByClassName("N1"), nullptr);
+  EXPECT_EQ(journal.eventsStartingWith("log "),
+            std::vector<std::string>(3, "log createObject of input factory G1 threw: no controller"));
+  EXPECT_THAT(journal.eventsStartingWith("box "), IsEmpty());
 }
 
 }  // namespace

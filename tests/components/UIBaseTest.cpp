@@ -189,4 +189,21 @@ TEST(CUIBaseWithoutDispatcher, ComponentMadeBeforeTheDispatcherStaysUnregistered
   EXPECT_THAT(takeViewEvents(), ElementsAre("early deleted"));
 }
 
+// While removeWnd deletes the sub-frame its window is no longer registered;
+// a component that a destructor deletes meanwhile still leaves the list, so
+// the sub-frame does not delete it a second time.
+TEST_F(CUIBaseInAView, ComponentDeletedByAnotherWhileTheWindowIsRemovedIsDeletedOnce) {
+  struct Deleting : RecordingUI {
+    Deleting(HWND hWnd, CUIBase* victim) : RecordingUI(hWnd, "deleting"), victim(victim) {}
+    ~Deleting() override { delete victim; }
+    CUIBase* victim;
+  };
+  RecordingUI* victim = new RecordingUI(window.handle(), "victim");
+  new RecordingUI(window.handle(), "other");
+  new Deleting(window.handle(), victim);  // deleted first: the last one
+  dispatcher->removeWnd(window.handle());
+  EXPECT_THAT(takeViewEvents(), ElementsAre("victim deleted", "deleting deleted", "other deleted"));
+  EXPECT_EQ(dispatcher->getSubFrame(window.handle()), nullptr);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +27,44 @@ using ::testing::IsEmpty;
 using SubFrameTest = KROTest::ViewTest;
 
 const std::string kDown = " _OnMessage " + std::to_string(WM_LBUTTONDOWN) + " 3 4";
+
+// Plug-in objects whose hooks or destructor run a given piece of code (the
+// destructor's before the base records "<name> deleted"). The code may
+// delete the object itself, so it is copied out before it runs.
+struct HookedInput : ScriptedInput {
+  using ScriptedInput::ScriptedInput;
+  ~HookedInput() override { run(whenDeleted); }
+  void onDisActive() override {
+    ScriptedInput::onDisActive();
+    run(whenDisActive);
+  }
+  void setParam(HWND hWnd, YAV::SceneManager* sceneManager, YAV::Camera* camera) override {
+    ScriptedInput::setParam(hWnd, sceneManager, camera);
+    run(whenSetUp);
+  }
+  static void run(std::function<void()> code) {
+    if (code) code();
+  }
+  std::function<void()> whenDeleted;
+  std::function<void()> whenDisActive;
+  std::function<void()> whenSetUp;
+};
+
+struct HookedUI : ScriptedUI {
+  using ScriptedUI::ScriptedUI;
+  ~HookedUI() override { HookedInput::run(whenDeleted); }
+  std::function<void()> whenDeleted;
+};
+
+struct HookedPlugin : ScriptedPlugin {
+  using ScriptedPlugin::ScriptedPlugin;
+  int end(long reason) override {
+    ScriptedPlugin::end(reason);
+    HookedInput::run(whenEnded);
+    return 1;
+  }
+  std::function<void()> whenEnded;
+};
 
 TEST_F(SubFrameTest, NewSubFrameHoldsItsWindowAndViewportAndNothingElse) {
   EXPECT_EQ(frame->getParentWnd(), hWnd());
@@ -251,10 +290,12 @@ public:
       : KRO::InputFactory("scripted", guid, claimed), m_made(made) {}
   CInputBase* createObject(const std::string&) override {
     if (throws) throw std::runtime_error("factory broke");
+    if (whenCreating) whenCreating();
     return new ScriptedInput(m_made);
   }
   void destroyObject(CInputBase* object) override { delete object; }
   bool throws = false;
+  std::function<void()> whenCreating;
 
 private:
   std::string m_made;
@@ -401,8 +442,187 @@ TEST_F(SubFrameTest, ExceptionsOfHandlersAndHooksAreLoggedAndTheWorkGoesOn) {
   EXPECT_THAT(journal.eventsStartingWith("log "),
               ElementsAre("log onActive of input controller Broken threw: no activation",
                           "log begin of function plugin TP threw: no begin",
-                          "log createByClassName of Bad threw: factory broke",
+                          "log createObject of input factory {bad} threw: factory broke",
                           "log _OnMessage of UI component BrokenUI threw: no message"));
+}
+
+// A handler or hook may delete its own object and throw: the report names
+// no object that is gone.
+TEST_F(SubFrameTest, ObjectThatDeletesItselfAndThrowsIsLoggedWithoutBeingRead) {
+  KROTest::Journal journal;
+  struct Vanishing : ScriptedUI {
+    explicit Vanishing(HWND hWnd) : ScriptedUI(hWnd, "V") {}
+    long _OnMessage(unsigned int, unsigned int, long) override {
+      delete this;
+      throw std::runtime_error("gone");
+    }
+  };
+  struct Leaving : ScriptedInput {
+    explicit Leaving(SubFrame* frame) : ScriptedInput("Leaving"), frame(frame) {}
+    void onDisActive() override {
+      SubFrame* own = frame;
+      own->RemoveInputBase("Leaving");  // deletes this
+      throw std::runtime_error("no more");
+    }
+    SubFrame* frame;
+  };
+  new ScriptedUI(hWnd(), "B");
+  new Vanishing(hWnd());
+  frame->AddInputBase(new Leaving(frame));
+  takeViewEvents();
+
+  EXPECT_EQ(frame->MsgProc(WM_LBUTTONDOWN, 3, 4), 0);
+  auto* orbit = new ScriptedInput("Orbit");
+  EXPECT_EQ(frame->AddInputBase(orbit), 1);
+  EXPECT_EQ(frame->GetActiveInput(), orbit);
+  EXPECT_THAT(takeViewEvents(), ElementsAre("B" + kDown, "V deleted", "Leaving" + kDown, "Leaving deleted",
+                                            "Orbit setParam", "Orbit onActive"));
+  EXPECT_THAT(journal.eventsStartingWith("log "),
+              ElementsAre("log _OnMessage of UI component that deleted itself meanwhile threw: gone",
+                          "log onDisActive of input controller that deleted itself meanwhile threw: no more"));
+}
+
+TEST_F(SubFrameTest, NewControllerThatTakesItselfOutWhileBeingSetUpIsNotActivated) {
+  auto* orbit = new ScriptedInput("Orbit");
+  frame->AddInputBase(orbit);
+  auto* leaving = new HookedInput("Leaving");
+  leaving->whenSetUp = [this] { frame->RemoveInputBase("Leaving"); };
+  takeViewEvents();
+  EXPECT_EQ(frame->AddInputBase(leaving), 1);
+  EXPECT_THAT(takeViewEvents(), ElementsAre("Orbit onDisActive", "Leaving setParam", "Leaving deleted"));
+  EXPECT_FALSE(frame->ExistInputBase("Leaving"));
+  EXPECT_EQ(frame->GetActiveInput(), orbit);
+}
+
+// A's destructor adds B, which becomes active and is deleted next; C's
+// destructor then adds D, which must not find the deleted B active.
+TEST_F(SubFrameTest, ControllersThatDestructorsAddAreDeletedAsWellAndNoneStaysActive) {
+  auto* a = new HookedInput("A");
+  a->whenDeleted = [this] { frame->AddInputBase(new ScriptedInput("B")); };
+  auto* c = new HookedInput("C");
+  c->whenDeleted = [this] { frame->AddInputBase(new ScriptedInput("D")); };
+  frame->AddInputBase(a);
+  frame->AddInputBase(c);
+  takeViewEvents();
+  EXPECT_EQ(frame->RemoveAllInputCls(), 1);
+  EXPECT_THAT(takeViewEvents(), ElementsAre("B setParam", "B onActive", "A deleted", "B deleted", "D setParam",
+                                            "D onActive", "C deleted", "D deleted"));
+  EXPECT_EQ(frame->GetActiveInput(), nullptr);
+  for (const char* name : {"A", "B", "C", "D"}) EXPECT_FALSE(frame->ExistInputBase(name)) << name;
+}
+
+TEST_F(SubFrameTest, RemoveAllUIBaseAlsoDeletesTheComponentsThatDestructorsAdd) {
+  auto* a = new HookedUI(hWnd(), "A");
+  a->whenDeleted = [this] { new ScriptedUI(hWnd(), "Late"); };
+  new ScriptedUI(hWnd(), "B");
+  takeViewEvents();
+  EXPECT_EQ(frame->RemoveAllUIBase(), 1);
+  EXPECT_THAT(takeViewEvents(), ElementsAre("B deleted", "A deleted", "Late deleted"));
+  EXPECT_EQ(frame->MsgProc(WM_LBUTTONDOWN, 3, 4), 0);
+  EXPECT_THAT(takeViewEvents(), IsEmpty());
+}
+
+// Plug-in code that the sub-frame calls removes the window, which deletes
+// the sub-frame in the middle of the operation: the operation ends there and
+// every object is deleted once.
+TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
+  KRO::WindowMsgDispatcher& views = *dispatcher;
+  const HWND view = hWnd();
+  const auto removeView = [&views, view] { views.removeWnd(view); };
+  HookedPlugin ending("E");
+  ending.whenEnded = removeView;
+  ScriptedPlugin next("N");
+  ScriptedFactory factory("{made}", "Made", "Made");
+  ScriptedInput caller("New");  // stays the caller's when the window goes first
+
+  struct Case {
+    const char* name;
+    std::function<long(SubFrame&)> run;
+    long result;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"end() of the plugin replaced by setActiveFunctionPlugin",
+       [&](SubFrame& f) {
+         f.setActiveFunctionPlugin(&ending);
+         takeViewEvents();
+         f.setActiveFunctionPlugin(&next);
+         return 1L;
+       },
+       1, {"E end 1"}},
+      {"end() of the plugin replaced by setFrameState",
+       [&](SubFrame& f) {
+         f.setActiveFunctionPlugin(&ending);
+         KRO::_KRO_FRAME_STATE_INFO edit;
+         edit.plugin = &next;
+         f.setEditStatePluginInfo(&edit);
+         takeViewEvents();
+         return static_cast<long>(f.setFrameState(KRO::FRAME_STATE_EDIT, /*execute=*/1));
+       },
+       1, {"E end 1"}},
+      {"onDisActive() of the active controller, in AddInputBase",
+       [&](SubFrame& f) {
+         auto* active = new HookedInput("Active");
+         active->whenDisActive = removeView;
+         f.AddInputBase(active);
+         takeViewEvents();
+         return f.AddInputBase(&caller);
+       },
+       0, {"Active onDisActive", "Active deleted"}},
+      {"setParam() of the new controller, in AddInputBase",
+       [&](SubFrame& f) {
+         auto* added = new HookedInput("Added");
+         added->whenSetUp = removeView;
+         return f.AddInputBase(added);
+       },
+       1, {"Added setParam", "Added deleted"}},
+      {"the destructor of a controller, in RemoveInputBase",
+       [&](SubFrame& f) {
+         auto* leaving = new HookedInput("Leaving");
+         leaving->whenDeleted = removeView;
+         f.AddInputBase(leaving);
+         f.AddInputBase(new ScriptedInput("Other"));
+         takeViewEvents();
+         return f.RemoveInputBase("Leaving");
+       },
+       1, {"Other deleted", "Leaving deleted"}},
+      {"the destructor of a controller, in RemoveAllInputCls",
+       [&](SubFrame& f) {
+         auto* first = new HookedInput("First");
+         first->whenDeleted = removeView;
+         f.AddInputBase(first);
+         f.AddInputBase(new ScriptedInput("Second"));
+         takeViewEvents();
+         return f.RemoveAllInputCls();
+       },
+       1, {"Second deleted", "First deleted"}},
+      {"the factory, in ActiveInputCls",
+       [&](SubFrame& f) {
+         factory.whenCreating = removeView;
+         return f.ActiveInputCls("Made");
+       },
+       0, {"Made deleted"}},
+      {"the destructor of a component, in RemoveAllUIBase",
+       [&](SubFrame& f) {
+         new ScriptedUI(view, "B");
+         new ScriptedUI(view, "C");
+         (new HookedUI(view, "A"))->whenDeleted = removeView;  // last, so deleted first
+         takeViewEvents();
+         return f.RemoveAllUIBase();
+       },
+       1, {"C deleted", "B deleted", "A deleted"}},
+  };
+  views.removeWnd(view);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(views.addWnd(view, &scene.viewport), 1);
+    SubFrame& f = *views.getSubFrame(view);
+    takeViewEvents();
+    EXPECT_EQ(c.run(f), c.result);
+    EXPECT_EQ(views.getSubFrame(view), nullptr);
+    EXPECT_EQ(takeViewEvents(), c.events);
+    factory.whenCreating = nullptr;
+  }
+  EXPECT_EQ(ending.getHandle(), "E");  // neither plugin was deleted
 }
 
 }  // namespace

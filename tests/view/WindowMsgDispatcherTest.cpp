@@ -395,6 +395,34 @@ TEST_F(WindowMsgDispatcherTest, RemovingWindowsFromDestructorsDuringRemoveAllWnd
   EXPECT_EQ(dispatcher->getSubFrame(second.handle()), nullptr);
 }
 
+// What destructors see and do while removeAllWnds deletes a sub-frame: the
+// window is no longer the active one, and a component that a controller's
+// destructor makes for the window (still registered) goes with the rest.
+TEST_F(WindowMsgDispatcherTest, RemoveAllWndsDeletesWhatDestructorsAddAndNoLongerShowsTheWindowActive) {
+  struct Watching : ScriptedUI {
+    Watching(WindowMsgDispatcher& d, HWND view, HWND& seen) : ScriptedUI(view, "watching"), d(d), seen(seen) {}
+    ~Watching() override { seen = d.getActiveWnd(); }
+    WindowMsgDispatcher& d;
+    HWND& seen;
+  };
+  struct Making : ScriptedInput {
+    explicit Making(HWND view) : ScriptedInput("Making"), view(view) {}
+    ~Making() override { new ScriptedUI(view, "late"); }
+    HWND view;
+  };
+  HWND activeMeanwhile = hWnd();
+  dispatcher->AddInputBase(hWnd(), new Making(hWnd()));
+  new Watching(*dispatcher, hWnd(), activeMeanwhile);
+  send(WM_SETFOCUS);
+  ASSERT_EQ(dispatcher->getActiveWnd(), hWnd());
+  takeViewEvents();
+
+  dispatcher->removeAllWnds();
+  EXPECT_THAT(takeViewEvents(), ElementsAre("watching deleted", "Making deleted", "late deleted"));
+  EXPECT_EQ(activeMeanwhile, nullptr);
+  EXPECT_EQ(dispatcher->getSubFrame(hWnd()), nullptr);
+}
+
 TEST_F(WindowMsgDispatcherTest, DestroyingTheDispatcherRemovesEveryWindow) {
   new ScriptedUI(hWnd(), "A");
   takeViewEvents();

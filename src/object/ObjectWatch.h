@@ -1,0 +1,42 @@
+#pragma once
+
+namespace KRO {
+
+class Object;
+
+namespace detail {
+
+/// Watches one plug-in object for the length of a call into it. The
+/// object's own code may delete it (a component that deletes itself, a
+/// controller that takes its own class out of its sub-frame), so the library
+/// reads the object after the call only while alive() holds. ~Object marks
+/// the watches of the object it ends. The watches form a stack on the
+/// caller's stack frames and allocate nothing; like the objects they watch,
+/// they belong to the GUI thread.
+class ObjectWatch {
+public:
+  explicit ObjectWatch(const Object& who) noexcept : m_who(&who), m_alive(true), m_outer(innermost) {
+    innermost = this;
+  }
+  ~ObjectWatch() { innermost = m_outer; }
+  ObjectWatch(const ObjectWatch&) = delete;  // a link of the stack
+  ObjectWatch& operator=(const ObjectWatch&) = delete;
+
+  bool alive() const noexcept { return m_alive; }
+
+  /// Every watch of `who`: it is gone.
+  static void objectGone(const Object* who) noexcept {
+    for (ObjectWatch* watch = innermost; watch != nullptr; watch = watch->m_outer)
+      if (watch->m_who == who) watch->m_alive = false;
+  }
+
+private:
+  static ObjectWatch* innermost;
+
+  const Object* m_who;
+  bool m_alive;
+  ObjectWatch* m_outer;
+};
+
+}  // namespace detail
+}  // namespace KRO
