@@ -97,6 +97,10 @@ private:
   void unloadWhenIdle(YAV::DynLib* lib);
 
   std::map<const YAV::DynLib*, LibraryState> m_states;
+  /// Counts the changes of m_loadedLibraries: a pass that calls an entry
+  /// learns from it, not from the list's length or contents, whether the
+  /// entry changed the list (an unload and a load leave both as they were).
+  unsigned long m_listChanges = 0;
 };
 
 }  // namespace KRO

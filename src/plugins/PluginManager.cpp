@@ -100,6 +100,7 @@ void PluginManager::loadPlugin(const std::string& path) {
   // loaded before; listing it twice would stop and unload it twice.
   if (m_states.count(lib) != 0) return;
   m_loadedLibraries.push_back(lib);
+  ++m_listChanges;
   m_states[lib] = LibraryState{};
   const std::string name = path;  // `path` may be a string that the entry frees
   if (!callEntry(lib, kStartEntry)) Report::log(Text::kInitialisePrefix + name + Text::kFailedSuffix);
@@ -128,10 +129,9 @@ void PluginManager::shutdownPlugins() {
       continue;
     }
     state.shutDown = true;
-    const std::size_t listed = m_loadedLibraries.size();
+    const unsigned long changes = m_listChanges;
     callEntry(lib, kShutdownEntry);
-    const bool unchanged = m_loadedLibraries.size() == listed && m_loadedLibraries[next - 1] == lib;
-    next = unchanged ? next - 1 : m_loadedLibraries.size();
+    next = m_listChanges == changes ? next - 1 : m_loadedLibraries.size();
   }
 }
 
@@ -166,6 +166,7 @@ void PluginManager::stopAndUnload(YAV::DynLib* lib) {
   const auto listed = std::find(m_loadedLibraries.rbegin(), m_loadedLibraries.rend(), lib);
   if (listed == m_loadedLibraries.rend()) return;
   m_loadedLibraries.erase(std::next(listed).base());
+  ++m_listChanges;
   unloadWhenIdle(lib);
 }
 

@@ -310,6 +310,16 @@ TEST_F(ReentrantEntries, EveryListedLibraryGetsEachRemainingEntryOnceWhateverThe
         "shutdown Delta", "shutdown Beta", "shutdown Alpha", "stop Epsilon", unloaded("Epsilon"), "stop Delta",
         unloaded("Delta"), "stop Gamma", unloaded("Gamma"), "stop Beta", unloaded("Beta"), "stop Alpha",
         unloaded("Alpha")}},
+      {"a shutdown entry unloads a library shut down before it and loads another",
+       [](PluginManager& m, EntryScript& s) {
+         s.on("Beta", "shutdown", [&m] {
+           m.unloadPlugin(builtPlugin("Gamma"));
+           m.loadPlugin(builtPlugin("Delta"));
+         });
+       },
+       {"shutdown Gamma", "shutdown Beta", "stop Gamma", unloaded("Gamma"), loaded("Delta"), "start Delta",
+        "shutdown Delta", "shutdown Alpha", "stop Delta", unloaded("Delta"), "stop Beta", unloaded("Beta"),
+        "stop Alpha", unloaded("Alpha")}},
       {"a shutdown entry runs the shutdown pass again",
        [](PluginManager& m, EntryScript& s) { s.on("Beta", "shutdown", [&m] { m.shutdownPlugins(); }); },
        {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", unloaded("Gamma"), "stop Beta",
