@@ -219,6 +219,10 @@ TEST(PluginManager, APathLoadedTwiceIsStartedStoppedAndUnloadedOnce) {
               ElementsAre("load " + path, "start Alpha", "shutdown Alpha", "stop Alpha", "unload " + path));
 }
 
+// The engine's reason reaches the log only through the manager's catch of the
+// YAV::Exception that DynLib::load throws: on Windows that exception crosses
+// from KROPlatform.dll into KROPluginBase7.dll, which a runtime linked
+// statically into each DLL could not unwind (the process would end here).
 TEST(PluginManager, AFailedLoadLeavesNothingBehind) {
   PluginDirectory plugins("garbage");
   plugins.placeGarbage("z.rpk");
