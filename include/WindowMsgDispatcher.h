@@ -65,8 +65,8 @@ namespace KRO {
 /// whether or not a dispatcher does. The registry owns the sub-frames. The
 /// host creates the one dispatcher; the library never does. Its only virtual
 /// operation is the destructor. Everything runs on the GUI thread that owns
-/// the windows; nothing is locked, logged (but the exceptions above) or
-/// thrown.
+/// the windows; nothing is locked, logged (but the exceptions above and the
+/// road observer's, below) or thrown.
 class KRO_EXPORT WindowMsgDispatcher : public YAV::Singleton<WindowMsgDispatcher> {
 public:
   /// Becomes the instance (replacing any earlier one unchecked); no active
@@ -175,7 +175,11 @@ struct ViewRoadStep {
 };
 
 /// Called with each step and the context given at installation. It runs
-/// inside the window procedure and may do what a handler may do there.
+/// inside the window procedure and may do what a handler may do there. An
+/// exception that leaves it stops in the library: it is written to the host's
+/// log once ("the road observer of message 0x.... of view window ..."), and
+/// the road goes on exactly as it would without an observer; the observer is
+/// still called with the steps that follow.
 typedef void (*ViewRoadObserver)(const ViewRoadStep& step, void* context);
 
 /// Installs `observer`, the one observer of every registered window's road
@@ -183,7 +187,7 @@ typedef void (*ViewRoadObserver)(const ViewRoadStep& step, void* context);
 /// trace off. A road that has begun reads the observer again at every step,
 /// so one that switches itself off is not called again. Each road of a
 /// message that reaches the sub-frame ends with exactly one WindowProcedure or
-/// Swallowed step, unless an exception ended it.
+/// Swallowed step, unless an exception of a stage ended it.
 KRO_EXPORT void setViewRoadObserver(ViewRoadObserver observer, void* context);
 
 }  // namespace KRO
