@@ -60,6 +60,18 @@ namespace KRO {
 /// Windows no C++ exception crosses user32's frames, so a previous procedure,
 /// which user32 calls, must not throw at all.
 ///
+/// The sub-frames hold plug-in code: each view's active function plugin and
+/// the UI components and input controllers of its sub-frame. Once the
+/// library of one of them is unloaded (PluginManager's destructor unloads
+/// them all, and the host destroys it before it removes its views), a
+/// message that reaches the window calls freed code, and so does removing
+/// the window (removeWnd, removeAllWnds, the destructor) while its sub-frame
+/// still holds a component or controller of that library: the host crashes,
+/// and the library cannot tell. A host therefore removes its views before it
+/// unloads the plug-ins, or lets no message reach them between unloading and
+/// removing (no message sent, no turn of the message loop, no window
+/// destroyed) and removes them right after the plug-ins are gone.
+///
 /// The registry, the last-window cache and the work context are the
 /// library's static data, shared by all windows and callers, and exist
 /// whether or not a dispatcher does. The registry owns the sub-frames. The
