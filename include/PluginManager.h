@@ -31,6 +31,20 @@ class KRODynLibManager;
 /// library whose entry is running is unloaded only once that entry has
 /// returned. An exception that leaves an entry is logged (the entry's name,
 /// the library's path and the exception's text) and the operation goes on.
+///
+/// Unloading a library does not reach into the views. A view keeps its
+/// active function plugin and the input controllers and UI components it
+/// holds, also when they came from that library, and then points into freed
+/// code: the next message that reaches its window calls that code, and so
+/// does removing the view while it holds such a controller or component
+/// (the sub-frame deletes them through their virtual destructors). The host
+/// crashes, and nothing here can tell. So a host that destroys the manager
+/// before it removes its views, as the host's shutdown order has it, lets no
+/// message reach the views in between (no message sent, no turn of the
+/// message loop, no window destroyed) and removes them right after; a host
+/// that cannot promise that removes its views first. A plug-in that takes
+/// its controllers and components back in "dllShutdownPlugin" leaves only
+/// its plugin behind, which removing the view does not call.
 class KRO_EXPORT PluginManager : public TOVRAL_KRO_KERNEL::CMessageListenerBase {
 public:
   PluginManager();

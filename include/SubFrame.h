@@ -71,7 +71,16 @@ constexpr unsigned int FRAME_STATE_NO_ITEM = 0xFFFFFFFFu;
 /// its frame-state records, and deletes them (controllers and components
 /// through their virtual destructors). It never owns the viewport or any
 /// plugin: a plugin must outlive every sub-frame in which it is active, and
-/// every frame-state record that names it.
+/// every frame-state record that names it, or at least every message of the
+/// sub-frame's window and every call on the sub-frame (deleting the
+/// sub-frame does not touch it).
+///
+/// It does not know where that code lives. After the library of its active
+/// plugin, of a controller or of a component is unloaded, the next message
+/// of its window calls freed code, and deleting the sub-frame does too while
+/// it holds a controller or component of that library. The host's shutdown
+/// order, which unloads the plug-ins before it removes the views, is safe
+/// only as WindowMsgDispatcher describes it: no message between the two.
 ///
 /// Plug-in code that a sub-frame calls (handlers, hooks, destructors,
 /// factories) may call back into it, and may delete the very object it runs

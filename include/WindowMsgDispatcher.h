@@ -60,13 +60,25 @@ namespace KRO {
 /// Windows no C++ exception crosses user32's frames, so a previous procedure,
 /// which user32 calls, must not throw at all.
 ///
+/// The sub-frames hold plug-in code: each view's active function plugin and
+/// the UI components and input controllers of its sub-frame. Once the
+/// library of one of them is unloaded (PluginManager's destructor unloads
+/// them all, and the host destroys it before it removes its views), a
+/// message that reaches the window calls freed code, and so does removing
+/// the window (removeWnd, removeAllWnds, the destructor) while its sub-frame
+/// still holds a component or controller of that library: the host crashes,
+/// and the library cannot tell. A host therefore removes its views before it
+/// unloads the plug-ins, or lets no message reach them between unloading and
+/// removing (no message sent, no turn of the message loop, no window
+/// destroyed) and removes them right after the plug-ins are gone.
+///
 /// The registry, the last-window cache and the work context are the
 /// library's static data, shared by all windows and callers, and exist
 /// whether or not a dispatcher does. The registry owns the sub-frames. The
 /// host creates the one dispatcher; the library never does. Its only virtual
 /// operation is the destructor. Everything runs on the GUI thread that owns
-/// the windows; nothing is locked, logged (but the exceptions above) or
-/// thrown.
+/// the windows; nothing is locked, logged (but the exceptions above and the
+/// road observer's, below) or thrown.
 class KRO_EXPORT WindowMsgDispatcher : public YAV::Singleton<WindowMsgDispatcher> {
 public:
   /// Becomes the instance (replacing any earlier one unchecked); no active
@@ -175,7 +187,11 @@ struct ViewRoadStep {
 };
 
 /// Called with each step and the context given at installation. It runs
-/// inside the window procedure and may do what a handler may do there.
+/// inside the window procedure and may do what a handler may do there. An
+/// exception that leaves it stops in the library: it is written to the host's
+/// log once ("the road observer of message 0x.... of view window ..."), and
+/// the road goes on exactly as it would without an observer; the observer is
+/// still called with the steps that follow.
 typedef void (*ViewRoadObserver)(const ViewRoadStep& step, void* context);
 
 /// Installs `observer`, the one observer of every registered window's road
@@ -183,7 +199,7 @@ typedef void (*ViewRoadObserver)(const ViewRoadStep& step, void* context);
 /// trace off. A road that has begun reads the observer again at every step,
 /// so one that switches itself off is not called again. Each road of a
 /// message that reaches the sub-frame ends with exactly one WindowProcedure or
-/// Swallowed step, unless an exception ended it.
+/// Swallowed step, unless an exception of a stage ended it.
 KRO_EXPORT void setViewRoadObserver(ViewRoadObserver observer, void* context);
 
 }  // namespace KRO

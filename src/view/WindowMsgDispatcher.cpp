@@ -104,7 +104,9 @@ inline long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, uns
 }
 
 // The road of a watched message: each stage is told to the observer that is
-// installed at that moment.
+// installed at that moment. The observer is host code: its exceptions stop
+// here, so that the road goes on as if nobody watched. The unwatched road
+// never comes here and pays nothing for it.
 class ObservedRoad {
 public:
   ObservedRoad(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -121,14 +123,30 @@ public:
   void swallowed() { tell(ViewRoadStage::Swallowed, 0, nullptr, 0); }
 
 private:
-  void tell(ViewRoadStage stage, long position, Object* handler, LRESULT result) {
+  void tell(ViewRoadStage stage, long position, Object* handler, LRESULT result) noexcept {
     const ViewRoadObserver observer = road.observer;
     if (observer == nullptr) return;
     m_step.stage = stage;
     m_step.position = position;
     m_step.handler = handler;
     m_step.result = result;
-    observer(m_step, road.observerContext);
+    try {
+      observer(m_step, road.observerContext);
+    } catch (...) {
+      escapedFromObserver();
+    }
+  }
+
+  // Logs the exception being handled; the names are built only here.
+  void escapedFromObserver() const noexcept {
+    try {
+      char whose[80];
+      std::snprintf(whose, sizeof whose, "message 0x%04X of view window %p", static_cast<unsigned>(m_step.message),
+                    static_cast<void*>(m_step.hWnd));
+      Report::escaped("the road observer", whose);
+    } catch (...) {
+      // No memory even for the report: it is lost.
+    }
   }
 
   ViewRoadStep m_step;

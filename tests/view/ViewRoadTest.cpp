@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Journal.h"
 #include "SubFrame.h"
 #include "ViewFixture.h"
 #include "WindowMsgDispatcher.h"
@@ -175,6 +178,61 @@ TEST_F(ViewRoadTest, WatchingChangesNeitherWhatTheStagesSeeNorTheResults) {
   EXPECT_EQ(watched, unwatched);
   EXPECT_EQ(KROTest::takeViewEvents(), unwatchedEvents);
   EXPECT_EQ(window.deliveries().size(), unwatchedDeliveries);
+}
+
+TEST_F(ViewRoadTest, AnObserverThatThrowsIsLoggedAtEachStepAndChangesNothing) {
+  const UINT messages[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_KEYDOWN, WM_SETFOCUS, WM_USER};
+  second->answers[WM_MOUSEMOVE] = 1;
+  plugin.answers[WM_KEYDOWN] = 0;
+  struct Outcome {
+    std::vector<LRESULT> results;
+    std::vector<std::string> events;
+    std::vector<UINT> delivered;
+    std::vector<Step> steps;
+    std::vector<UINT> stepMessages;
+  };
+  auto run = [&](const std::function<void()>& react) {
+    Outcome outcome;
+    RoadRecorder recorder;
+    recorder.react = react;
+    for (UINT message : messages) outcome.results.push_back(send(message, 1, 2));
+    outcome.events = KROTest::takeViewEvents();
+    for (const KROTest::Delivery& delivery : window.deliveries()) outcome.delivered.push_back(delivery.message);
+    window.clear();
+    outcome.steps = recorder.steps;
+    for (const ViewRoadStep& step : recorder.raw) outcome.stepMessages.push_back(step.message);
+    return outcome;
+  };
+  KROTest::takeViewEvents();
+  window.clear();
+  const Outcome quiet = run(nullptr);
+  ASSERT_FALSE(quiet.steps.empty());
+
+  const struct Case {
+    const char* name;
+    std::function<void()> raise;
+    const char* logged;
+  } cases[] = {
+      {"a std::exception", [] { throw std::runtime_error("observer broke"); }, "threw: observer broke"},
+      {"an int", [] { throw 7; }, "threw an exception of unknown type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KROTest::Journal journal;
+    const Outcome throwing = run(c.raise);
+    EXPECT_EQ(throwing.results, quiet.results);
+    EXPECT_EQ(throwing.events, quiet.events);
+    EXPECT_EQ(throwing.delivered, quiet.delivered);
+    EXPECT_EQ(throwing.steps, quiet.steps);  // the steps after a throw are still told
+    std::vector<std::string> expected;
+    for (UINT message : quiet.stepMessages) {
+      char line[160];
+      std::snprintf(line, sizeof line, "log the road observer of message 0x%04X of view window %p %s", message,
+                    static_cast<void*>(hWnd()), c.logged);
+      expected.push_back(line);
+    }
+    EXPECT_EQ(journal.eventsStartingWith("log "), expected);
+  }
 }
 
 TEST_F(ViewRoadTest, ObserverThatSwitchesItselfOffIsNotCalledAgain) {

@@ -372,6 +372,58 @@ TEST_F(WindowMsgDispatcherTest, RemoveAllWndsDeletesEverySubFrameWhileItsEntryEx
   EXPECT_EQ(dispatcher->_routeMessage(context, WM_KEYDOWN, 0, 0), 0);
 }
 
+// What the destructors of a window's components and controllers find of
+// their window: removeWnd takes the entry out before it deletes the
+// sub-frame, removeAllWnds deletes the sub-frame while the entry exists.
+TEST_F(WindowMsgDispatcherTest, DestructorsFindTheSubFrameDuringRemoveAllWndsButNotDuringRemoveWnd) {
+  struct Seen {
+    bool asked = false;
+    SubFrame* frame = nullptr;
+  };
+  struct SeeingUI : ScriptedUI {
+    SeeingUI(HWND view, WindowMsgDispatcher& d, Seen& seen) : ScriptedUI(view, "ui"), d(d), seen(seen) {}
+    ~SeeingUI() override { seen = Seen{true, d.getSubFrame(m_hWnd)}; }
+    WindowMsgDispatcher& d;
+    Seen& seen;
+  };
+  struct SeeingInput : ScriptedInput {
+    SeeingInput(HWND view, WindowMsgDispatcher& d, Seen& seen)
+        : ScriptedInput("Seeing"), view(view), d(d), seen(seen) {}
+    ~SeeingInput() override { seen = Seen{true, d.getSubFrame(view)}; }
+    HWND view;
+    WindowMsgDispatcher& d;
+    Seen& seen;
+  };
+  const struct Case {
+    const char* name;
+    void (*remove)(WindowMsgDispatcher& d, HWND hWnd);
+    bool entryExists;
+  } cases[] = {
+      {"removeWnd", [](WindowMsgDispatcher& d, HWND hWnd) { d.removeWnd(hWnd); }, false},
+      {"removeAllWnds", [](WindowMsgDispatcher& d, HWND) { d.removeAllWnds(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (dispatcher->getSubFrame(hWnd()) == nullptr) {
+      ASSERT_EQ(dispatcher->addWnd(hWnd(), &scene.viewport), 1);
+    }
+    SubFrame* const own = dispatcher->getSubFrame(hWnd());
+    Seen byComponent;
+    Seen byController;
+    new SeeingUI(hWnd(), *dispatcher, byComponent);
+    ASSERT_EQ(dispatcher->AddInputBase(hWnd(), new SeeingInput(hWnd(), *dispatcher, byController)), 1);
+    takeViewEvents();
+
+    c.remove(*dispatcher, hWnd());
+    EXPECT_THAT(takeViewEvents(), ElementsAre("ui deleted", "Seeing deleted"));
+    EXPECT_TRUE(byComponent.asked);
+    EXPECT_TRUE(byController.asked);
+    EXPECT_EQ(byComponent.frame, c.entryExists ? own : nullptr);
+    EXPECT_EQ(byController.frame, c.entryExists ? own : nullptr);
+    EXPECT_EQ(dispatcher->getSubFrame(hWnd()), nullptr);
+  }
+}
+
 // A component whose destructor removes windows, its own included, while all
 // are removed: each sub-frame is deleted once.
 TEST_F(WindowMsgDispatcherTest, RemovingWindowsFromDestructorsDuringRemoveAllWndsIsSafe) {
