@@ -188,10 +188,10 @@ struct ViewRoadStep {
 
 /// Called with each step and the context given at installation. It runs
 /// inside the window procedure and may do what a handler may do there. An
-/// exception that leaves it stops in the library: it is written to the host's
-/// log once ("the road observer of message 0x.... of view window ..."), and
-/// the road goes on exactly as it would without an observer; the observer is
-/// still called with the steps that follow.
+/// exception that leaves it stops in the library: each one is written to the
+/// host's log ("the road observer of message 0x.... of view window ..."),
+/// and the road goes on exactly as it would without an observer; the
+/// observer is still called with the steps that follow.
 typedef void (*ViewRoadObserver)(const ViewRoadStep& step, void* context);
 
 /// Installs `observer`, the one observer of every registered window's road
