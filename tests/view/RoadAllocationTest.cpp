@@ -1,47 +1,15 @@
-// Its own test program: it replaces the global allocation functions to count
-// every allocation of the process, the library's and the platform's included.
+// Its own test program: CountingAllocator replaces the global allocation
+// functions to count every allocation of the process, the library's and the
+// platform's included.
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <cstdlib>
-#include <new>
-
+#include "CountingAllocator.h"
 #include "InputBase.h"
 #include "PluginBase.h"
 #include "SubFrame.h"
 #include "UIBase.h"
 #include "WindowMsgDispatcher.h"
 #include "YAVScene.h"
-
-namespace {
-
-bool counting = false;
-long allocations = 0;
-
-void* allocate(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace {
 
@@ -123,14 +91,12 @@ public:
   long allocationsOfRouting() {
     send(first.hWnd);  // the first post and lookup may set up what lasts
     ownProcedureCalls = 0;
-    allocations = 0;
-    counting = true;
+    KROTest::startCountingAllocations();
     for (int round = 0; round < 50; ++round) {
       send(first.hWnd);
       send(second.hWnd);
     }
-    counting = false;
-    return allocations;
+    return KROTest::stopCountingAllocations();
   }
 
   View first;
@@ -150,10 +116,10 @@ private:
 };
 
 TEST_F(RoadAllocation, CountingSeesAnAllocation) {
-  counting = true;
-  delete new int(1);
-  counting = false;
-  EXPECT_EQ(allocations, 1);
+  KROTest::startCountingAllocations();
+  int* volatile held = new int(1);  // seen from outside: not elided
+  delete held;
+  EXPECT_EQ(KROTest::stopCountingAllocations(), 1);
 }
 
 TEST_F(RoadAllocation, RoutingAllocatesNothing) {

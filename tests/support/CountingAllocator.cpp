@@ -1,6 +1,6 @@
-// The replaced global allocation functions of a benchmark program: malloc
-// and free, with a count of the allocations while one is asked for.
-#include "AllocationCount.h"
+// The replaced global allocation functions of a program that counts its
+// allocations: malloc and free, with a count while one is asked for.
+#include "CountingAllocator.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -19,7 +19,7 @@ void* allocate(std::size_t size) {
 
 }  // namespace
 
-namespace KROBench {
+namespace KROTest {
 
 void startCountingAllocations() {
   allocations = 0;
@@ -31,7 +31,7 @@ long stopCountingAllocations() {
   return allocations;
 }
 
-}  // namespace KROBench
+}  // namespace KROTest
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
