@@ -6,11 +6,13 @@ class Object;
 
 namespace detail {
 
-/// Watches one plug-in object for the length of a call into it. The
-/// object's own code may delete it (a component that deletes itself, a
-/// controller that takes its own class out of its sub-frame), so the library
-/// reads the object after the call only while alive() holds. ~Object marks
-/// the watches of the object it ends. The watches form a stack on the
+/// Watches one object for the length of a call into plug-in code. That code
+/// may delete the object (a component that deletes itself, a controller
+/// that takes its own class out of its sub-frame, a handler that removes the
+/// window and with it the sub-frame), so the library reads the object after
+/// the call only while alive() holds. ~Object marks the watches of the
+/// object it ends; a class whose destructor runs plug-in code (SubFrame)
+/// marks them as it begins. The watches form a stack on the
 /// caller's stack frames and allocate nothing; like the objects they watch,
 /// they belong to the GUI thread.
 class ObjectWatch {

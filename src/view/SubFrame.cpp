@@ -85,7 +85,10 @@ SubFrame::SubFrame(YAV::Viewport* viewport, HWND hWnd)
 }
 
 SubFrame::~SubFrame() {
-  detail::ViewRoad::frameGoing(*this);
+  // Operations that run on this sub-frame further up the stack (the plug-in
+  // code they called removed the window) touch it no more from now on, not
+  // only once ~Object runs.
+  detail::ObjectWatch::objectGone(this);
   DyingFrame dying{this, dyingFrames};
   dyingFrames = &dying;
   // The destructors of components and controllers may add new ones to this
@@ -99,8 +102,6 @@ SubFrame::~SubFrame() {
   clearStateStack();
   dyingFrames = dying.outer;
 }
-
-detail::FrameWalk* detail::ViewRoad::walks = nullptr;
 
 void detail::ViewRoad::componentGone(const CUIBase& ui, HWND hWnd) noexcept {
   for (DyingFrame* dying = dyingFrames; dying != nullptr; dying = dying->outer) {

@@ -48,17 +48,6 @@ struct SilentRoad {
   void swallowed() {}
 };
 
-/// One operation of a sub-frame that calls into plug-in code (a walk of
-/// MsgProc, a hook, a destructor). A sub-frame that is deleted meanwhile
-/// (the plug-in code removed its window) marks each of its own, so that none
-/// touches it again. The walks of all sub-frames form one stack on the GUI
-/// thread's frames, innermost first, and allocate nothing.
-struct FrameWalk {
-  const SubFrame* frame;
-  FrameWalk* outer;
-  bool frameAlive;
-};
-
 /// What a walk over a sub-frame's components came to.
 struct Offered {
   long result;     ///< the last component's answer; greater than 0: consumed
@@ -75,29 +64,22 @@ struct ViewRoad {
   template <typename Road>
   static Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam) {
     const FrameGuard guard(frame);
-    const FrameWalk& walk = guard.walk;
     long result = 0;
     for (std::size_t i = 0; i < frame.m_uiList.size(); ++i) {
       CUIBase* ui = frame.m_uiList[i];
       result = askComponent(*ui, message, wParam, lParam);
       road.uiComponent(ui, static_cast<long>(i + 1), result);
-      if (!walk.frameAlive) return Offered{result, true};
+      if (!guard.alive()) return Offered{result, true};
       if (result > 0) return Offered{result, false};
     }
     if (frame.m_enable) {
       if (CInputBase* input = frame.m_activeInput) {
         const long answer = askController(*input, message, wParam, lParam);
         road.inputController(input, answer);
-        if (!walk.frameAlive) return Offered{result, true};
+        if (!guard.alive()) return Offered{result, true};
       }
     }
     return Offered{result, false};
-  }
-
-  /// Marks every walk still running on `frame`: the sub-frame is going.
-  static void frameGoing(const SubFrame& frame) noexcept {
-    for (FrameWalk* walk = walks; walk != nullptr; walk = walk->outer)
-      if (walk->frame == &frame) walk->frameAlive = false;
   }
 
   /// The sub-frame's viewport and active plugin, read in place: the window
@@ -115,19 +97,11 @@ struct ViewRoad {
   /// The active window, set for a window known to be registered.
   static void activate(WindowMsgDispatcher& dispatcher, HWND hWnd) { dispatcher.m_activeWnd = hWnd; }
 
-  /// Watches `frame` from here to the end of the scope: every step after a
-  /// call into plug-in code asks alive() before it touches the sub-frame.
-  struct FrameGuard {
-    explicit FrameGuard(const SubFrame& frame) noexcept : walk{&frame, walks, true} { walks = &walk; }
-    ~FrameGuard() { walks = walk.outer; }
-    FrameGuard(const FrameGuard&) = delete;
-    FrameGuard& operator=(const FrameGuard&) = delete;
-    bool alive() const noexcept { return walk.frameAlive; }
-    FrameWalk walk;
-  };
-
-  /// The innermost running walk, or null.
-  static FrameWalk* walks;
+  /// Watches a sub-frame from here to the end of the scope: every step after
+  /// a call into plug-in code (a handler, a hook, a destructor, which may
+  /// remove the window) asks alive() before it touches the sub-frame again.
+  /// The sub-frame's destructor ends every watch of it as it begins.
+  using FrameGuard = ObjectWatch;
 };
 
 }  // namespace KRO::detail
