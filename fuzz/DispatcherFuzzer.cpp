@@ -615,13 +615,13 @@ public:
   CInputBase* createObject(const std::string& name) override {
     World& world = *currentWorld;
     world.m_namesGiven.insert(name);
-    creating = true;
-    struct Done {
-      bool& flag;
-      ~Done() { flag = false; }
-    } done{creating};
+    // The reaction may delete this very factory (as a plug-in may): then
+    // nothing of it is touched again, and it has made nothing.
+    const std::weak_ptr<const int> alive = m_life;
     const std::uint8_t thrown = m_reaction.throwKind;
-    if (world.react(m_reaction, kAtCreate, 0, Self{Self::Factory, id}) < 0) throwKind(thrown);
+    const int reacted = world.react(m_reaction, kAtCreate, 0, Self{Self::Factory, id});
+    if (reacted < 0) throwKind(thrown);
+    if (alive.expired()) return nullptr;
     if (m_makes == 0 || world.liveControllers() >= kMaxControllers) return nullptr;
     const std::string className = m_makes == 1 ? getClassName() : m_otherClass;
     // Only the first few products act: a product whose destructor makes the
@@ -635,9 +635,9 @@ public:
   void destroyObject(CInputBase* object) override { delete object; }
 
   const unsigned id;
-  bool creating = false;
 
 private:
+  const std::shared_ptr<const int> m_life = std::make_shared<const int>(0);  // expires with the factory
   std::uint8_t m_makes;
   std::string m_otherClass;
   Reaction m_reaction;
@@ -2021,7 +2021,7 @@ void World::opFactory(Reader& in) {
       break;
     }
     case 1:
-      if (slot == nullptr || slot->creating) break;
+      if (slot == nullptr) break;
       slot.reset();
       break;
     default: {
