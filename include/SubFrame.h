@@ -156,7 +156,8 @@ public:
 
   /// Appends `ui`, which the sub-frame then owns. Its 1-based position: the
   /// existing one, and nothing added, for a component already in the list; 0
-  /// for null.
+  /// for null. A sub-frame that is being deleted and still lists `ui` (its
+  /// window was registered again meanwhile) gives it up to this one.
   long AddUIBase(CUIBase* ui);
   /// Takes `ui` out of the list without deleting it (it is the caller's
   /// again); the others keep their order. 0 when it is not in the list.

@@ -236,6 +236,12 @@ long SubFrame::AddUIBase(CUIBase* ui) {
   const auto found = std::find(m_uiList.begin(), m_uiList.end(), ui);
   if (found != m_uiList.end()) return static_cast<long>(found - m_uiList.begin()) + 1;
   m_uiList.push_back(ui);
+  // A sub-frame whose destructor runs may still list `ui` (a destructor
+  // registered the window again and handed its component on): it is this
+  // sub-frame's now, and the other one must not delete it as well.
+  for (DyingFrame* dying = dyingFrames; dying != nullptr; dying = dying->outer) {
+    if (dying->frame != this) dying->frame->RemoveUIBase(ui);
+  }
   return static_cast<long>(m_uiList.size());
 }
 

@@ -206,4 +206,32 @@ TEST_F(CUIBaseInAView, ComponentDeletedByAnotherWhileTheWindowIsRemovedIsDeleted
   EXPECT_EQ(dispatcher->getSubFrame(window.handle()), nullptr);
 }
 
+// A destructor that runs while removeWnd deletes the sub-frame registers the
+// window again and hands a component that the old sub-frame still lists to
+// the new one: the new sub-frame owns it from then on, so the old one does
+// not delete it, and removing the window again deletes it once.
+TEST_F(CUIBaseInAView, ComponentHandedToANewSubFrameOfItsWindowWhileTheOldGoesIsDeletedOnce) {
+  struct Handing : RecordingUI {
+    Handing(HWND hWnd, CUIBase* handed, WindowMsgDispatcher& d, YAV::Viewport* viewport)
+        : RecordingUI(hWnd, "handing"), handed(handed), d(d), viewport(viewport) {}
+    ~Handing() override {
+      d.addWnd(m_hWnd, viewport);
+      if (SubFrame* next = d.getSubFrame(m_hWnd)) next->AddUIBase(handed);
+    }
+    CUIBase* handed;
+    WindowMsgDispatcher& d;
+    YAV::Viewport* viewport;
+  };
+  RecordingUI* handed = new RecordingUI(window.handle(), "handed");
+  new Handing(window.handle(), handed, *dispatcher, &scene.viewport);  // deleted first: the last one
+  dispatcher->removeWnd(window.handle());
+  EXPECT_THAT(takeViewEvents(), ElementsAre("handing deleted"));
+  SubFrame* next = dispatcher->getSubFrame(window.handle());
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->AddUIBase(handed), 1);  // already its first component
+
+  dispatcher->removeWnd(window.handle());
+  EXPECT_THAT(takeViewEvents(), ElementsAre("handed deleted"));
+}
+
 }  // namespace
