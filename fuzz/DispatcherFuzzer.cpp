@@ -1655,7 +1655,8 @@ void World::opEditStack(Reader& in) {
       const int result = frame->popEditState();
       require(result == (savedBefore && edit != nullptr ? 1 : 0),
               "popEditState gives 1 exactly when a record is saved and state 261 exists");
-      require(m_executions == executions, "popEditState runs no function");
+      // end() and begin() are plug-in code that may run functions itself.
+      require(m_reactions != reactions || m_executions == executions, "popEditState runs no function");
       if (m_reactions != reactions) break;
       if (result == 1) {
         const _KRO_FRAME_STATE_INFO* restored = frame->getFrameStateInfo(KRO::FRAME_STATE_EDIT);
