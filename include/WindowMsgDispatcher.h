@@ -109,7 +109,9 @@ public:
   /// For every registered window, in handle order: puts its procedure back
   /// and deletes its sub-frame while its entry still exists (so each UI
   /// component takes itself out of the list being emptied), then removes the
-  /// entry. Afterwards nothing is registered, cached or active.
+  /// entry. A window that a destructor activated meanwhile is no longer the
+  /// active one once its entry is gone. Afterwards nothing is registered,
+  /// cached or active.
   void removeAllWnds();
   /// The window's sub-frame, or null when it is not registered. Does not
   /// touch the last-window cache.

@@ -324,6 +324,9 @@ void WindowMsgDispatcher::removeAllWnds() {
       dyingFrame = nullptr;
       const auto entry = windows.find(record.hWnd);
       if (entry != windows.end() && entry->second.subFrame == record.subFrame) windows.erase(entry);
+      // A destructor may have activated the window while its entry existed;
+      // a window that is no longer registered is never the active one.
+      if (m_activeWnd == record.hWnd && windows.count(record.hWnd) == 0) m_activeWnd = nullptr;
     }
     removingAll = false;
   }

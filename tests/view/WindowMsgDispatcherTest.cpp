@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -422,6 +423,38 @@ TEST_F(WindowMsgDispatcherTest, DestructorsFindTheSubFrameDuringRemoveAllWndsBut
     EXPECT_EQ(byController.frame, c.entryExists ? own : nullptr);
     EXPECT_EQ(dispatcher->getSubFrame(hWnd()), nullptr);
   }
+}
+
+// A destructor that activates its own window while removeAllWnds deletes it:
+// once that window's entry is gone, the components of the windows after it
+// no longer find it active.
+TEST_F(WindowMsgDispatcherTest, AWindowActivatedByADestructorDuringRemoveAllWndsIsNotActiveOnceItsEntryIsGone) {
+  KROTest::SecondView second(*dispatcher);
+  struct Activator : ScriptedUI {
+    Activator(HWND view, WindowMsgDispatcher& d, int& activated)
+        : ScriptedUI(view, "activator"), d(d), activated(activated) {}
+    ~Activator() override { activated = d.setActiveWnd(m_hWnd); }
+    WindowMsgDispatcher& d;
+    int& activated;
+  };
+  struct Witness : ScriptedUI {
+    Witness(HWND view, WindowMsgDispatcher& d, HWND& seen) : ScriptedUI(view, "witness"), d(d), seen(seen) {}
+    ~Witness() override { seen = d.getActiveWnd(); }
+    WindowMsgDispatcher& d;
+    HWND& seen;
+  };
+  // removeAllWnds goes in handle order: the activator in the first window.
+  const HWND first = std::min(hWnd(), second.handle());
+  const HWND last = std::max(hWnd(), second.handle());
+  HWND seen = first;
+  int activated = -1;
+  new Activator(first, *dispatcher, activated);
+  new Witness(last, *dispatcher, seen);
+
+  dispatcher->removeAllWnds();
+  EXPECT_EQ(activated, 1);  // its entry still existed
+  EXPECT_EQ(seen, nullptr);
+  EXPECT_EQ(dispatcher->getActiveWnd(), nullptr);
 }
 
 // A component whose destructor removes windows, its own included, while all
