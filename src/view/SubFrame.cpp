@@ -51,7 +51,9 @@ using FrameGuard = detail::ViewRoad::FrameGuard;
 
 // The sub-frames whose destructor runs, innermost first. While its window is
 // removed a sub-frame is no longer registered, yet a component that a
-// destructor deletes meanwhile must still leave its list.
+// destructor deletes meanwhile must still leave its list; and while
+// removeAllWnds deletes one that is still registered, a removeWnd from a
+// destructor must not delete it again.
 struct DyingFrame {
   SubFrame* frame;
   DyingFrame* outer;
@@ -101,6 +103,13 @@ SubFrame::~SubFrame() {
   deleteAllStates();
   clearStateStack();
   dyingFrames = dying.outer;
+}
+
+bool detail::ViewRoad::dying(const SubFrame* frame) noexcept {
+  for (const DyingFrame* dying = dyingFrames; dying != nullptr; dying = dying->outer) {
+    if (dying->frame == frame) return true;
+  }
+  return false;
 }
 
 void detail::ViewRoad::componentGone(const CUIBase& ui, HWND hWnd) noexcept {

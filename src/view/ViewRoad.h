@@ -93,6 +93,8 @@ struct ViewRoad {
   /// its sub-frame is no longer registered, and the dispatcher does not find
   /// it for the component.
   static void componentGone(const CUIBase& ui, HWND hWnd) noexcept;
+  /// Whether the destructor of `frame` is running.
+  static bool dying(const SubFrame* frame) noexcept;
 
   /// The active window, set for a window known to be registered.
   static void activate(WindowMsgDispatcher& dispatcher, HWND hWnd) { dispatcher.m_activeWnd = hWnd; }

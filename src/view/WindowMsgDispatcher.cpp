@@ -31,10 +31,6 @@ struct RoadState {
 
 RoadState road{};
 
-// The sub-frame that removeAllWnds() is deleting while its entry still
-// exists: a removeWnd() from one of its components' destructors only takes
-// the entry out. Null otherwise.
-SubFrame* dyingFrame = nullptr;
 bool removingAll = false;
 
 // Counts every change of the registry. A sub-frame's address says nothing
@@ -301,7 +297,10 @@ void WindowMsgDispatcher::removeWnd(HWND hWnd) {
   SetWindowLongA(hWnd, GWL_WNDPROC, asLong(record.previousProc));
   windows.erase(found);
   ++registryChanges;
-  if (record.subFrame != dyingFrame) delete record.subFrame;
+  // A sub-frame whose destructor runs already (removeAllWnds deletes it
+  // while its entry exists, and one of its components' destructors came
+  // here) only loses its entry.
+  if (!detail::ViewRoad::dying(record.subFrame)) delete record.subFrame;
 }
 
 // One window at a time, always the first in handle order, each entry taken
@@ -319,9 +318,7 @@ void WindowMsgDispatcher::removeAllWnds() {
       // as the active one.
       if (m_activeWnd == record.hWnd) m_activeWnd = nullptr;
       SetWindowLongA(record.hWnd, GWL_WNDPROC, asLong(record.previousProc));
-      dyingFrame = record.subFrame;
       delete record.subFrame;
-      dyingFrame = nullptr;
       const auto entry = windows.find(record.hWnd);
       if (entry != windows.end() && entry->second.subFrame == record.subFrame) windows.erase(entry);
       // A destructor may have activated the window while its entry existed;
