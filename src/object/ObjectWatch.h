@@ -17,7 +17,7 @@ namespace detail {
 /// they belong to the GUI thread.
 class ObjectWatch {
 public:
-  explicit ObjectWatch(const Object& who) noexcept : m_who(&who), m_alive(true), m_outer(innermost) {
+  explicit ObjectWatch(const Object& who) noexcept : m_who(&who), m_alive(true), m_ended(false), m_outer(innermost) {
     innermost = this;
   }
   ~ObjectWatch() { innermost = m_outer; }
@@ -25,6 +25,8 @@ public:
   ObjectWatch& operator=(const ObjectWatch&) = delete;
 
   bool alive() const noexcept { return m_alive; }
+  /// Whether the object, a function plugin, was given end() meanwhile.
+  bool ended() const noexcept { return m_ended; }
 
   /// Every watch of `who`: it is gone.
   static void objectGone(const Object* who) noexcept {
@@ -32,11 +34,19 @@ public:
       if (watch->m_who == who) watch->m_alive = false;
   }
 
+  /// Every watch of `who`: the function plugin had end(), whether or not it
+  /// is still there.
+  static void pluginEnded(const Object* who) noexcept {
+    for (ObjectWatch* watch = innermost; watch != nullptr; watch = watch->m_outer)
+      if (watch->m_who == who) watch->m_ended = true;
+  }
+
 private:
   static ObjectWatch* innermost;
 
   const Object* m_who;
   bool m_alive;
+  bool m_ended;
   ObjectWatch* m_outer;
 };
 

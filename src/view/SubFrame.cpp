@@ -281,9 +281,19 @@ long SubFrame::RemoveAllUIBase() {
 void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
   if (plugin == nullptr) return;
   const FrameGuard guard(*this);
-  if (FunctionPluginBase* previous = m_activeFunctionPlugin)
+  const detail::ObjectWatch next(*plugin);
+  if (FunctionPluginBase* previous = m_activeFunctionPlugin) {
     runHook("end", kPlugin, *previous, [previous] { previous->end(1); });
+    // The road of a message that is under way asks it no more.
+    detail::ObjectWatch::pluginEnded(previous);
+  }
   if (!guard.alive()) return;  // end() removed the window
+  if (!next.alive()) {
+    // It went with the previous plugin's end() (or with its own, set again):
+    // nothing is left to begin, and the one that ended is not active either.
+    m_activeFunctionPlugin = nullptr;
+    return;
+  }
   m_activeFunctionPlugin = plugin;
   if (YAV::Viewport* viewport = m_viewport) {
     // The viewport travels as the long of the plugin interface, which holds a

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "KROMessages.h"
 #include "KROReport.h"
@@ -190,8 +191,11 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
   context.reserved = 0;
 
   // Taken before MsgProc: a plugin that becomes active during this message
-  // is first asked for the next one.
+  // is first asked for the next one. One that had end() meanwhile (it may
+  // have deleted itself there) is not asked for this one any more.
   FunctionPluginBase* plugin = detail::ViewRoad::pluginOf(*frame);
+  std::optional<detail::ObjectWatch> pluginWatch;
+  if (plugin != nullptr) pluginWatch.emplace(*plugin);
 
   const bool activates = (message == WM_SIZE && viewport != nullptr) ||
                          (message == WM_ACTIVATE && LOWORD(wParam) == WA_ACTIVE) || message == WM_SETFOCUS;
@@ -214,6 +218,8 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
       previous = record->previousProc;
       frame = record->subFrame;
       plugin = detail::ViewRoad::pluginOf(*frame);
+      pluginWatch.reset();
+      if (plugin != nullptr) pluginWatch.emplace(*plugin);
     }
   }
 
@@ -222,7 +228,8 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
   const detail::Offered offered = detail::ViewRoad::offer(*frame, trace, message, w, l);
   // A handler that removed the window has put its own procedure back: the
   // message goes there, past the plugin of a view that is no more.
-  if (!offered.frameGone && offered.result <= 0 && plugin != nullptr) {
+  if (!offered.frameGone && offered.result <= 0 && plugin != nullptr && pluginWatch->alive() &&
+      !pluginWatch->ended()) {
     const long answer = askPlugin(*plugin, &context, message, w, l);
     trace.functionPlugin(plugin, answer);
     if (answer != 1) {

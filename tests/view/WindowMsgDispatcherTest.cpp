@@ -186,7 +186,8 @@ TEST_F(WindowMsgDispatcherTest, PluginActivatedDuringAMessageIsFirstAskedForTheN
   send(WM_KEYDOWN, 1, 2);
   ui->react = nullptr;
   send(WM_KEYDOWN, 3, 4);
-  EXPECT_THAT(takeViewEvents(), ElementsAre("A _OnMessage 256 1 2", "P end 1", "Q begin viewport", "P onKeyDown 1 2",
+  // P, which had end(1) on the way, is not asked for the first either.
+  EXPECT_THAT(takeViewEvents(), ElementsAre("A _OnMessage 256 1 2", "P end 1", "Q begin viewport",
                                             "A _OnMessage 256 3 4", "Q onKeyDown 3 4"));
 }
 
