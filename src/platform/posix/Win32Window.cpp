@@ -1,4 +1,7 @@
 // POSIX backend only: the in-process window system that stands in for user32.
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -25,6 +28,8 @@ struct Window {
   int width;
   int height;
   bool destroying = false;
+  bool unicode = false;                 // the procedure came from SetWindowLongW
+  DWORD thread = GetCurrentThreadId();  // the creating thread owns the window
 };
 
 // How far each edge of the window lies outside its client area.
@@ -322,6 +327,7 @@ LONG SetWindowLongA(HWND hWnd, int index, LONG value) {
   if (window == nullptr || index != GWL_WNDPROC) return 0;
   const LONG previous = static_cast<LONG>(reinterpret_cast<LONG_PTR>(window->proc));
   window->proc = reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(value));
+  window->unicode = false;
   return previous;
 }
 
@@ -410,6 +416,43 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   std::fprintf(stderr, "%s: %s\n", KROPlatform::toUtf8(title).c_str(), KROPlatform::toUtf8(body).c_str());
   return IDOK;
 }
+
+}  // extern "C"
+
+// Threads and character sets of windows.
+extern "C" {
+
+DWORD GetCurrentThreadId(void) {
+  static std::atomic<DWORD> lastId{0};
+  thread_local const DWORD id = ++lastId;
+  return id;
+}
+
+DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD processId) {
+  const Window* window = findWindow(hWnd);
+  if (window == nullptr) return 0;
+  if (processId != nullptr) *processId = static_cast<DWORD>(getpid());
+  return window->thread;
+}
+
+BOOL IsWindowUnicode(HWND hWnd) {
+  const Window* window = findWindow(hWnd);
+  return window != nullptr && window->unicode ? TRUE : FALSE;
+}
+
+LONG GetWindowLongW(HWND hWnd, int index) { return GetWindowLongA(hWnd, index); }
+
+LONG SetWindowLongW(HWND hWnd, int index, LONG value) {
+  const LONG previous = SetWindowLongA(hWnd, index, value);
+  if (Window* window = findWindow(hWnd); window != nullptr && index == GWL_WNDPROC) window->unicode = true;
+  return previous;
+}
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcA(proc, hWnd, msg, wParam, lParam);
+}
+
+LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) { return SendMessageA(hWnd, msg, wParam, lParam); }
 
 }  // extern "C"
 

@@ -11,6 +11,7 @@ typedef int BOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
 typedef unsigned int DWORD;
+typedef DWORD* LPDWORD;
 typedef unsigned int UINT;
 typedef long LONG;  // wide enough for a procedure address, as GWL_WNDPROC needs
 typedef unsigned short ATOM;
@@ -355,5 +356,32 @@ KROPLATFORM_API UINT GetMenuItemID(HMENU menu, int position);
 KROPLATFORM_API int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int maxCount, UINT flags);
 KROPLATFORM_API UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 KROPLATFORM_API BOOL IsMenu(HMENU menu);
+
+// Threads and character sets of windows
+//
+// Every stand-in window belongs to the thread that created it, as on
+// Windows; the stand-in does not tie its windows' lifetime to their thread.
+// A window is Unicode after SetWindowLongW installed its procedure and ANSI
+// after CreateWindowExA and SetWindowLongA did. Unlike user32, the stand-in
+// translates no message between the two character sets: the W functions
+// behave as their A twins and differ only in that mark.
+
+/// The calling thread's identifier: never 0, and no two threads of the
+/// process get the same one.
+KROPLATFORM_API DWORD GetCurrentThreadId(void);
+/// The identifier of the thread that created the window, and the process's
+/// in `*processId` unless that is null; 0, and `*processId` untouched, for a
+/// handle that is not a window.
+KROPLATFORM_API DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD processId);
+/// Whether the window's procedure was installed by SetWindowLongW; FALSE for
+/// a handle that is not a window.
+KROPLATFORM_API BOOL IsWindowUnicode(HWND hWnd);
+/// GetWindowLongA and SetWindowLongA; SetWindowLongW with GWL_WNDPROC makes
+/// the window Unicode.
+KROPLATFORM_API LONG GetWindowLongW(HWND hWnd, int index);
+KROPLATFORM_API LONG SetWindowLongW(HWND hWnd, int index, LONG value);
+/// CallWindowProcA and SendMessageA.
+KROPLATFORM_API LRESULT CallWindowProcW(WNDPROC proc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+KROPLATFORM_API LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // extern "C"
