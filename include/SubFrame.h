@@ -171,7 +171,10 @@ public:
   /// Makes `plugin` (not owned) the window's active function plugin: end(1)
   /// to the one active so far, then begin(viewport) to `plugin` when the
   /// sub-frame has a viewport. Setting the active plugin again calls end(1)
-  /// and begin() on it. A null `plugin` does nothing.
+  /// and begin() on it. A `plugin` that the end() deleted (the plugin active
+  /// so far unloaded it, or it deleted itself when set again) is not begun,
+  /// and the window is left without an active plugin. A null `plugin` does
+  /// nothing.
   void setActiveFunctionPlugin(FunctionPluginBase* plugin);
   FunctionPluginBase* getActiveFunctionPlugin();
 

@@ -47,7 +47,10 @@ namespace KRO {
 ///  4. unless a UI component consumed it (more than 0), the plugin taken in
 ///     step 1 gets it through its handler (defaultWndProc for messages
 ///     without one); any answer other than exactly 1 ends the message there
-///     and the window procedure returns 0;
+///     and the window procedure returns 0. A plugin that had end(1) since
+///     step 1 (a command that ran meanwhile replaced it, or set it again; it
+///     may have deleted itself there) is not asked: the message goes on to
+///     step 5;
 ///  5. the window's previous procedure, whose result is returned.
 /// The previous procedure and the plugin are held for the message itself: a
 /// handler that makes another view handle a message refills the cache (and
@@ -72,6 +75,18 @@ namespace KRO {
 /// removing (no message sent, no turn of the message loop, no window
 /// destroyed) and removes them right after the plug-ins are gone.
 ///
+/// A registered window that is destroyed (DestroyWindow, WM_CLOSE reaching
+/// DefWindowProc, a creation that fails after the host registered the window
+/// in its WM_CREATE) is unregistered as removeWnd() would do it, once its
+/// WM_NCDESTROY has taken its road to the window's own procedure; it is then
+/// no longer the active view either, so commands run directly again.
+///
+/// A Unicode window (IsWindowUnicode) is subclassed with the W functions, an
+/// ANSI one with the A functions: the window keeps its character set, and
+/// WM_CHAR reaches the handlers and the window's own procedure unchanged (a
+/// UTF-16 code unit in the wParam of a Unicode window, a byte of the ANSI
+/// code page in that of an ANSI one).
+///
 /// The registry, the last-window cache and the work context are the
 /// library's static data, shared by all windows and callers, and exist
 /// whether or not a dispatcher does. The registry owns the sub-frames. The
@@ -95,21 +110,32 @@ public:
   /// window procedure, records the one it replaced, and creates the window's
   /// sub-frame. The window does not become active. 1 when registered; 0, and
   /// nothing changed, for a null viewport, a handle that is not a window, a
-  /// window that is registered already (it keeps its sub-frame and its
-  /// recorded procedure: a host that wants another viewport calls the
-  /// sub-frame's initilize()), and a window that already carries the
-  /// library's procedure without being registered (its own procedure is not
-  /// known, and recording the library's would loop).
+  /// window of another thread than the caller's (its road would run on that
+  /// thread, over the library's unlocked data), a window that is registered
+  /// already (it keeps its sub-frame and its recorded procedure: a host that
+  /// wants another viewport calls the sub-frame's initilize()), and a window
+  /// that already carries the library's procedure without being registered
+  /// (its own procedure is not known, and recording the library's would
+  /// loop). A window that removeWnd() left below the host's later subclass
+  /// is the exception: once that subclass is gone and the library's
+  /// procedure is the current one again, it is registered with the
+  /// procedure recorded before; while the subclass is still there, 0.
   long addWnd(HWND hWnd, YAV::Viewport* viewport);
-  /// Unregisters `hWnd`: puts its recorded procedure back, forgets the window
-  /// as the cached and the active one, removes its entry and then deletes its
-  /// sub-frame (so its UI components no longer find it). Nothing for a
-  /// window that is not registered.
+  /// Unregisters `hWnd`: forgets the window as the cached and the active
+  /// one, takes the library's procedure out, removes the entry and then
+  /// deletes the sub-frame (so its UI components no longer find it). The
+  /// recorded procedure goes back only while the library's procedure is the
+  /// window's current one. When the host subclassed the window after
+  /// addWnd() and its subclass is still installed, that subclass stays, and
+  /// the library's procedure, which it calls, passes every message of the
+  /// window on to the recorded procedure until the window is destroyed or
+  /// registered again: the host may take its subclass out before or after
+  /// this call. Nothing for a window that is not registered.
   void removeWnd(HWND hWnd);
-  /// For every registered window, in handle order: puts its procedure back
-  /// and deletes its sub-frame while its entry still exists (so each UI
-  /// component takes itself out of the list being emptied), then removes the
-  /// entry. A window that a destructor activated meanwhile is no longer the
+  /// For every registered window, in handle order: takes the library's
+  /// procedure out as removeWnd() does and deletes its sub-frame while its
+  /// entry still exists (so each UI component takes itself out of the list
+  /// being emptied), then removes the entry. A window that a destructor activated meanwhile is no longer the
   /// active one once its entry is gone. Afterwards nothing is registered,
   /// cached or active.
   void removeAllWnds();

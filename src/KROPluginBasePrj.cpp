@@ -52,12 +52,14 @@ namespace {
 // the UI components and controllers they own come from plug-in libraries
 // that are gone by then.
 KRO::detail::WindowRegistry viewWindows;
+KRO::detail::WindowRegistry chainedViewWindows;
 
 }  // namespace
 
 namespace KRO::detail {
 
 WindowRegistry& windowRegistry() { return viewWindows; }
+WindowRegistry& chainedWindows() { return chainedViewWindows; }
 
 }  // namespace KRO::detail
 

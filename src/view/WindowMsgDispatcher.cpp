@@ -41,7 +41,7 @@ unsigned registryChanges = 0;
 
 void forgetCache() {
   road.cachedWnd = nullptr;
-  road.cached = WindowRecord{nullptr, nullptr, nullptr};
+  road.cached = WindowRecord{nullptr, nullptr, nullptr, false};
 }
 
 LONG asLong(WNDPROC proc) { return static_cast<LONG>(reinterpret_cast<LONG_PTR>(proc)); }
@@ -52,6 +52,57 @@ WindowRecord* findRecord(HWND hWnd) {
   detail::WindowRegistry& windows = detail::windowRegistry();
   const auto found = windows.find(hWnd);
   return found != windows.end() ? &found->second : nullptr;
+}
+
+LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A window's procedure is read, replaced and called in the character set the
+// window was subclassed in: through the A functions user32 would turn a
+// Unicode window into an ANSI one and every character outside the ANSI code
+// page into '?'.
+WNDPROC installLibraryProc(HWND hWnd, bool unicode) {
+  const LONG library = asLong(&subclassWndProc);
+  return asProc(unicode ? SetWindowLongW(hWnd, GWL_WNDPROC, library) : SetWindowLongA(hWnd, GWL_WNDPROC, library));
+}
+
+LRESULT passOn(WNDPROC previous, bool unicode, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return unicode ? CallWindowProcW(previous, hWnd, message, wParam, lParam)
+                 : CallWindowProcA(previous, hWnd, message, wParam, lParam);
+}
+
+bool libraryProcIsCurrent(const WindowRecord& record) {
+  const LONG current =
+      record.unicode ? GetWindowLongW(record.hWnd, GWL_WNDPROC) : GetWindowLongA(record.hWnd, GWL_WNDPROC);
+  return asProc(current) == &subclassWndProc;
+}
+
+// Takes the library's procedure out of the window's chain, as far as it can:
+// the recorded procedure goes back only while the library's is the current
+// one. Over a subclass that the host installed later it would cut that
+// subclass out, and the host's own restore would then put the library's
+// procedure back on a window it no longer knows; so the library's procedure
+// stays in the chain and passes the window's messages on instead.
+void unhook(const WindowRecord& record) {
+  if (libraryProcIsCurrent(record)) {
+    if (record.unicode)
+      SetWindowLongW(record.hWnd, GWL_WNDPROC, asLong(record.previousProc));
+    else
+      SetWindowLongA(record.hWnd, GWL_WNDPROC, asLong(record.previousProc));
+    return;
+  }
+  detail::chainedWindows()[record.hWnd] = WindowRecord{record.previousProc, record.hWnd, nullptr, record.unicode};
+}
+
+// A message of a window that carries the library's procedure but is not
+// registered: one that was unhooked under a later subclass goes on along its
+// chain (and is forgotten once destroyed); any other gets 0.
+LRESULT passOnUnregistered(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  detail::WindowRegistry& chained = detail::chainedWindows();
+  const auto found = chained.find(hWnd);
+  if (found == chained.end()) return 0;
+  const WindowRecord record = found->second;
+  if (message == WM_NCDESTROY) chained.erase(found);
+  return passOn(record.previousProc, record.unicode, hWnd, message, wParam, lParam);
 }
 
 const char* handlerName(unsigned int message) {
@@ -169,13 +220,15 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
   // Locals, not the cache, from here on: a handler that sends a message to
   // another view window refills the cache with that window's record.
   WNDPROC previous = road.cached.previousProc;
+  bool unicode = road.cached.unicode;
   SubFrame* frame = road.cached.subFrame;
   if (hWnd != road.cachedWnd || frame == nullptr) {
     const WindowRecord* record = findRecord(hWnd);
-    if (record == nullptr) return 0;
+    if (record == nullptr) return passOnUnregistered(hWnd, message, wParam, lParam);
     road.cachedWnd = hWnd;
     road.cached = *record;
     previous = record->previousProc;
+    unicode = record->unicode;
     frame = record->subFrame;
   }
 
@@ -211,11 +264,12 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
       const WindowRecord* record = findRecord(hWnd);
       if (record == nullptr) {
         // No longer a view window: its own procedure, put back already, gets it.
-        const LRESULT result = CallWindowProcA(previous, hWnd, message, wParam, lParam);
+        const LRESULT result = passOn(previous, unicode, hWnd, message, wParam, lParam);
         trace.windowProcedure(result);
         return result;
       }
       previous = record->previousProc;
+      unicode = record->unicode;
       frame = record->subFrame;
       plugin = detail::ViewRoad::pluginOf(*frame);
       pluginWatch.reset();
@@ -237,15 +291,33 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
       return 0;
     }
   }
-  const LRESULT result = CallWindowProcA(previous, hWnd, message, wParam, lParam);
+  const LRESULT result = passOn(previous, unicode, hWnd, message, wParam, lParam);
   trace.windowProcedure(result);
   return result;
 }
 
-// The window procedure of every registered window. Not exported: only
-// addWnd() installs it. It is where the road leaves the operating system's
-// call, so no exception may pass it.
-LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// A registered window that is being destroyed leaves the registry as
+// removeWnd takes a window out, so that no handle of a dead window stays
+// registered or active (Windows hands the handle out again later). Its last
+// message has gone along its road and on to its own procedure first.
+void windowDestroyed(HWND hWnd) noexcept {
+  try {
+    if (findRecord(hWnd) == nullptr) return;
+    if (WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr()) dispatcher->removeWnd(hWnd);
+  } catch (...) {
+    try {
+      char whose[48];
+      std::snprintf(whose, sizeof whose, "view window %p", static_cast<void*>(hWnd));
+      Report::escaped("the removal of a destroyed window", whose);
+    } catch (...) {
+      // No memory even for the report: it is lost.
+    }
+  }
+}
+
+// The road of one message, which no exception leaves: it is logged, and the
+// message is answered 0.
+LRESULT deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   try {
     if (road.observer == nullptr) {
       detail::SilentRoad silent;
@@ -267,6 +339,18 @@ LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
   }
 }
 
+// The window procedure of every registered window. Not exported: only
+// addWnd() installs it. It is where the road leaves the operating system's
+// call, so no exception may pass it.
+LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCDESTROY) {
+    const LRESULT result = deliver(hWnd, message, wParam, lParam);
+    windowDestroyed(hWnd);
+    return result;
+  }
+  return deliver(hWnd, message, wParam, lParam);
+}
+
 }  // namespace
 
 WindowMsgDispatcher::WindowMsgDispatcher() : m_activeWnd(nullptr), m_enabled(true) {}
@@ -280,16 +364,35 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
   if (viewport == nullptr) return 0;
   detail::WindowRegistry& windows = detail::windowRegistry();
   if (windows.count(hWnd) != 0) return 0;
+  // The road of another thread's window would run on that thread, over the
+  // library's unlocked data. (A handle that is no window has no thread.)
+  if (GetWindowThreadProcessId(hWnd, nullptr) != GetCurrentThreadId()) return 0;
   // Everything that can fail for want of memory comes before the window's
   // procedure is replaced.
   auto frame = std::make_unique<SubFrame>(viewport, hWnd);
-  const auto entry = windows.emplace(hWnd, WindowRecord{nullptr, hWnd, nullptr}).first;
-  const WNDPROC previous = asProc(SetWindowLongA(hWnd, GWL_WNDPROC, asLong(&subclassWndProc)));
+  const auto entry = windows.emplace(hWnd, WindowRecord{nullptr, hWnd, nullptr, false}).first;
+  detail::WindowRegistry& chained = detail::chainedWindows();
+  const auto link = chained.find(hWnd);
+  if (link != chained.end()) {
+    // Still in the chain, below the subclass that kept it there. It serves
+    // again once that subclass is gone; installed over it, it would call
+    // itself through it.
+    if (!libraryProcIsCurrent(link->second)) {
+      windows.erase(entry);
+      return 0;
+    }
+    entry->second = WindowRecord{link->second.previousProc, hWnd, frame.release(), link->second.unicode};
+    chained.erase(link);
+    ++registryChanges;
+    return 1;
+  }
+  const bool unicode = IsWindowUnicode(hWnd) != FALSE;
+  const WNDPROC previous = installLibraryProc(hWnd, unicode);
   if (previous == nullptr || previous == &subclassWndProc) {
     windows.erase(entry);
     return 0;
   }
-  entry->second = WindowRecord{previous, hWnd, frame.release()};
+  entry->second = WindowRecord{previous, hWnd, frame.release(), unicode};
   ++registryChanges;
   return 1;
 }
@@ -301,7 +404,7 @@ void WindowMsgDispatcher::removeWnd(HWND hWnd) {
   const WindowRecord record = found->second;
   if (road.cachedWnd == hWnd) forgetCache();
   if (m_activeWnd == hWnd) m_activeWnd = nullptr;
-  SetWindowLongA(hWnd, GWL_WNDPROC, asLong(record.previousProc));
+  unhook(record);
   windows.erase(found);
   ++registryChanges;
   // A sub-frame whose destructor runs already (removeAllWnds deletes it
@@ -324,7 +427,7 @@ void WindowMsgDispatcher::removeAllWnds() {
       // Destructors that run meanwhile must not see a window that is going
       // as the active one.
       if (m_activeWnd == record.hWnd) m_activeWnd = nullptr;
-      SetWindowLongA(record.hWnd, GWL_WNDPROC, asLong(record.previousProc));
+      unhook(record);
       delete record.subFrame;
       const auto entry = windows.find(record.hWnd);
       if (entry != windows.end() && entry->second.subFrame == record.subFrame) windows.erase(entry);

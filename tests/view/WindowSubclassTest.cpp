@@ -1,0 +1,235 @@
+// Windows that go their own way while they are registered: destroyed,
+// owned by another thread, subclassed again by the host, or Unicode.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "KROPlatform.h"
+#include "ViewFixture.h"
+
+namespace {
+
+using KRO::WindowMsgDispatcher;
+using KROTest::ScriptedPlugin;
+using KROTest::ScriptedUI;
+using KROTest::takeViewEvents;
+using KROTest::TestScene;
+using KROTest::TestWindow;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+using WindowSubclassTest = KROTest::ViewTest;
+
+LONG asLong(WNDPROC proc) { return static_cast<LONG>(reinterpret_cast<LONG_PTR>(proc)); }
+
+WNDPROC procedureOf(HWND hWnd) { return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(GetWindowLongA(hWnd, GWL_WNDPROC))); }
+
+// Destroyed while registered: the window leaves the registry at WM_NCDESTROY
+// as removeWnd would take it out, and stops being the active view, so that
+// executePluginFunc runs a command directly instead of in a dead view.
+TEST_F(WindowSubclassTest, AWindowDestroyedWhileRegisteredIsUnregisteredAndNoLongerActive) {
+  const struct Case {
+    const char* name;
+    bool close;  // WM_CLOSE reaching DefWindowProcA, else DestroyWindow
+  } cases[] = {{"DestroyWindow", false}, {"WM_CLOSE to DefWindowProcA", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPlugin plugin("P");
+    auto view = std::make_unique<TestWindow>(640, 480, /*passToDefault=*/true);
+    const HWND hWndView = view->handle();
+    TestScene viewScene(hWndView);
+    ASSERT_EQ(dispatcher->addWnd(hWndView, &viewScene.viewport), 1);
+    ASSERT_EQ(dispatcher->setActiveWnd(hWndView), 1);
+    dispatcher->getSubFrame(hWndView)->setActiveFunctionPlugin(&plugin);
+    new ScriptedUI(hWndView, "A");
+    takeViewEvents();
+
+    if (c.close)
+      SendMessageA(hWndView, WM_CLOSE, 0, 0);
+    else
+      DestroyWindow(hWndView);
+    ASSERT_FALSE(IsWindow(hWndView));
+    EXPECT_EQ(dispatcher->getSubFrame(hWndView), nullptr);
+    EXPECT_EQ(dispatcher->getActiveWnd(), nullptr);
+    EXPECT_EQ(view->count(WM_NCDESTROY), 1);  // the window's own procedure still had it
+    const std::vector<std::string> events = takeViewEvents();
+    EXPECT_THAT(events, Contains("A _OnMessage 130 0 0"));  // the road took WM_NCDESTROY as any message
+    EXPECT_EQ(events.back(), "A deleted");
+    EXPECT_EQ(dispatcher->getActiveSubFrame(), nullptr);  // so commands run directly
+    EXPECT_EQ(dispatcher->addWnd(hWndView, &viewScene.viewport), 0);   // a dead handle is refused again
+  }
+}
+
+// A host that registers its view while handling the view's WM_CREATE, and
+// then fails the creation.
+struct FailingCreation {
+  static WindowMsgDispatcher* dispatcher;
+  static YAV::Viewport* viewport;
+  static HWND registered;
+
+  static LRESULT CALLBACK procedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) {
+      if (dispatcher->addWnd(hWnd, viewport) == 1) registered = hWnd;
+      return -1;
+    }
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+  }
+
+  static const char* windowClass() {
+    static const char* name = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = &procedure;
+      wc.lpszClassName = "KROFailingCreation";
+      RegisterClassA(&wc);
+      return "KROFailingCreation";
+    }();
+    return name;
+  }
+};
+WindowMsgDispatcher* FailingCreation::dispatcher = nullptr;
+YAV::Viewport* FailingCreation::viewport = nullptr;
+HWND FailingCreation::registered = nullptr;
+
+TEST_F(WindowSubclassTest, AViewRegisteredInItsOwnFailedCreationDoesNotStayRegistered) {
+  FailingCreation::dispatcher = dispatcher.get();
+  FailingCreation::viewport = &scene.viewport;
+  FailingCreation::registered = nullptr;
+  EXPECT_EQ(CreateWindowExA(0, FailingCreation::windowClass(), "view", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                            nullptr, nullptr, nullptr),
+            nullptr);
+  ASSERT_NE(FailingCreation::registered, nullptr);
+  EXPECT_EQ(dispatcher->getSubFrame(FailingCreation::registered), nullptr);
+  EXPECT_EQ(dispatcher->setActiveWnd(FailingCreation::registered), 0);
+}
+
+// The road would run on the other thread, over the library's unlocked data.
+TEST_F(WindowSubclassTest, AddWndRefusesAWindowOfAnotherThread) {
+  std::promise<HWND> created;
+  std::promise<void> checked;
+  std::thread owner([&] {
+    TestWindow foreign;  // created, and on Windows destroyed, by its own thread
+    created.set_value(foreign.handle());
+    checked.get_future().wait();
+  });
+  const HWND foreign = created.get_future().get();
+  ASSERT_NE(foreign, nullptr);
+  EXPECT_NE(GetWindowThreadProcessId(foreign, nullptr), GetCurrentThreadId());
+  EXPECT_EQ(GetWindowThreadProcessId(hWnd(), nullptr), GetCurrentThreadId());
+  EXPECT_EQ(dispatcher->addWnd(foreign, &scene.viewport), 0);
+  EXPECT_EQ(dispatcher->getSubFrame(foreign), nullptr);
+  EXPECT_EQ(procedureOf(foreign), TestWindow::ownProcedure());
+  dispatcher->removeWnd(foreign);  // taken out again, should it have been taken
+  checked.set_value();
+  owner.join();
+}
+
+// The host subclasses its view after addWnd: its procedure calls the one it
+// replaced, the library's.
+struct HostSubclass {
+  static WNDPROC replaced;
+  static int seen;
+
+  static LRESULT CALLBACK procedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    ++seen;
+    return CallWindowProcA(replaced, hWnd, message, wParam, lParam);
+  }
+  static void install(HWND hWnd) {
+    seen = 0;
+    replaced = reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(SetWindowLongA(hWnd, GWL_WNDPROC, asLong(&procedure))));
+  }
+  static void restore(HWND hWnd) { SetWindowLongA(hWnd, GWL_WNDPROC, asLong(replaced)); }
+};
+WNDPROC HostSubclass::replaced = nullptr;
+int HostSubclass::seen = 0;
+
+// Whichever the host undoes first, its subclass or the registration, every
+// message reaches the window's own procedure exactly once, the host's
+// subclass sees each while it is installed, and the window can be
+// registered again and be given back its own procedure.
+TEST_F(WindowSubclassTest, AHostSubclassInstalledAfterAddWndMayBeUndoneInEitherOrder) {
+  const struct Case {
+    const char* name;
+    bool hostFirst;   // the host takes its subclass out before the window is unregistered
+    bool removeAll;   // unregistered by removeAllWnds, else by removeWnd
+  } cases[] = {{"host first", true, false}, {"removeWnd first", false, false}, {"removeAllWnds first", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWindow view;
+    TestScene viewScene(view.handle());
+    ASSERT_EQ(dispatcher->addWnd(view.handle(), &viewScene.viewport), 1);
+    HostSubclass::install(view.handle());
+    new ScriptedUI(view.handle(), "A");
+    takeViewEvents();
+
+    if (c.hostFirst) HostSubclass::restore(view.handle());
+    if (c.removeAll)
+      dispatcher->removeAllWnds();
+    else
+      dispatcher->removeWnd(view.handle());
+    EXPECT_THAT(takeViewEvents(), ElementsAre("A deleted"));
+    EXPECT_EQ(SendMessageA(view.handle(), WM_USER + 1, 5, 6), TestWindow::kAnswer);
+    EXPECT_EQ(HostSubclass::seen, c.hostFirst ? 0 : 1);
+    if (!c.hostFirst) HostSubclass::restore(view.handle());
+    EXPECT_EQ(SendMessageA(view.handle(), WM_USER + 2, 5, 6), TestWindow::kAnswer);
+    EXPECT_EQ(view.count(WM_USER + 1), 1);
+    EXPECT_EQ(view.count(WM_USER + 2), 1);
+    EXPECT_EQ(HostSubclass::seen, c.hostFirst ? 0 : 1);
+
+    ASSERT_EQ(dispatcher->addWnd(view.handle(), &viewScene.viewport), 1);
+    new ScriptedUI(view.handle(), "B");
+    EXPECT_EQ(SendMessageA(view.handle(), WM_USER + 3, 5, 6), TestWindow::kAnswer);
+    EXPECT_EQ(view.count(WM_USER + 3), 1);
+    dispatcher->removeWnd(view.handle());
+    EXPECT_THAT(takeViewEvents(), ElementsAre("B _OnMessage 1027 5 6", "B deleted"));
+    EXPECT_EQ(procedureOf(view.handle()), TestWindow::ownProcedure());
+  }
+}
+
+// A procedure written for Unicode messages, as every window made with the W
+// functions has: it keeps the characters it is sent.
+struct UnicodeProcedure {
+  static std::vector<WPARAM> characters;
+
+  static LRESULT CALLBACK procedure(HWND, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_CHAR) characters.push_back(wParam);
+    return TestWindow::kAnswer;
+  }
+};
+std::vector<WPARAM> UnicodeProcedure::characters;
+
+// While registered, a Unicode window stays Unicode and its characters reach
+// its procedure and the road intact; an ANSI window stays ANSI.
+TEST_F(WindowSubclassTest, AUnicodeWindowKeepsItsCharactersWhileRegistered) {
+  constexpr WPARAM kHangulHan = 0xD55C;  // U+D55C, outside every ANSI code page the library meets
+  TestWindow view;
+  TestScene viewScene(view.handle());
+  SetWindowLongW(view.handle(), GWL_WNDPROC, asLong(&UnicodeProcedure::procedure));
+  ASSERT_TRUE(IsWindowUnicode(view.handle()));
+  UnicodeProcedure::characters.clear();
+
+  ASSERT_EQ(dispatcher->addWnd(view.handle(), &viewScene.viewport), 1);
+  EXPECT_TRUE(IsWindowUnicode(view.handle()));
+  new ScriptedUI(view.handle(), "A");
+  takeViewEvents();
+  EXPECT_EQ(SendMessageW(view.handle(), WM_CHAR, kHangulHan, 1), TestWindow::kAnswer);
+  EXPECT_THAT(UnicodeProcedure::characters, ElementsAre(kHangulHan));
+  EXPECT_THAT(takeViewEvents(), ElementsAre("A _OnMessage 258 54620 1"));
+
+  dispatcher->removeWnd(view.handle());
+  EXPECT_TRUE(IsWindowUnicode(view.handle()));
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(GetWindowLongW(view.handle(), GWL_WNDPROC))),
+            &UnicodeProcedure::procedure);
+  SetWindowLongA(view.handle(), GWL_WNDPROC, asLong(TestWindow::ownProcedure()));
+
+  // The fixture's window is an ANSI one.
+  EXPECT_FALSE(IsWindowUnicode(hWnd()));
+  window.clear();
+  EXPECT_EQ(send(WM_CHAR, 'x', 1), TestWindow::kAnswer);
+  ASSERT_EQ(window.count(WM_CHAR), 1);
+  EXPECT_EQ(window.deliveries()[0].wParam, WPARAM{'x'});
+}
+
+}  // namespace
