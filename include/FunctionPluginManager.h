@@ -24,7 +24,14 @@ namespace KRO {
 /// constructor, the destructor and every operation except the iterator and
 /// the instance accessors run under the library's module state, which is
 /// restored on every exit, exceptions included. Exceptions that plugins throw
-/// (from registerFunctions() or executeFunction()) pass to the caller.
+/// (from registerFunctions() or executeFunction()) pass to the caller: the
+/// registry stops none. On Windows no C++ exception may leave a window
+/// procedure (user32's frames lie between it and the SendMessage or
+/// DispatchMessage that called it, and the process ends there), so a host
+/// that calls addFunctionPlugin() or executePluginFunc() inside a window
+/// procedure (a WM_COMMAND handler, the typical place of a menu command)
+/// catches there. A call from a UI component's, a controller's or a plugin's
+/// handler inside a view's road needs nothing: the road stops and logs it.
 /// GUI thread only.
 class KRO_EXPORT FunctionPluginManager : public YAV::Singleton<FunctionPluginManager> {
 public:
@@ -64,7 +71,10 @@ public:
   /// executeFunction() runs with the item's name and the two numbers. Without
   /// one (no active view, or no WindowMsgDispatcher), executeFunction() is
   /// called directly. 1 when a plugin is stored under `handle`, whatever the
-  /// plugin did; else 0 and nothing runs.
+  /// plugin did; else 0 and nothing runs. An exception that leaves
+  /// executeFunction() leaves this call (see above); through a view, the
+  /// plugin is that view's active plugin in the user edit state by then.
+  /// Those of begin() and end() are logged by the sub-frame.
   long executePluginFunc(const std::string& handle, unsigned itemId, unsigned wParam, long lParam);
   /// The handle form with `plugin`'s handle, so the plugin that runs is the
   /// one stored under that handle; 0 for null.

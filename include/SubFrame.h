@@ -90,7 +90,10 @@ constexpr unsigned int FRAME_STATE_NO_ITEM = 0xFFFFFFFFu;
 /// component's handler or hook, a factory or a plugin's begin() or end() is
 /// written to the host's log and counts as the base class's answer (0 for a
 /// UI component); it does not leave the sub-frame. Exceptions of a plugin's
-/// executeFunction() pass to the caller. That code may even delete the
+/// executeFunction() pass to the caller of the operation that ran it
+/// (setFrameState() with execute 1, beginEdit(), beginInteract(),
+/// endUserAction(), initilize()); on Windows none may leave a window
+/// procedure, see FunctionPluginManager. That code may even delete the
 /// sub-frame (remove its window): the operation then ends at once and
 /// touches the sub-frame no more.
 ///
