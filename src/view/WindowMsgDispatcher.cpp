@@ -81,16 +81,22 @@ bool libraryProcIsCurrent(const WindowRecord& record) {
 // one. Over a subclass that the host installed later it would cut that
 // subclass out, and the host's own restore would then put the library's
 // procedure back on a window it no longer knows; so the library's procedure
-// stays in the chain and passes the window's messages on instead.
-void unhook(const WindowRecord& record) {
-  if (libraryProcIsCurrent(record)) {
-    if (record.unicode)
-      SetWindowLongW(record.hWnd, GWL_WNDPROC, asLong(record.previousProc));
-    else
-      SetWindowLongA(record.hWnd, GWL_WNDPROC, asLong(record.previousProc));
-    return;
+// stays in the chain and passes the window's messages on instead. Without
+// memory for that record the recorded procedure goes back all the same: the
+// window's own procedure keeps working, the later subclass is cut out.
+void unhook(const WindowRecord& record) noexcept {
+  if (!libraryProcIsCurrent(record)) {
+    try {
+      detail::chainedWindows()[record.hWnd] = WindowRecord{record.previousProc, record.hWnd, nullptr, record.unicode};
+      return;
+    } catch (...) {
+      // No memory for the record: put back below.
+    }
   }
-  detail::chainedWindows()[record.hWnd] = WindowRecord{record.previousProc, record.hWnd, nullptr, record.unicode};
+  if (record.unicode)
+    SetWindowLongW(record.hWnd, GWL_WNDPROC, asLong(record.previousProc));
+  else
+    SetWindowLongA(record.hWnd, GWL_WNDPROC, asLong(record.previousProc));
 }
 
 // A message of a window that carries the library's procedure but is not
@@ -301,18 +307,8 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
 // registered or active (Windows hands the handle out again later). Its last
 // message has gone along its road and on to its own procedure first.
 void windowDestroyed(HWND hWnd) noexcept {
-  try {
-    if (findRecord(hWnd) == nullptr) return;
-    if (WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr()) dispatcher->removeWnd(hWnd);
-  } catch (...) {
-    try {
-      char whose[48];
-      std::snprintf(whose, sizeof whose, "view window %p", static_cast<void*>(hWnd));
-      Report::escaped("the removal of a destroyed window", whose);
-    } catch (...) {
-      // No memory even for the report: it is lost.
-    }
-  }
+  if (findRecord(hWnd) == nullptr) return;
+  if (WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr()) dispatcher->removeWnd(hWnd);
 }
 
 // The road of one message, which no exception leaves: it is logged, and the
