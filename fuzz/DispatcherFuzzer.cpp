@@ -53,12 +53,25 @@ using KRO::SubFrame;
 using KRO::WindowMsgDispatcher;
 using KRO::_KRO_FRAME_STATE_INFO;
 
+// With KRO_FUZZ_TRACE naming a file, every operation and every promise
+// checked is written there, one line each: two builds that write the same
+// trace for an input run it the same way.
+std::FILE* traceFile() {
+  static std::FILE* const file = [] {
+    const char* path = std::getenv("KRO_FUZZ_TRACE");
+    return path != nullptr && *path != '\0' ? std::fopen(path, "a") : nullptr;
+  }();
+  return file;
+}
+
 [[noreturn]] void broken(const char* promise, const std::string& detail) {
+  if (std::FILE* trace = traceFile()) std::fflush(trace);
   std::fprintf(stderr, "broken promise: %s%s%s\n", promise, detail.empty() ? "" : ": ", detail.c_str());
   std::abort();
 }
 
 void require(bool holds, const char* promise, const std::string& detail = std::string()) {
+  if (std::FILE* trace = traceFile()) std::fprintf(trace, "check %s\n", promise);
   if (!holds) broken(promise, detail);
 }
 
@@ -1204,7 +1217,9 @@ enum Op : std::uint8_t {
 };
 
 void World::runOp(Reader& in) {
-  switch (static_cast<Op>(in.byte() % kOpCount)) {
+  const auto op = static_cast<Op>(in.byte() % kOpCount);
+  if (std::FILE* trace = traceFile()) std::fprintf(trace, "op %d at depth %d\n", static_cast<int>(op), m_depth);
+  switch (op) {
     case kAddWnd: return opAddWnd(in);
     case kRemoveWnd: return opRemoveWnd(in);
     case kRemoveAllWnds: return opRemoveAllWnds();
@@ -2423,8 +2438,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader input(data, size);
-  World world(input);
-  world.run();
+  std::FILE* const trace = traceFile();
+  if (trace != nullptr) std::fprintf(trace, "input of %zu bytes\n", size);
+  {
+    Reader input(data, size);
+    World world(input);
+    world.run();
+  }
+  if (trace != nullptr) std::fflush(trace);
   return 0;
 }
