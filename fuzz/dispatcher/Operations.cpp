@@ -9,6 +9,8 @@
 
 namespace KROFuzz {
 
+// The order is the meaning of an operation's byte code: the committed
+// corpus relies on it.
 enum Op : std::uint8_t {
   kAddWnd,
   kRemoveWnd,

@@ -18,6 +18,9 @@
 
 namespace KROFuzz {
 
+// The scene of one view window, with the four viewports the input may
+// register the window with: whole, without a target, without a camera, and
+// rendering into another window.
 struct Scene {
   explicit Scene(HWND hWnd, HWND otherWnd)
       : target(hWnd),
@@ -49,13 +52,13 @@ struct Step {
   KRO::ViewRoadStep step{};
 };
 
+// The plugin function that ran last, as executeFunction was given it.
 struct Exec {
   const FunctionPluginBase* plugin = nullptr;
   std::string name;
   unsigned wParam = 0;
   long lParam = 0;
 };
-
 
 class World {
 public:
