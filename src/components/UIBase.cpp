@@ -2,7 +2,7 @@
 
 #include "SubFrame.h"
 #include "WindowMsgDispatcher.h"
-#include "view/ViewRoad.h"
+#include "core/PluginCall.h"
 
 namespace KRO {
 namespace {
@@ -26,7 +26,7 @@ CUIBase& CUIBase::operator=(const CUIBase& other) = default;
 CUIBase::~CUIBase() {
   m_uiText = "";
   if (SubFrame* frame = subFrameOf(m_hWnd)) frame->RemoveUIBase(this);
-  detail::ViewRoad::componentGone(*this, m_hWnd);
+  detail::componentGone(*this, m_hWnd);
 }
 
 long CUIBase::onLButtonDown(unsigned int, long) { return 0; }

@@ -2,15 +2,12 @@
 
 #include "Afx.h"
 #include "KROMessages.h"
-#include "KROPluginBasePrj.h"
-#include "KROReport.h"
-#include "KROTexts.h"
 #include "PluginBase.h"
 #include "SubFrame.h"
 #include "WindowMsgDispatcher.h"
-
-template <>
-KRO::FunctionPluginManager* YAV::Singleton<KRO::FunctionPluginManager>::ms_Singleton = nullptr;
+#include "core/PluginCall.h"
+#include "core/State.h"
+#include "core/Texts.h"
 
 namespace KRO {
 
@@ -26,7 +23,7 @@ int FunctionPluginManager::addFunctionPlugin(FunctionPluginBase* plugin) {
   if (plugin == nullptr) return 0;
   const std::string handle = plugin->getHandle();
   if (handle != Text::kLoginPluginHandle)
-    Report::broadcast(MSG_FUNCTION_PLUGIN_ADDED, reinterpret_cast<WPARAM>(&handle), 0);
+    detail::broadcast(MSG_FUNCTION_PLUGIN_ADDED, reinterpret_cast<WPARAM>(&handle), 0);
   plugin->registerFunctions();
   // Stored under the handle as it reads now: registerFunctions() may set it.
   m_pluginMap[plugin->getHandle()] = plugin;
