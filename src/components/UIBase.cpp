@@ -46,7 +46,6 @@ long CUIBase::_OnMessage(unsigned int message, unsigned int wParam, long lParam)
   switch (message) {
     case WM_KEYDOWN: return onKeyDown(wParam, lParam);
     case WM_COMMAND: return onCommond(wParam, lParam);
-    case WM_MOUSEMOVE: return onMouseMove(wParam, lParam);
     case WM_LBUTTONDOWN: return onLButtonDown(wParam, lParam);
     case WM_LBUTTONUP: return onLButtonUp(wParam, lParam);
     case WM_LBUTTONDBLCLK: return onLButtonDblClk(wParam, lParam);
