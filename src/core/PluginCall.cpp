@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "KROKernel.h"
-#include "Object.h"
 #include "core/Report.h"
 
 namespace KRO::detail {
@@ -24,13 +23,12 @@ std::string Callee::name() const {
   if (m_describe != nullptr) return m_describe(m_context);
   std::string whose;
   if (m_kind != nullptr) whose = m_kind;
-  if (m_object != nullptr) {
+  if (m_objectName != nullptr) {
     if (!m_watch.alive()) {
       whose += " that deleted itself meanwhile";
     } else {
-      const std::string& className = m_object->getClassName();
       whose += ' ';
-      whose += className.empty() ? m_object->getHandle() : className;
+      whose += m_objectName(m_context);
     }
   } else if (m_name != nullptr) {
     if (m_kind != nullptr) whose += ' ';

@@ -103,24 +103,25 @@ inline constexpr char kFunctionPlugin[] = "function plugin";
 /// are put together only when there is something to report.
 class Callee {
 public:
-  /// `what` of the plug-in object `object`, a `kind` ("UI component"),
-  /// named by its class name, or by its handle when it has no class name.
-  /// The object is watched for the length of the call: one that the call
-  /// deleted is not read, the report says so instead.
-  Callee(const char* what, const char* kind, const Object& object) noexcept
-      : m_what(what), m_kind(kind), m_name(nullptr), m_describe(nullptr), m_context(nullptr), m_object(&object),
-        m_watch(object) {}
+  /// `what` of the plug-in object `object` (an Object), a `kind` ("UI
+  /// component"), named by its class name, or by its handle when it has no
+  /// class name. The object is watched for the length of the call: one that
+  /// the call deleted is not read, the report says so instead.
+  template <typename T>
+  Callee(const char* what, const char* kind, const T& object) noexcept
+      : m_what(what), m_kind(kind), m_name(nullptr), m_describe(nullptr), m_context(&object),
+        m_objectName(&objectName<T>), m_watch(object) {}
   /// `what` of `name` ("dllStartPlugin" of a library's path), or of
   /// "<kind> <name>" with a `kind`. `name` must outlive the call.
   Callee(const char* what, const std::string& name, const char* kind = nullptr) noexcept
-      : m_what(what), m_kind(kind), m_name(&name), m_describe(nullptr), m_context(nullptr), m_object(nullptr),
+      : m_what(what), m_kind(kind), m_name(&name), m_describe(nullptr), m_context(nullptr), m_objectName(nullptr),
         m_watch(nullptr, Watch::Role::Watching) {}
   /// Named by `describe(context)`, which writes "<what> of <whose>" and is
   /// called only for a report: for callees whose name is formatted.
   using Describe = std::string (*)(const void* context);
   Callee(Describe describe, const void* context) noexcept
       : m_what(nullptr), m_kind(nullptr), m_name(nullptr), m_describe(describe), m_context(context),
-        m_object(nullptr), m_watch(nullptr, Watch::Role::Watching) {}
+        m_objectName(nullptr), m_watch(nullptr, Watch::Role::Watching) {}
 
   Callee(const Callee&) = delete;  // holds a link of the watch stack
   Callee& operator=(const Callee&) = delete;
@@ -135,13 +136,22 @@ public:
 private:
   std::string name() const;
 
+  // Instantiated where the object's class is complete, so that this layer,
+  // below the object model, names an object without including it.
+  template <typename T>
+  static std::string objectName(const void* object) {
+    const T& who = *static_cast<const T*>(object);
+    const std::string& className = who.getClassName();
+    return className.empty() ? who.getHandle() : className;
+  }
+
   const char* m_what;
   const char* m_kind;
   const std::string* m_name;
   Describe m_describe;
-  const void* m_context;
-  const Object* m_object;
-  Watch m_watch;  // of m_object; for the other callees a mark of nothing
+  const void* m_context;  // the object, or what `m_describe` reads
+  std::string (*m_objectName)(const void* object);
+  Watch m_watch;  // of the object; for the other callees a mark of nothing
 };
 
 /// Which exceptions callPlugin() stops.
