@@ -1,21 +1,11 @@
 #include "UIBase.h"
 
-#include "SubFrame.h"
-#include "WindowMsgDispatcher.h"
-#include "core/PluginCall.h"
+#include "core/ViewLink.h"
 
 namespace KRO {
-namespace {
-
-SubFrame* subFrameOf(HWND hWnd) {
-  WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr();
-  return dispatcher != nullptr ? dispatcher->getSubFrame(hWnd) : nullptr;
-}
-
-}  // namespace
 
 CUIBase::CUIBase(HWND hWnd) : Object(), m_uiText(""), m_hWnd(nullptr) {
-  if (SubFrame* frame = subFrameOf(hWnd)) frame->AddUIBase(this);
+  detail::componentCreated(*this, hWnd);
   m_hWnd = hWnd;
 }
 
@@ -25,7 +15,6 @@ CUIBase& CUIBase::operator=(const CUIBase& other) = default;
 
 CUIBase::~CUIBase() {
   m_uiText = "";
-  if (SubFrame* frame = subFrameOf(m_hWnd)) frame->RemoveUIBase(this);
   detail::componentGone(*this, m_hWnd);
 }
 

@@ -24,7 +24,6 @@
 
 namespace KRO {
 
-class CUIBase;
 class Object;
 
 namespace detail {
@@ -200,13 +199,6 @@ void broadcast(const std::string& name, WPARAM wParam, LPARAM lParam) noexcept;
 /// above ("a listener of message 0x<id>"). Allocates nothing unless a
 /// listener throws.
 void broadcast(long id, WPARAM wParam, LPARAM lParam) noexcept;
-
-/// The view's side of a UI component's end, for the component, which does
-/// not reach into the view: `ui`, which is being destroyed, leaves the list
-/// of every sub-frame of `hWnd` whose destructor runs (while its window is
-/// removed a sub-frame is no longer registered, and the dispatcher does not
-/// find it for the component). Defined with the sub-frame.
-void componentGone(const CUIBase& ui, HWND hWnd) noexcept;
 
 }  // namespace detail
 }  // namespace KRO

@@ -11,11 +11,11 @@
 #include "Afx.h"
 #include "KROWin32.h"
 #include "PluginBase.h"
-#include "WindowMsgDispatcher.h"
 
 namespace KRO {
 
 class SubFrame;
+struct ViewRoadStep;
 
 namespace detail {
 
@@ -35,7 +35,7 @@ struct RoadState {
   HWND cachedWnd;        ///< the window handled last; null: none
   WindowRecord cached;   ///< a copy of its record; only previousProc and subFrame are read
   KRO_WORK_CONTEXT context;
-  ViewRoadObserver observer;
+  void (*observer)(const ViewRoadStep& step, void* context);  ///< a ViewRoadObserver
   void* observerContext;
 };
 

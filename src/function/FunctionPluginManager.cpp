@@ -3,11 +3,10 @@
 #include "Afx.h"
 #include "KROMessages.h"
 #include "PluginBase.h"
-#include "SubFrame.h"
-#include "WindowMsgDispatcher.h"
 #include "core/PluginCall.h"
 #include "core/State.h"
 #include "core/Texts.h"
+#include "core/ViewLink.h"
 
 namespace KRO {
 
@@ -61,17 +60,7 @@ long FunctionPluginManager::executePluginFunc(const std::string& handle, unsigne
   FunctionPluginBase* plugin = getFunctionPlugin(handle);
   if (plugin == nullptr) return 0;
   // A host without a dispatcher has no view that could be active.
-  WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr();
-  SubFrame* frame = dispatcher != nullptr ? dispatcher->getActiveSubFrame() : nullptr;
-  if (frame != nullptr) {
-    _KRO_FRAME_STATE_INFO info;
-    info.plugin = plugin;
-    info.itemId = itemId;
-    info.wParam = wParam;
-    info.lParam = lParam;
-    frame->setEditStatePluginInfo(&info);
-    frame->setFrameState(FRAME_STATE_EDIT, /*execute=*/1);
-  } else {
+  if (!detail::executeInActiveView(*plugin, itemId, wParam, lParam)) {
     const std::string name = plugin->getItemName(itemId);
     plugin->executeFunction(name, wParam, lParam);
   }

@@ -8,6 +8,8 @@
 #include "PluginBase.h"
 #include "UIBase.h"
 #include "ViewRoad.h"
+#include "WindowMsgDispatcher.h"
+#include "core/ViewLink.h"
 #include "YAVScene.h"
 
 namespace KRO {
@@ -23,6 +25,11 @@ using detail::Watch;
 // yet a component that a destructor deletes meanwhile must still leave its
 // list; and while removeAllWnds deletes one that is still registered, a
 // removeWnd from a destructor must not delete it again (Watch::ending).
+SubFrame* subFrameOf(HWND hWnd) {
+  WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr();
+  return dispatcher != nullptr ? dispatcher->getSubFrame(hWnd) : nullptr;
+}
+
 template <typename Visit>
 void forEachDyingFrame(Visit&& visit) noexcept {
   Watch::forEachEnding([&visit](Object& object) {
@@ -73,10 +80,29 @@ SubFrame::~SubFrame() {
   clearStateStack();
 }
 
-void detail::componentGone(const CUIBase& ui, HWND hWnd) noexcept {
+void detail::componentCreated(CUIBase& ui, HWND hWnd) {
+  if (SubFrame* frame = subFrameOf(hWnd)) frame->AddUIBase(&ui);
+}
+
+void detail::componentGone(CUIBase& ui, HWND hWnd) noexcept {
+  if (SubFrame* frame = subFrameOf(hWnd)) frame->RemoveUIBase(&ui);
   forEachDyingFrame([&ui, hWnd](SubFrame& frame) {
-    if (frame.getParentWnd() == hWnd) frame.RemoveUIBase(const_cast<CUIBase*>(&ui));
+    if (frame.getParentWnd() == hWnd) frame.RemoveUIBase(&ui);
   });
+}
+
+bool detail::executeInActiveView(FunctionPluginBase& plugin, unsigned itemId, unsigned wParam, long lParam) {
+  WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr();
+  SubFrame* frame = dispatcher != nullptr ? dispatcher->getActiveSubFrame() : nullptr;
+  if (frame == nullptr) return false;
+  _KRO_FRAME_STATE_INFO info;
+  info.plugin = &plugin;
+  info.itemId = itemId;
+  info.wParam = wParam;
+  info.lParam = lParam;
+  frame->setEditStatePluginInfo(&info);
+  frame->setFrameState(FRAME_STATE_EDIT, /*execute=*/1);
+  return true;
 }
 
 long SubFrame::initilize(YAV::Viewport* viewport, const std::string& name, const std::string& description,
