@@ -4,15 +4,16 @@
 // throw, and how it learns what they deleted.
 //
 // The invariant. Plug-in code (an entry point, a virtual of a plug-in object,
-// a bus listener, a window procedure, the road observer) may call back into
-// the library and delete whatever it reaches, the object called included.
-// Across such a call the library therefore
-//   - holds no iterator, element reference or copy of a record that it uses
+// a bus listener, a window's previous procedure, the road observer) may call
+// back into the library and delete whatever it reaches, the object called
+// included. Across such a call the library therefore
+//   - holds no iterator, element reference or copied record that it uses
 //     afterwards without looking it up again;
-//   - reads an object after the call only while a Watch of it is alive;
-//   - lets no exception pass its boundary unless the class's contract says
-//     it passes: callPlugin() stops it and logs it, in one form, "<what> of
-//     <whose> threw...".
+//   - after the call, reads an object only while a Watch of it is alive, and
+//     looks a window's record up again once a Watch of the registry ended;
+//   - lets no exception pass its boundary unless the operation's contract
+//     says it passes: callPlugin() stops it and logs it, in one form,
+//     "<what> of <whose> threw...".
 
 #include <string>
 #include <type_traits>
