@@ -15,31 +15,27 @@ void Watch::gone(const void* thing) noexcept {
 
 bool Watch::ending(const void* thing) noexcept {
   for (const Watch* mark = innermost(); mark != nullptr; mark = mark->m_outer)
-    if (mark->m_role == Role::Ending && mark->m_thing == thing) return true;
+    if (mark->m_role != Role::Watching && mark->m_thing == thing) return true;
   return false;
 }
 
-std::string Callee::name() const {
-  if (m_describe != nullptr) return m_describe(m_context);
-  std::string whose;
-  if (m_kind != nullptr) whose = m_kind;
-  if (m_objectName != nullptr) {
-    if (!m_watch.alive()) {
-      whose += " that deleted itself meanwhile";
-    } else {
-      whose += ' ';
-      whose += m_objectName(m_context);
-    }
-  } else if (m_name != nullptr) {
-    if (m_kind != nullptr) whose += ' ';
-    whose += *m_name;
-  }
-  return std::string(m_what) + " of " + whose;
+namespace {
+
+std::string nameOf(const char* what, const char* kind, const void* whose, Callee::Describe name, const Watch* watch) {
+  if (what == nullptr) return name(whose);
+  std::string text = std::string(what) + " of ";
+  if (kind != nullptr) text += kind;
+  if (watch != nullptr && !watch->alive()) return text + " that deleted itself meanwhile";
+  if (kind != nullptr) text += ' ';
+  text += name != nullptr ? name(whose) : *static_cast<const std::string*>(whose);
+  return text;
 }
 
-void Callee::escaped() const noexcept {
+}  // namespace
+
+void Callee::report(const char* what, const char* kind, const void* whose, Describe name, const Watch* watch) noexcept {
   try {
-    const std::string context = name();
+    const std::string context = nameOf(what, kind, whose, name, watch);
     try {
       throw;
     } catch (const std::exception& failure) {

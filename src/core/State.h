@@ -48,12 +48,15 @@ struct State {
   Watch* innermostWatch;        ///< the top of the watch stack (src/core/PluginCall.h)
   std::uint64_t treeEdits;      ///< every edit of any function item tree (src/function/FunctionItemIndex.cpp)
   unsigned generatedNames;      ///< the names InputCreator generated, failed creations included
+
+  // A member rather than a namespace-scope extern: the library's hidden
+  // visibility then covers it, and the other units reach it directly, not
+  // through the dynamic linker's tables.
+  static State instance;
 };
 
-extern State theState;
-
 /// The one State of the process.
-inline State& state() noexcept { return theState; }
+inline State& state() noexcept { return State::instance; }
 
 /// The last name InputCreator generated, and the date and time texts of one
 /// second under one setting of TZ from which the names are made.

@@ -130,8 +130,10 @@ void SubFrame::setEnable(bool enable) { m_enable = enable; }
 long SubFrame::AddInputBase(CInputBase* input) {
   if (input == nullptr) return 0;
   const Watch guard(*this);
-  if (CInputBase* active = m_activeInput)
-    callPlugin(Callee("onDisActive", detail::kInputController, *active), [active] { active->onDisActive(); });
+  if (CInputBase* active = m_activeInput) {
+    const Watch called(*active);
+    callPlugin(Callee("onDisActive", detail::kInputController, *active, called), [active] { active->onDisActive(); });
+  }
   if (!guard.alive()) return 0;  // `input` was not taken: it is still the caller's
 
   CInputBase* chosen = input;
@@ -144,14 +146,15 @@ long SubFrame::AddInputBase(CInputBase* input) {
     YAV::SceneManager* sceneManager = camera != nullptr ? camera->getSceneManager() : nullptr;
     const HWND window = m_hParentWnd;
     const Watch taken(*input);
-    callPlugin(Callee("setParam", detail::kInputController, *input),
+    callPlugin(Callee("setParam", detail::kInputController, *input, taken),
                [input, window, sceneManager, camera] { input->setParam(window, sceneManager, camera); });
     // Taken out again, and deleted, by its own setParam (or the sub-frame
     // with it): nothing is left to activate.
     if (!guard.alive() || !taken.alive()) return 1;
   }
   m_activeInput = chosen;
-  callPlugin(Callee("onActive", detail::kInputController, *chosen), [chosen] { chosen->onActive(); });
+  const Watch called(*chosen);
+  callPlugin(Callee("onActive", detail::kInputController, *chosen, called), [chosen] { chosen->onActive(); });
   return 1;
 }
 
@@ -266,15 +269,19 @@ long SubFrame::RemoveAllUIBase() {
 void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
   if (plugin == nullptr) return;
   const Watch guard(*this);
-  if (FunctionPluginBase* previous = m_activeFunctionPlugin)
-    callPlugin(Callee("end", detail::kFunctionPlugin, *previous), [previous] { previous->end(1); });
+  if (FunctionPluginBase* previous = m_activeFunctionPlugin) {
+    const Watch called(*previous);
+    callPlugin(Callee("end", detail::kFunctionPlugin, *previous, called), [previous] { previous->end(1); });
+  }
   if (!guard.alive()) return;  // end() removed the window
   m_activeFunctionPlugin = plugin;
   if (YAV::Viewport* viewport = m_viewport) {
     // The viewport travels as the long of the plugin interface, which holds a
     // pointer on every target of the library.
     const long argument = static_cast<long>(reinterpret_cast<LONG_PTR>(viewport));
-    callPlugin(Callee("begin", detail::kFunctionPlugin, *plugin), [plugin, argument] { plugin->begin(argument); });
+    const Watch called(*plugin);
+    callPlugin(Callee("begin", detail::kFunctionPlugin, *plugin, called),
+               [plugin, argument] { plugin->begin(argument); });
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <type_traits>
 
 #include "KROMessages.h"
 #include "SubFrame.h"
@@ -36,28 +37,25 @@ WindowRecord* findRecord(HWND hWnd) {
   return found != windows.end() ? &found->second : nullptr;
 }
 
-// A function plugin's handler of a message, and the name that its report
-// gives: one switch for both.
-struct PluginHandler {
-  const char* name;
-  long (FunctionPluginBase::*handler)(KRO_WORK_CONTEXT*, unsigned int, long);  // null: defaultWndProc
-};
-
-inline PluginHandler handlerOf(unsigned int message) {
+// Calls `visit(name, handler)` with a function plugin's handler of
+// `message` (null: defaultWndProc) and the name that its report gives: one
+// switch for both.
+template <typename Visit>
+long withHandlerOf(unsigned int message, Visit&& visit) {
   // Mouse moves outnumber every other message: tested before the switch's table.
-  if (message == WM_MOUSEMOVE) return {"onMouseMove", &FunctionPluginBase::onMouseMove};
+  if (message == WM_MOUSEMOVE) return visit("onMouseMove", &FunctionPluginBase::onMouseMove);
   switch (message) {
-    case WM_LBUTTONDOWN: return {"onLButtonDown", &FunctionPluginBase::onLButtonDown};
-    case WM_LBUTTONUP: return {"onLButtonUp", &FunctionPluginBase::onLButtonUp};
-    case WM_RBUTTONUP: return {"onRButtonUp", &FunctionPluginBase::onRButtonUp};
-    case WM_KEYDOWN: return {"onKeyDown", &FunctionPluginBase::onKeyDown};
-    case WM_KEYUP: return {"onKeyUp", &FunctionPluginBase::onKeyUp};
-    case WM_MOUSEWHEEL: return {"onMouseWheel", &FunctionPluginBase::onMouseWheel};
-    case WM_RBUTTONDBLCLK: return {"onRButtonDblClk", &FunctionPluginBase::onRButtonDblClk};
-    case WM_RBUTTONDOWN: return {"onRButtonDown", &FunctionPluginBase::onRButtonDown};
-    case WM_LBUTTONDBLCLK: return {"onLButtonDblClk", &FunctionPluginBase::onLButtonDblClk};
-    case WM_COMMAND: return {"onCommond", &FunctionPluginBase::onCommond};
-    default: return {"defaultWndProc", nullptr};
+    case WM_LBUTTONDOWN: return visit("onLButtonDown", &FunctionPluginBase::onLButtonDown);
+    case WM_LBUTTONUP: return visit("onLButtonUp", &FunctionPluginBase::onLButtonUp);
+    case WM_RBUTTONUP: return visit("onRButtonUp", &FunctionPluginBase::onRButtonUp);
+    case WM_KEYDOWN: return visit("onKeyDown", &FunctionPluginBase::onKeyDown);
+    case WM_KEYUP: return visit("onKeyUp", &FunctionPluginBase::onKeyUp);
+    case WM_MOUSEWHEEL: return visit("onMouseWheel", &FunctionPluginBase::onMouseWheel);
+    case WM_RBUTTONDBLCLK: return visit("onRButtonDblClk", &FunctionPluginBase::onRButtonDblClk);
+    case WM_RBUTTONDOWN: return visit("onRButtonDown", &FunctionPluginBase::onRButtonDown);
+    case WM_LBUTTONDBLCLK: return visit("onLButtonDblClk", &FunctionPluginBase::onLButtonDblClk);
+    case WM_COMMAND: return visit("onCommond", &FunctionPluginBase::onCommond);
+    default: return visit("defaultWndProc", nullptr);
   }
 }
 
@@ -66,12 +64,15 @@ inline PluginHandler handlerOf(unsigned int message) {
 // class's answer, 1.
 inline long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
                       long lParam) noexcept {
-  const PluginHandler handler = handlerOf(message);
-  return callPlugin(Callee(handler.name, detail::kFunctionPlugin, plugin), 1L,
-                    [&plugin, handler, context, message, wParam, lParam]() -> long {
-                      if (handler.handler != nullptr) return (plugin.*handler.handler)(context, wParam, lParam);
-                      return plugin.defaultWndProc(context, message, wParam, lParam);
-                    });
+  const Watch called(plugin);
+  return withHandlerOf(message, [&](const char* name, auto handler) {
+    return callPlugin(Callee(name, detail::kFunctionPlugin, plugin, called), 1L, [&]() -> long {
+      if constexpr (std::is_null_pointer_v<decltype(handler)>)
+        return plugin.defaultWndProc(context, message, wParam, lParam);
+      else
+        return (plugin.*handler)(context, wParam, lParam);
+    });
+  });
 }
 
 // The names of a message of a view window in the reports; built only for a
@@ -92,8 +93,9 @@ std::string describeWindowProcedure(const void* context) {
   return describeMessage(*static_cast<const RoadMessage*>(context));
 }
 
-std::string describeObserver(const void* context) {
-  return "the road observer of " + describeMessage(*static_cast<const RoadMessage*>(context));
+std::string describeObserver(const void* step) {
+  const ViewRoadStep& observed = *static_cast<const ViewRoadStep*>(step);
+  return "the road observer of " + describeMessage(RoadMessage{observed.message, observed.hWnd});
 }
 
 // The road of a watched message: each stage is told to the observer that is
@@ -123,8 +125,7 @@ private:
     m_step.position = position;
     m_step.handler = handler;
     m_step.result = result;
-    const RoadMessage named{m_step.message, m_step.hWnd};
-    callPlugin(Callee(&describeObserver, &named), [this, observer] { observer(m_step, road().observerContext); });
+    callPlugin(Callee(&describeObserver, &m_step), [this, observer] { observer(m_step, road().observerContext); });
   }
 
   ViewRoadStep m_step;
@@ -284,7 +285,7 @@ void WindowMsgDispatcher::removeWnd(HWND hWnd) {
 void WindowMsgDispatcher::removeAllWnds() {
   detail::WindowRegistry& windows = detail::windowRegistry();
   if (!Watch::ending(&windows)) {
-    const Watch emptying(&windows, Watch::Role::Ending);
+    const Watch emptying(&windows, Watch::Role::Emptying);
     while (!windows.empty()) {
       const WindowRecord record = windows.begin()->second;
       Watch::changed(&windows);
