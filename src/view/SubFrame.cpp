@@ -20,16 +20,16 @@ using detail::Callee;
 using detail::callPlugin;
 using detail::Watch;
 
-// Calls `visit(frame)` for each sub-frame whose destructor runs, innermost
-// first. While its window is removed a sub-frame is no longer registered,
-// yet a component that a destructor deletes meanwhile must still leave its
-// list; and while removeAllWnds deletes one that is still registered, a
-// removeWnd from a destructor must not delete it again (Watch::ending).
 SubFrame* subFrameOf(HWND hWnd) {
   WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr();
   return dispatcher != nullptr ? dispatcher->getSubFrame(hWnd) : nullptr;
 }
 
+// Calls `visit(frame)` for each sub-frame whose destructor runs, innermost
+// first. While its window is removed a sub-frame is no longer registered,
+// yet a component that a destructor deletes meanwhile must still leave its
+// list; and while removeAllWnds deletes one that is still registered, a
+// removeWnd from a destructor must not delete it again (Watch::ending).
 template <typename Visit>
 void forEachDyingFrame(Visit&& visit) noexcept {
   Watch::forEachEnding([&visit](Object& object) {
