@@ -3,45 +3,29 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "KROMessages.h"
-#include "KROReport.h"
 #include "SubFrame.h"
 #include "ViewRoad.h"
-#include "WindowRegistry.h"
 #include "YAVScene.h"
-
-template <>
-KRO::WindowMsgDispatcher* YAV::Singleton<KRO::WindowMsgDispatcher>::ms_Singleton = nullptr;
+#include "core/PluginCall.h"
+#include "core/State.h"
 
 namespace KRO {
 namespace {
 
+using detail::Callee;
+using detail::callPlugin;
+using detail::Watch;
 using detail::WindowRecord;
 
-// What the window procedure keeps between messages, besides the registry.
-// Plain data, zero before the first message (constant-initialised, so no
-// static object of the library depends on its order).
-struct RoadState {
-  HWND cachedWnd;          // the window handled last; null: none
-  WindowRecord cached;     // a copy of its record; only previousProc and subFrame are read
-  KRO_WORK_CONTEXT context;
-  ViewRoadObserver observer;
-  void* observerContext;
-};
-
-RoadState road{};
-
-bool removingAll = false;
-
-// Counts every change of the registry. A sub-frame's address says nothing
-// here: a window removed and registered again may get its new sub-frame at
-// the old one's address.
-unsigned registryChanges = 0;
+// The window procedure's memory between messages (src/core/State.h).
+detail::RoadState& road() { return detail::state().road; }
 
 void forgetCache() {
-  road.cachedWnd = nullptr;
-  road.cached = WindowRecord{nullptr, nullptr, nullptr, false};
+  road().cachedWnd = nullptr;
+  road().cached = WindowRecord{nullptr, nullptr, nullptr, false};
 }
 
 LONG asLong(WNDPROC proc) { return static_cast<LONG>(reinterpret_cast<LONG_PTR>(proc)); }
@@ -111,20 +95,25 @@ LRESULT passOnUnregistered(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam
   return passOn(record.previousProc, record.unicode, hWnd, message, wParam, lParam);
 }
 
-const char* handlerName(unsigned int message) {
+// Calls `visit(name, handler)` with a function plugin's handler of
+// `message` (null: defaultWndProc) and the name that its report gives: one
+// switch for both.
+template <typename Visit>
+long withHandlerOf(unsigned int message, Visit&& visit) {
+  // Mouse moves outnumber every other message: tested before the switch's table.
+  if (message == WM_MOUSEMOVE) return visit("onMouseMove", &FunctionPluginBase::onMouseMove);
   switch (message) {
-    case WM_LBUTTONDOWN: return "onLButtonDown";
-    case WM_LBUTTONUP: return "onLButtonUp";
-    case WM_RBUTTONUP: return "onRButtonUp";
-    case WM_MOUSEMOVE: return "onMouseMove";
-    case WM_KEYDOWN: return "onKeyDown";
-    case WM_KEYUP: return "onKeyUp";
-    case WM_MOUSEWHEEL: return "onMouseWheel";
-    case WM_RBUTTONDBLCLK: return "onRButtonDblClk";
-    case WM_RBUTTONDOWN: return "onRButtonDown";
-    case WM_LBUTTONDBLCLK: return "onLButtonDblClk";
-    case WM_COMMAND: return "onCommond";
-    default: return "defaultWndProc";
+    case WM_LBUTTONDOWN: return visit("onLButtonDown", &FunctionPluginBase::onLButtonDown);
+    case WM_LBUTTONUP: return visit("onLButtonUp", &FunctionPluginBase::onLButtonUp);
+    case WM_RBUTTONUP: return visit("onRButtonUp", &FunctionPluginBase::onRButtonUp);
+    case WM_KEYDOWN: return visit("onKeyDown", &FunctionPluginBase::onKeyDown);
+    case WM_KEYUP: return visit("onKeyUp", &FunctionPluginBase::onKeyUp);
+    case WM_MOUSEWHEEL: return visit("onMouseWheel", &FunctionPluginBase::onMouseWheel);
+    case WM_RBUTTONDBLCLK: return visit("onRButtonDblClk", &FunctionPluginBase::onRButtonDblClk);
+    case WM_RBUTTONDOWN: return visit("onRButtonDown", &FunctionPluginBase::onRButtonDown);
+    case WM_LBUTTONDBLCLK: return visit("onLButtonDblClk", &FunctionPluginBase::onLButtonDblClk);
+    case WM_COMMAND: return visit("onCommond", &FunctionPluginBase::onCommond);
+    default: return visit("defaultWndProc", nullptr);
   }
 }
 
@@ -132,29 +121,39 @@ const char* handlerName(unsigned int message) {
 // _routeMessage(). A handler that throws had no say: it counts as the base
 // class's answer, 1.
 inline long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
-               long lParam) noexcept {
-  const detail::ObjectWatch watch(plugin);
-  try {
-    // Mouse moves outnumber every other message: tested before the switch's table.
-    if (message == WM_MOUSEMOVE) return plugin.onMouseMove(context, wParam, lParam);
-    switch (message) {
-      case WM_LBUTTONDOWN: return plugin.onLButtonDown(context, wParam, lParam);
-      case WM_LBUTTONUP: return plugin.onLButtonUp(context, wParam, lParam);
-      case WM_RBUTTONUP: return plugin.onRButtonUp(context, wParam, lParam);
-      case WM_MOUSEMOVE: return plugin.onMouseMove(context, wParam, lParam);
-      case WM_KEYDOWN: return plugin.onKeyDown(context, wParam, lParam);
-      case WM_KEYUP: return plugin.onKeyUp(context, wParam, lParam);
-      case WM_MOUSEWHEEL: return plugin.onMouseWheel(context, wParam, lParam);
-      case WM_RBUTTONDBLCLK: return plugin.onRButtonDblClk(context, wParam, lParam);
-      case WM_RBUTTONDOWN: return plugin.onRButtonDown(context, wParam, lParam);
-      case WM_LBUTTONDBLCLK: return plugin.onLButtonDblClk(context, wParam, lParam);
-      case WM_COMMAND: return plugin.onCommond(context, wParam, lParam);
-      default: return plugin.defaultWndProc(context, message, wParam, lParam);
-    }
-  } catch (...) {
-    detail::escapedFrom(handlerName(message), "function plugin", plugin, watch);
-    return 1;
-  }
+                      long lParam) noexcept {
+  const Watch called(plugin);
+  return withHandlerOf(message, [&](const char* name, auto handler) {
+    return callPlugin(Callee(name, detail::kFunctionPlugin, plugin, called), 1L, [&]() -> long {
+      if constexpr (std::is_null_pointer_v<decltype(handler)>)
+        return plugin.defaultWndProc(context, message, wParam, lParam);
+      else
+        return (plugin.*handler)(context, wParam, lParam);
+    });
+  });
+}
+
+// The names of a message of a view window in the reports; built only for a
+// report, so that the road allocates nothing.
+struct RoadMessage {
+  UINT message;
+  HWND hWnd;
+};
+
+std::string describeMessage(const RoadMessage& road) {
+  char text[80];
+  std::snprintf(text, sizeof text, "message 0x%04X of view window %p", static_cast<unsigned>(road.message),
+                static_cast<void*>(road.hWnd));
+  return text;
+}
+
+std::string describeWindowProcedure(const void* context) {
+  return describeMessage(*static_cast<const RoadMessage*>(context));
+}
+
+std::string describeObserver(const void* step) {
+  const ViewRoadStep& observed = *static_cast<const ViewRoadStep*>(step);
+  return "the road observer of " + describeMessage(RoadMessage{observed.message, observed.hWnd});
 }
 
 // The road of a watched message: each stage is told to the observer that is
@@ -178,29 +177,13 @@ public:
 
 private:
   void tell(ViewRoadStage stage, long position, Object* handler, LRESULT result) noexcept {
-    const ViewRoadObserver observer = road.observer;
+    const ViewRoadObserver observer = road().observer;
     if (observer == nullptr) return;
     m_step.stage = stage;
     m_step.position = position;
     m_step.handler = handler;
     m_step.result = result;
-    try {
-      observer(m_step, road.observerContext);
-    } catch (...) {
-      escapedFromObserver();
-    }
-  }
-
-  // Logs the exception being handled; the names are built only here.
-  void escapedFromObserver() const noexcept {
-    try {
-      char whose[80];
-      std::snprintf(whose, sizeof whose, "message 0x%04X of view window %p", static_cast<unsigned>(m_step.message),
-                    static_cast<void*>(m_step.hWnd));
-      Report::escaped("the road observer", whose);
-    } catch (...) {
-      // No memory even for the report: it is lost.
-    }
+    callPlugin(Callee(&describeObserver, &m_step), [this, observer] { observer(m_step, road().observerContext); });
   }
 
   ViewRoadStep m_step;
@@ -225,14 +208,14 @@ template <typename Road>
 LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road& trace) {
   // Locals, not the cache, from here on: a handler that sends a message to
   // another view window refills the cache with that window's record.
-  WNDPROC previous = road.cached.previousProc;
-  bool unicode = road.cached.unicode;
-  SubFrame* frame = road.cached.subFrame;
-  if (hWnd != road.cachedWnd || frame == nullptr) {
+  WNDPROC previous = road().cached.previousProc;
+  bool unicode = road().cached.unicode;
+  SubFrame* frame = road().cached.subFrame;
+  if (hWnd != road().cachedWnd || frame == nullptr) {
     const WindowRecord* record = findRecord(hWnd);
     if (record == nullptr) return passOnUnregistered(hWnd, message, wParam, lParam);
-    road.cachedWnd = hWnd;
-    road.cached = *record;
+    road().cachedWnd = hWnd;
+    road().cached = *record;
     previous = record->previousProc;
     unicode = record->unicode;
     frame = record->subFrame;
@@ -241,7 +224,7 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
   YAV::Viewport* const viewport = detail::ViewRoad::viewportOf(*frame);
   YAV::Camera* const camera = viewport != nullptr ? viewport->getCamera() : nullptr;
   YAV::RenderTarget* const target = viewport != nullptr ? viewport->getTarget() : nullptr;
-  KRO_WORK_CONTEXT& context = road.context;
+  KRO_WORK_CONTEXT& context = road().context;
   context.viewport = viewport;
   context.hWnd = hWnd;
   context.sceneManager = camera != nullptr ? camera->getSceneManager() : nullptr;
@@ -250,37 +233,50 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
   context.reserved = 0;
 
   // Taken before MsgProc: a plugin that becomes active during this message
-  // is first asked for the next one. One that had end() meanwhile (it may
-  // have deleted itself there) is not asked for this one any more.
+  // is first asked for the next one. One that had end(1) meanwhile (a
+  // command replaced it or set it again, and it may have deleted itself
+  // there) is not asked for this one any more: its sub-frame marks the place
+  // it was taken from as changed.
   FunctionPluginBase* plugin = detail::ViewRoad::pluginOf(*frame);
-  std::optional<detail::ObjectWatch> pluginWatch;
-  if (plugin != nullptr) pluginWatch.emplace(*plugin);
+  std::optional<Watch> pluginWatch;
+  std::optional<Watch> placeWatch;
+  const auto watchPlugin = [&] {
+    placeWatch.reset();
+    pluginWatch.reset();
+    if (plugin == nullptr) return;
+    pluginWatch.emplace(*plugin);
+    placeWatch.emplace(detail::ViewRoad::pluginPlaceOf(*frame), Watch::Role::Watching);
+  };
+  watchPlugin();
 
   const bool activates = (message == WM_SIZE && viewport != nullptr) ||
                          (message == WM_ACTIVATE && LOWORD(wParam) == WA_ACTIVE) || message == WM_SETFOCUS;
+  bool registryChanged = false;
   if (activates) {
     if (message == WM_SIZE) resize(hWnd, camera, target);
     if (WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr())
       detail::ViewRoad::activate(*dispatcher, hWnd);
-    const unsigned changesBefore = registryChanges;
-    Report::broadcast(MSG_VIEW_ACTIVATED, 0, 0);
-    // A listener that removed or re-registered windows may have taken this
-    // one's sub-frame: its record, and the plugin, are read again then.
-    if (registryChanges != changesBefore) {
-      const WindowRecord* record = findRecord(hWnd);
-      if (record == nullptr) {
-        // No longer a view window: its own procedure, put back already, gets it.
-        const LRESULT result = passOn(previous, unicode, hWnd, message, wParam, lParam);
-        trace.windowProcedure(result);
-        return result;
-      }
-      previous = record->previousProc;
-      unicode = record->unicode;
-      frame = record->subFrame;
-      plugin = detail::ViewRoad::pluginOf(*frame);
-      pluginWatch.reset();
-      if (plugin != nullptr) pluginWatch.emplace(*plugin);
+    const Watch registry(&detail::windowRegistry(), Watch::Role::Watching);
+    detail::broadcast(MSG_VIEW_ACTIVATED, 0, 0);
+    registryChanged = !registry.alive();
+  }
+  // A listener that removed or registered windows may have taken this one's
+  // sub-frame (a window removed and registered again may get its new
+  // sub-frame at the old one's address): its record, and the plugin, are
+  // read again then.
+  if (registryChanged) {
+    const WindowRecord* record = findRecord(hWnd);
+    if (record == nullptr) {
+      // No longer a view window: its own procedure, put back already, gets it.
+      const LRESULT result = passOn(previous, unicode, hWnd, message, wParam, lParam);
+      trace.windowProcedure(result);
+      return result;
     }
+    previous = record->previousProc;
+    unicode = record->unicode;
+    frame = record->subFrame;
+    plugin = detail::ViewRoad::pluginOf(*frame);
+    watchPlugin();
   }
 
   const auto w = static_cast<unsigned int>(wParam);
@@ -289,7 +285,7 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
   // A handler that removed the window has put its own procedure back: the
   // message goes there, past the plugin of a view that is no more.
   if (!offered.frameGone && offered.result <= 0 && plugin != nullptr && pluginWatch->alive() &&
-      !pluginWatch->ended()) {
+      placeWatch->alive()) {
     const long answer = askPlugin(*plugin, &context, message, w, l);
     trace.functionPlugin(plugin, answer);
     if (answer != 1) {
@@ -311,40 +307,22 @@ void windowDestroyed(HWND hWnd) noexcept {
   if (WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr()) dispatcher->removeWnd(hWnd);
 }
 
-// The road of one message, which no exception leaves: it is logged, and the
-// message is answered 0.
-LRESULT deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-  try {
-    if (road.observer == nullptr) {
+// The window procedure of every registered window. Not exported: only
+// addWnd() installs it. It is where the road leaves the operating system's
+// call, so no exception may pass it: one that ends the road (a previous
+// window procedure that throws, say) is logged and the answer is 0.
+LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const RoadMessage named{message, hWnd};
+  const LRESULT result = callPlugin(Callee(&describeWindowProcedure, &named), LRESULT{0}, [=] {
+    if (road().observer == nullptr) {
       detail::SilentRoad silent;
       return routeMessage(hWnd, message, wParam, lParam, silent);
     }
     ObservedRoad observed(hWnd, message, wParam, lParam);
     return routeMessage(hWnd, message, wParam, lParam, observed);
-  } catch (...) {
-    try {
-      char what[32];
-      char whose[48];
-      std::snprintf(what, sizeof what, "message 0x%04X", static_cast<unsigned>(message));
-      std::snprintf(whose, sizeof whose, "view window %p", static_cast<void*>(hWnd));
-      Report::escaped(what, whose);
-    } catch (...) {
-      // No memory even for the report: it is lost.
-    }
-    return 0;
-  }
-}
-
-// The window procedure of every registered window. Not exported: only
-// addWnd() installs it. It is where the road leaves the operating system's
-// call, so no exception may pass it.
-LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCDESTROY) {
-    const LRESULT result = deliver(hWnd, message, wParam, lParam);
-    windowDestroyed(hWnd);
-    return result;
-  }
-  return deliver(hWnd, message, wParam, lParam);
+  });
+  if (message == WM_NCDESTROY) windowDestroyed(hWnd);
+  return result;
 }
 
 }  // namespace
@@ -379,7 +357,7 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
     }
     entry->second = WindowRecord{link->second.previousProc, hWnd, frame.release(), link->second.unicode};
     chained.erase(link);
-    ++registryChanges;
+    Watch::changed(&windows);
     return 1;
   }
   const bool unicode = IsWindowUnicode(hWnd) != FALSE;
@@ -389,7 +367,7 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
     return 0;
   }
   entry->second = WindowRecord{previous, hWnd, frame.release(), unicode};
-  ++registryChanges;
+  Watch::changed(&windows);
   return 1;
 }
 
@@ -398,28 +376,28 @@ void WindowMsgDispatcher::removeWnd(HWND hWnd) {
   const auto found = windows.find(hWnd);
   if (found == windows.end()) return;
   const WindowRecord record = found->second;
-  if (road.cachedWnd == hWnd) forgetCache();
+  if (road().cachedWnd == hWnd) forgetCache();
   if (m_activeWnd == hWnd) m_activeWnd = nullptr;
   unhook(record);
   windows.erase(found);
-  ++registryChanges;
+  Watch::changed(&windows);
   // A sub-frame whose destructor runs already (removeAllWnds deletes it
   // while its entry exists, and one of its components' destructors came
   // here) only loses its entry.
-  if (!detail::ViewRoad::dying(record.subFrame)) delete record.subFrame;
+  if (!Watch::ending(record.subFrame)) delete record.subFrame;
 }
 
 // One window at a time, always the first in handle order, each entry taken
 // out only after its sub-frame is gone: the components' destructors may add
 // or remove windows meanwhile, so no iterator is kept across a deletion.
 void WindowMsgDispatcher::removeAllWnds() {
-  if (!removingAll) {
-    removingAll = true;
-    detail::WindowRegistry& windows = detail::windowRegistry();
+  detail::WindowRegistry& windows = detail::windowRegistry();
+  if (!Watch::ending(&windows)) {
+    const Watch emptying(&windows, Watch::Role::Emptying);
     while (!windows.empty()) {
       const WindowRecord record = windows.begin()->second;
-      ++registryChanges;
-      if (road.cachedWnd == record.hWnd) forgetCache();
+      Watch::changed(&windows);
+      if (road().cachedWnd == record.hWnd) forgetCache();
       // Destructors that run meanwhile must not see a window that is going
       // as the active one.
       if (m_activeWnd == record.hWnd) m_activeWnd = nullptr;
@@ -431,7 +409,6 @@ void WindowMsgDispatcher::removeAllWnds() {
       // a window that is no longer registered is never the active one.
       if (m_activeWnd == record.hWnd && windows.count(record.hWnd) == 0) m_activeWnd = nullptr;
     }
-    removingAll = false;
   }
   // A call from a component's destructor during the walk above leaves the
   // rest to that walk.
@@ -515,15 +492,15 @@ long WindowMsgDispatcher::GetKROWorkContext(HWND hWnd, KRO_WORK_CONTEXT& context
 
 long WindowMsgDispatcher::_routeMessage(KRO_WORK_CONTEXT& context, unsigned int message, unsigned int wParam,
                                         long lParam) {
-  SubFrame* frame = road.cachedWnd != nullptr ? road.cached.subFrame : nullptr;
+  SubFrame* frame = road().cachedWnd != nullptr ? road().cached.subFrame : nullptr;
   FunctionPluginBase* plugin = frame != nullptr ? frame->getActiveFunctionPlugin() : nullptr;
   if (plugin == nullptr || !m_enabled) return 0;
   return askPlugin(*plugin, &context, message, wParam, lParam);
 }
 
 void setViewRoadObserver(ViewRoadObserver observer, void* context) {
-  road.observer = observer;
-  road.observerContext = context;
+  road().observer = observer;
+  road().observerContext = context;
 }
 
 }  // namespace KRO
