@@ -7,7 +7,8 @@
 #   include/KROPluginBase7/        the library's and the platform's headers
 #   lib/ (bin/ on Windows)         KROPluginBase7 and KROPlatform
 #   lib/cmake/KROPluginBase7/      the package: targets KRO::PluginBase7 and
-#                                  KRO::Platform, and kro_add_plugin()
+#                                  KRO::Platform, kro_add_plugin() and
+#                                  kro_add_plugin_test()
 #   bin/kro-host, bin/plugins/     the demo host with the samples (when the
 #                                  examples are built), to try a plug-in on
 include(GNUInstallDirs)
@@ -52,4 +53,5 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersi
 install(FILES ${PROJECT_BINARY_DIR}/KROPluginBase7Config.cmake
               ${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersion.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROPlugins.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/KROPluginTests.cmake
         DESTINATION ${KRO_INSTALL_CMAKEDIR})

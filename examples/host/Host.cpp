@@ -224,9 +224,10 @@ const std::vector<Host::Command>& Host::commands() {
       {"reload", "<plug-in file>", "unload a plug-in and load its file again; the views stay", 1, 1,
        &Host::cmdReload},
       {"expect", "[no] [<kind>] <text>",
-       "fail unless a line the last command printed holds <text> (no: unless none does); <kind> is one of "
-       "box, bus, execute, host, load, log, road, unload, view, watch",
-       1, 64, &Host::cmdExpect},
+       "fail unless a line that the last command printed holds <text>, the rest of the line as it stands "
+       "(no: unless none does); <kind> is one of box, bus, execute, host, load, log, road, unload, view, "
+       "watch: a line of that tag",
+       0, 1, &Host::cmdExpect},
       {"help", "", "list the commands", 0, 0, &Host::cmdHelp},
       {"quit", "", "stop reading commands", 0, 0, &Host::cmdQuit},
   };
@@ -248,7 +249,7 @@ int LineSink::overflow(int_type ch) {
   const char c = traits_type::to_char_type(ch);
   if (traits_type::eq_int_type(m_target->sputc(c), traits_type::eof())) return traits_type::eof();
   if (c == '\n') {
-    m_lines.push_back(std::move(m_line));
+    if (m_keep) m_lines.push_back(std::move(m_line));
     m_line.clear();
     m_target->pubsync();
   } else {
@@ -328,7 +329,16 @@ bool Host::runLine(const std::string& line, const std::string& source, int lineN
   };
   Words words;
   std::string unclosed;
-  if (!splitWords(line, words, unclosed)) return fail(unclosed, "a closing \" before the end of the line");
+  const std::size_t first = line.find_first_not_of(" \t");
+  const std::size_t afterFirst = first == std::string::npos ? first : line.find_first_of(" \t", first);
+  if (first != std::string::npos && line.compare(first, afterFirst - first, "expect") == 0) {
+    // expect takes the rest of its line as it stands: quotes and "#" are
+    // part of the text it looks for.
+    words = {"expect"};
+    if (afterFirst != std::string::npos) words.push_back(line.substr(afterFirst));
+  } else if (!splitWords(line, words, unclosed)) {
+    return fail(unclosed, "a closing \" before the end of the line");
+  }
   if (words.empty()) return true;
 
   const Command* command = nullptr;
@@ -378,6 +388,12 @@ std::string Host::problemSummary() const {
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
   return text;
+}
+
+void Host::echo(const std::string& line) {
+  m_sink.setKeeping(false);
+  m_out << line << '\n';
+  m_sink.setKeeping(true);
 }
 
 void Host::warn(const std::string& text) {
@@ -961,19 +977,23 @@ void Host::cmdReload(const Words& args) {
 }
 
 void Host::cmdExpect(const Words& args) {
-  std::size_t next = 0;
-  const bool none = args[next] == "no";
-  if (none) ++next;
-  std::string tag;
-  if (next < args.size()) {
-    const auto kind = lineKinds().find(args[next]);
-    if (kind != lineKinds().end()) {
-      tag = kind->second;
-      ++next;
-    }
-  }
-  std::string text;
-  for (; next < args.size(); ++next) text += (text.empty() ? "" : " ") + args[next];
+  std::string text = args.empty() ? std::string() : args[0];
+  // Takes the next blank-separated word off `text` when it is `wanted`.
+  const auto take = [&text](const auto& wanted) {
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return std::string();
+    const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    const std::string word = text.substr(start, end - start);
+    if (!wanted(word)) return std::string();
+    text.erase(0, end);
+    return word;
+  };
+  const bool none = !take([](const std::string& word) { return word == "no"; }).empty();
+  const std::string kind = take([](const std::string& word) { return lineKinds().count(word) != 0; });
+  const std::string tag = kind.empty() ? std::string() : lineKinds().at(kind);
+  const std::size_t start = text.find_first_not_of(" \t\r");
+  text = start == std::string::npos ? std::string() : text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
   if (tag.empty() && text.empty()) throw BadInput{"expect without a text", "\"expect [no] [<kind>] <text>\""};
 
   const std::string what = (tag.empty() ? std::string("line") : tag.substr(0, tag.size() - 1) + " line") +

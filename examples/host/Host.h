@@ -23,6 +23,8 @@ public:
   /// The lines finished since the last clearLines(), without their newline.
   const std::vector<std::string>& lines() const { return m_lines; }
   void clearLines() { m_lines.clear(); }
+  /// While off, lines go on to the target but are not kept.
+  void setKeeping(bool keep) { m_keep = keep; }
 
 protected:
   int_type overflow(int_type ch) override;
@@ -33,6 +35,7 @@ private:
   std::streambuf* m_target;
   std::string m_line;
   std::vector<std::string> m_lines;
+  bool m_keep = true;
 };
 
 /// A view to make: its name and its client size in pixels.
@@ -92,9 +95,11 @@ public:
   /// "reload"); the views stay.
   void setWatch(bool watch) { m_watch = watch; }
   /// The host's output stream: the `out` given to the constructor, flushed
-  /// line by line. Write the echo of commands here, so that `expect` sees
-  /// only what a command printed.
+  /// line by line.
   std::ostream& out() { return m_out; }
+  /// Writes `line` and a newline to out(), for the echo of a script's line:
+  /// `expect` never sees it.
+  void echo(const std::string& line);
 
   /// Plug-in files that failed to load or to start, exceptions that left an
   /// entry point and warnings of the library or of the host, since start().

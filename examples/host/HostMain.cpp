@@ -101,18 +101,17 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::o
 
 // Replays a script, echoing each line; false if any line failed.
 bool replay(Host& host, std::istream& script, const std::string& source) {
-  std::ostream& out = host.out();
   bool ok = true;
   std::string line;
   for (int number = 1; !host.quitRequested() && std::getline(script, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos)
-      out << '\n';
+      host.echo("");
     else if (line[first] == '#')
-      out << escapedControls(line) << '\n';
+      host.echo(escapedControls(line));
     else
-      out << ">> " << number << ": " << escapedControls(line) << '\n';
+      host.echo(">> " + std::to_string(number) + ": " + escapedControls(line));
     ok = host.runLine(line, source, number) && ok;
   }
   return ok;

@@ -400,7 +400,9 @@ TEST(KroHost, ExpectPassesOnWhatTheLastCommandPrinted) {
       "execute MeasureTool Distance\n"
       "click main 100 100\n"
       "expect log MeasureTool: point 1 at (100, 100)\n"
-      "expect road \"UI component #1 Compass -> 0, passed on\"\n"
+      "expect road UI component #1 Compass -> 0, passed on\n"  // the rest of the line, "#" included
+      "expect road \" keys 0x1 at (100,100): \"\n"  // quotes keep the blanks at the ends
+      "expect no \"(100,100)  \"\n"
       "expect no road consumed\n"
       "expect no box\n"
       "expect WM_LBUTTONUP\n"
