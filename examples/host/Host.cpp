@@ -745,7 +745,7 @@ unsigned Host::itemId(KRO::FunctionPluginBase& plugin, const std::string& word) 
     if (item.getType() != KRO::FIT_ITEM) return;
     const unsigned id = item.getPosition() + 10000;
     commands.push_back(std::to_string(id) + " " + utf8(item.getName()));
-    if (!named && utf8(item.getName()) == word) {
+    if (!named && (utf8(item.getName()) == word || item.getName() == word)) {  // UTF-8, or the GBK bytes
       found = id;
       named = true;
     }

@@ -237,7 +237,8 @@ TEST(KroHost, ListsPluginsFactoriesAndFrameStatesWithTheirTextsInUtf8) {
       "plugins\n"
       "factories\n"
       "states main\n"
-      "execute 系统启动登录界面 登录\n");
+      "execute 系统启动登录界面 登录\n"
+      "execute \xCF\xB5\xCD\xB3\xC6\xF4\xB6\xAF\xB5\xC7\xC2\xBC\xBD\xE7\xC3\xE6 \xB5\xC7\xC2\xBC\n");  // the same in GBK
   EXPECT_EQ(host.status, 0) << host.err;
   EXPECT_TRUE(inOrder(host.out, {"plug-in files (4): LoginFace.rpk, Compass.rpk, MeasureTool.rpk, Navigation.rpk",
                                  "function plugins (2):", "\"MeasureTool\": class MeasureTool, version 7.0, 3 commands",
@@ -247,7 +248,7 @@ TEST(KroHost, ListsPluginsFactoriesAndFrameStatesWithTheirTextsInUtf8) {
                                  "frame states of main (3, current 0x101):", "* 0x101 \"使用系统定义的方式\"",
                                  "0x105 \"用户编辑状态\"", "0x106 \"用户交互状态\"", "active function plugin: none",
                                  "[execute] \"系统启动登录界面\" command 10000 \"登录\" in the view main",
-                                 "[log] LoginFace: 登录 \"demo\""}));
+                                 "[log] LoginFace: 登录 \"demo\"", ">> 5: ", "[log] LoginFace: 登录 \"demo\""}));
 }
 
 TEST(KroHost, ShutsDownPlugInsLastLoadedFirstAndLeavesNoSingletonBehind) {
@@ -306,6 +307,13 @@ TEST(KroHost, ABadScriptLineIsOneErrorNamingItsLineAndTheScriptGoesOn) {
     EXPECT_TRUE(inOrder(host.out, {">> 1: factories", "input factories (1):", ">> 2: ", ">> 3: plugins",
                                    "function plugins (2):"}));
   }
+}
+
+TEST(KroHost, ALineThatStartsWithCtrlZEndsTheInputAsOnAWindowsConsole) {
+  const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--stdin"}, "views\n\x1a\r\nplugins\n");
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_THAT(host.out, Contains(HasSubstr("views (1):")));
+  EXPECT_THAT(host.out, Not(Contains(HasSubstr("function plugins"))));
 }
 
 TEST(KroHost, InteractiveInputPromptsAgainAfterAnErrorUntilQuit) {
