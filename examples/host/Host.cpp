@@ -244,7 +244,7 @@ std::string Host::commandSummary() {
   return text;
 }
 
-int LineSink::overflow(int_type ch) {
+LineSink::int_type LineSink::overflow(int_type ch) {
   if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
   const char c = traits_type::to_char_type(ch);
   if (traits_type::eq_int_type(m_target->sputc(c), traits_type::eof())) return traits_type::eof();
