@@ -22,8 +22,8 @@ kro_require_packages() {
   fi
 }
 
-# The packages every build needs.
-KRO_BUILD_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# The packages every build needs; libedit-dev gives kro-host its line editing.
+KRO_BUILD_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev libedit-dev)
 # The benchmarks' peer of the message road, Qt's event delivery (its program
 # is left out of a build without it; nothing of the library links it).
 KRO_BENCH_PACKAGES=(qt6-base-dev)
