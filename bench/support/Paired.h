@@ -60,6 +60,10 @@ struct GrowthRow {
   GrowthRow& operationsPerIteration(std::function<double(int size)> operations);
   /// As Pair::manualTime().
   GrowthRow& manualTime();
+  /// Runs exactly `count` iterations at every size, in one call of the body:
+  /// for a body whose set-up costs more than its measurement, which Google
+  /// Benchmark would otherwise repeat while it looks for an iteration count.
+  GrowthRow& iterations(benchmark::IterationCount count);
 
   std::string ours;
   SizedBody oursBody;
@@ -69,6 +73,7 @@ struct GrowthRow {
   std::vector<int> sizes;
   std::function<double(int size)> operations;
   bool timedManually = false;
+  benchmark::IterationCount fixedIterations = 0;
 };
 
 /// Registers a pair per size, named ours and baseline with "/<sizeName>:<size>"

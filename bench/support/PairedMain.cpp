@@ -217,6 +217,11 @@ GrowthRow& GrowthRow::manualTime() {
   return *this;
 }
 
+GrowthRow& GrowthRow::iterations(benchmark::IterationCount count) {
+  fixedIterations = count;
+  return *this;
+}
+
 void growth(const GrowthRow& row) {
   for (const int size : row.sizes) {
     const std::string suffix = "/" + row.sizeName + ":" + std::to_string(size);
@@ -229,6 +234,10 @@ void growth(const GrowthRow& row) {
     };
     Pair registered = pair(row.ours + suffix, counted(row.oursBody), row.baseline + suffix, counted(row.baselineBody));
     if (row.timedManually) registered.manualTime();
+    if (row.fixedIterations > 0) {
+      registered.ours->Iterations(row.fixedIterations);
+      registered.baseline->Iterations(row.fixedIterations);
+    }
     pairs().back().kind = size == row.sizes.front() ? Kind::kGrowth : Kind::kGrowthOnly;
   }
 }
