@@ -23,11 +23,9 @@ public:
   OrderedListeners(const OrderedListeners&) = delete;  // holds positions into its slots
   OrderedListeners& operator=(const OrderedListeners&) = delete;
 
-  // False, and nothing changed, for a listener that is registered already.
-  bool add(Listener* listener) {
-    if (!m_positions.emplace(listener, m_slots.size()).second) return false;
-    m_slots.push_back(listener);
-    return true;
+  // Nothing for a listener that is registered already.
+  void add(Listener* listener) {
+    if (m_positions.emplace(listener, m_slots.size()).second) m_slots.push_back(listener);
   }
 
   void remove(const Listener* listener) {
@@ -55,6 +53,7 @@ public:
     }
   }
 
+private:
   // Counts a delivery in progress for its lifetime, also one that ends by an
   // exception, so that the slots are swept only when none runs.
   class Delivery {
@@ -71,7 +70,6 @@ public:
     OrderedListeners& m_listeners;
   };
 
-private:
   void sweepIfDue() {
     if (m_deliveries > 0 || m_vacant == 0 || m_vacant < m_positions.size()) return;
     std::size_t kept = 0;
@@ -108,7 +106,6 @@ long deliver(CMessageListenerBase* target, Message message, WPARAM wParam, LPARA
   OrderedListeners<CMessageListenerBase>& listeners = subscribers();
   if (target != LISTENER_BROADCAST) {
     if (!listeners.contains(target)) return 0;
-    OrderedListeners<CMessageListenerBase>::Delivery delivery(listeners);
     target->OnNotifyMessage(message, wParam, lParam);
     return 1;
   }
@@ -120,8 +117,9 @@ long deliver(CMessageListenerBase* target, Message message, WPARAM wParam, LPARA
   return reached;
 }
 
-// The log manager's listeners, kept in its own list: there is one log
-// manager, and this is its index, never destroyed with it.
+// The index over the list of the one log manager: the list stays the plain
+// member that the class's layout has always had. Never destroyed, as the
+// log manager is not.
 OrderedListeners<LogListener>& logListeners(std::vector<LogListener*>& slots) {
   static OrderedListeners<LogListener>* const instance = new OrderedListeners<LogListener>(slots);
   return *instance;
