@@ -54,3 +54,7 @@ kro_require_architecture() {
 # wine with its 32-bit part to run the tests, a virtual X display for their
 # windows, and the GoogleTest sources to build for Windows.
 KRO_WINDOWS_PACKAGES=(mingw-w64 wine wine32:i386 xvfb xauth googletest)
+
+# The picture of the growth table of scripts/bench (gnuplot's PNG terminal
+# over cairo; the package without X).
+KRO_BENCH_PACKAGES+=(gnuplot-nox)
