@@ -54,11 +54,11 @@ LRESULT passOn(WNDPROC previous, bool unicode, HWND hWnd, UINT message, WPARAM w
                  : CallWindowProcA(previous, hWnd, message, wParam, lParam);
 }
 
-bool libraryProcIsCurrent(const WindowRecord& record) {
-  const LONG current =
-      record.unicode ? GetWindowLongW(record.hWnd, GWL_WNDPROC) : GetWindowLongA(record.hWnd, GWL_WNDPROC);
-  return asProc(current) == &subclassWndProc;
+WNDPROC currentProc(const WindowRecord& record) {
+  return asProc(record.unicode ? GetWindowLongW(record.hWnd, GWL_WNDPROC) : GetWindowLongA(record.hWnd, GWL_WNDPROC));
 }
+
+bool libraryProcIsCurrent(const WindowRecord& record) { return currentProc(record) == &subclassWndProc; }
 
 // Takes the library's procedure out of the window's chain, as far as it can:
 // the recorded procedure goes back only while the library's is the current
@@ -69,7 +69,11 @@ bool libraryProcIsCurrent(const WindowRecord& record) {
 // memory for that record the recorded procedure goes back all the same: the
 // window's own procedure keeps working, the later subclass is cut out.
 void unhook(const WindowRecord& record) noexcept {
-  if (!libraryProcIsCurrent(record)) {
+  const WNDPROC current = currentProc(record);
+  // Put back already (a destructor removes the window that removeAllWnds is
+  // removing), or the window is gone.
+  if (current == record.previousProc || current == nullptr) return;
+  if (current != &subclassWndProc) {
     try {
       detail::chainedWindows()[record.hWnd] = WindowRecord{record.previousProc, record.hWnd, nullptr, record.unicode};
       return;

@@ -188,6 +188,29 @@ TEST_F(WindowSubclassTest, AHostSubclassInstalledAfterAddWndMayBeUndoneInEitherO
   }
 }
 
+// A component whose destructor, run by removeAllWnds, unregisters and
+// registers its window again: the procedure that removeAllWnds put back is
+// the window's own, and the window is registered afresh.
+TEST_F(WindowSubclassTest, AWindowRegisteredAgainWhileRemoveAllWndsRemovesItGetsItsOwnProcedureBack) {
+  struct Reregistering : KRO::CUIBase {
+    Reregistering(HWND hWnd, WindowMsgDispatcher& dispatcher, YAV::Viewport& viewport, long& added)
+        : KRO::CUIBase(hWnd), dispatcher(dispatcher), viewport(viewport), added(added) {}
+    ~Reregistering() override {
+      dispatcher.removeWnd(m_hWnd);
+      added = dispatcher.addWnd(m_hWnd, &viewport);
+    }
+    WindowMsgDispatcher& dispatcher;
+    YAV::Viewport& viewport;
+    long& added;
+  };
+  long added = -1;
+  new Reregistering(hWnd(), *dispatcher, scene.viewport, added);
+  dispatcher->removeAllWnds();
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(dispatcher->getSubFrame(hWnd()), nullptr);
+  EXPECT_EQ(procedureOf(hWnd()), TestWindow::ownProcedure());
+}
+
 // A procedure written for Unicode messages, as every window made with the W
 // functions has: it keeps the characters it is sent.
 struct UnicodeProcedure {
