@@ -89,13 +89,12 @@ void unhook(const WindowRecord& record) noexcept {
 
 // A message of a window that carries the library's procedure but is not
 // registered: one that was unhooked under a later subclass goes on along its
-// chain (and is forgotten once destroyed); any other gets 0.
+// chain; any other gets 0.
 LRESULT passOnUnregistered(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   detail::WindowRegistry& chained = detail::chainedWindows();
   const auto found = chained.find(hWnd);
   if (found == chained.end()) return 0;
   const WindowRecord record = found->second;
-  if (message == WM_NCDESTROY) chained.erase(found);
   return passOn(record.previousProc, record.unicode, hWnd, message, wParam, lParam);
 }
 
@@ -303,12 +302,15 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
 }
 
 // A registered window that is being destroyed leaves the registry as
-// removeWnd takes a window out, so that no handle of a dead window stays
-// registered or active (Windows hands the handle out again later). Its last
-// message has gone along its road and on to its own procedure first.
+// removeWnd takes a window out, and one in the chain leaves that list, so
+// that no handle of a dead window stays registered, active or chained
+// (Windows hands the handle out again later). Its last message has gone
+// along its road and on to its own procedure first.
 void windowDestroyed(HWND hWnd) noexcept {
-  if (findRecord(hWnd) == nullptr) return;
-  if (WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr()) dispatcher->removeWnd(hWnd);
+  if (findRecord(hWnd) != nullptr) {
+    if (WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr()) dispatcher->removeWnd(hWnd);
+  }
+  detail::chainedWindows().erase(hWnd);
 }
 
 // The window procedure of every registered window. Not exported: only

@@ -188,6 +188,22 @@ TEST_F(WindowSubclassTest, AHostSubclassInstalledAfterAddWndMayBeUndoneInEitherO
   }
 }
 
+// The view's last message reaches the library's procedure through the
+// host's subclass, and the view is unregistered all the same.
+TEST_F(WindowSubclassTest, AViewDestroyedUnderALaterSubclassOfTheHostIsUnregistered) {
+  auto view = std::make_unique<TestWindow>();
+  const HWND hWndView = view->handle();
+  TestScene viewScene(hWndView);
+  ASSERT_EQ(dispatcher->addWnd(hWndView, &viewScene.viewport), 1);
+  HostSubclass::install(hWndView);
+  new ScriptedUI(hWndView, "A");
+  takeViewEvents();
+  DestroyWindow(hWndView);
+  EXPECT_EQ(dispatcher->getSubFrame(hWndView), nullptr);
+  EXPECT_EQ(view->count(WM_NCDESTROY), 1);
+  EXPECT_EQ(takeViewEvents().back(), "A deleted");
+}
+
 // A component whose destructor, run by removeAllWnds, unregisters and
 // registers its window again: the procedure that removeAllWnds put back is
 // the window's own, and the window is registered afresh.
