@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# wine-emulator.sh PREFIX PROGRAM [ARGUMENT...]
+# wine-emulator.sh PROGRAM [ARGUMENT...]
 # Runs a program of the windows-i686 build under wine; CMake uses it as the
 # CMAKE_CROSSCOMPILING_EMULATOR, so ctest runs every test (and the listing of
-# the tests) through it. PREFIX is the build's own 32-bit wine prefix, made on
-# first use with a virtual desktop: without a window manager wine waits about
-# 2 s for every visible window that is destroyed, a virtual desktop does not.
+# the tests) through it. The prefix is the build's own 32-bit wine prefix
+# (scripts/lib/wine.sh names it), made on first use with a virtual desktop:
+# without a window manager wine waits about 2 s for every visible window that
+# is destroyed, a virtual desktop does not.
 # Without a display it starts one with xvfb-run.
 set -euo pipefail
 
-prefix=$1
-shift
+source "$(dirname "$0")/../scripts/lib/wine.sh"
+prefix=$(kro_wine_prefix)
 export WINEARCH=win32 WINEPREFIX="$prefix" WINEDEBUG=-all
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a "$0" "$prefix" "$@"
+  exec xvfb-run -a "$0" "$@"
 fi
 
 if [ ! -f "$prefix/kro-ready" ]; then
