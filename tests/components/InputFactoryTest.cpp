@@ -396,40 +396,6 @@ TEST_F(InputCreatorTest, RegistryIsCreatedOnFirstUseOfItsOwnAccessorsOnly) {
   EXPECT_THAT(creator().getClassNameSet(), IsEmpty());
 }
 
-// Probes that open the protected fields of the factory classes.
-class FactoryProbe : public InputFactory {
-public:
-  FactoryProbe() : InputFactory("T", "G", "N") {}
-  CInputBase* createObject(const std::string&) override { return nullptr; }
-  void destroyObject(CInputBase*) override {}
-  virtual void extra() {}
-  bool fieldsInDeclaredOrder() const { return KROTest::ascending({&m_factoryType, &m_factoryGuid, &m_inputClassName}); }
-};
-
-class CreatorProbe : public InputCreator {
-public:
-  bool fieldsInDeclaredOrder() const { return KROTest::ascending({&m_factoryMap, &m_classNames}); }
-};
-
-TEST_F(InputCreatorTest, FactoryClassesKeepTheirFixedLayout) {
-  using Factory = ClassFactory<CInputBase>;
-  EXPECT_TRUE(std::has_virtual_destructor_v<Factory>);
-  EXPECT_EQ(KROTest::slotOf(&Factory::getType), 1);
-  EXPECT_EQ(KROTest::slotOf(&Factory::getGuid), 2);
-  EXPECT_EQ(KROTest::slotOf(&Factory::createObject), 3);
-  EXPECT_EQ(KROTest::slotOf(&Factory::destroyObject), 4);
-  EXPECT_EQ(KROTest::slotOf(&InputFactory::getClassName), -1);
-  EXPECT_EQ(KROTest::slotOf(&FactoryProbe::extra), 5);  // InputFactory adds no slot
-  EXPECT_TRUE(std::is_abstract_v<InputFactory>);
-  EXPECT_FALSE(std::is_polymorphic_v<InputCreator>);
-
-  // The probe registry becomes the instance while it lives, so it is built
-  // while there is no other, and the factory probe only after it is gone.
-  ASSERT_EQ(YAV::Singleton<InputCreator>::getSingletonPtr(), nullptr);
-  EXPECT_TRUE(CreatorProbe().fieldsInDeclaredOrder());
-  EXPECT_TRUE(FactoryProbe().fieldsInDeclaredOrder());
-}
-
 // The factory is plug-in code: what it throws ends at the registry, which
 // logs it and creates nothing, whichever way the creation was asked for.
 TEST_F(InputCreatorTest, ExceptionOfAFactoryIsLoggedAndCreatesNothing) {

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "SubDLLThreadManager.h"
 #include "SubFrame.h"
 #include "UIBase.h"
 #include "VirtualSlot.h"
@@ -11,6 +12,7 @@ namespace {
 
 using KRO::_KRO_FRAME_STATE_INFO;
 using KRO::CUIBase;
+using KRO::SubDLLThreadManager;
 using KRO::SubFrame;
 using KRO::WindowMsgDispatcher;
 using KROTest::slotOf;
@@ -102,6 +104,18 @@ TEST(WindowMsgDispatcherLayout, OnlyTheDestructorIsVirtualAndTheFieldsAreInOrder
   EXPECT_EQ(slotOf(&WindowMsgDispatcher::addWnd), -1);
   EXPECT_EQ(slotOf(&WindowMsgDispatcher::_routeMessage), -1);
   EXPECT_TRUE(DispatcherProbe().inDeclaredOrder());
+}
+
+TEST(SubDLLThreadManagerLayout, IsAPlainSingletonWithoutVirtualTable) {
+  EXPECT_FALSE(std::is_polymorphic_v<SubDLLThreadManager>);
+  EXPECT_FALSE(std::has_virtual_destructor_v<SubDLLThreadManager>);
+  EXPECT_EQ(SubDLLThreadManager::getSingletonPtr(), nullptr);
+  {
+    SubDLLThreadManager manager;
+    EXPECT_EQ(SubDLLThreadManager::getSingletonPtr(), &manager);
+    EXPECT_EQ(&SubDLLThreadManager::getSingleton(), &manager);
+  }
+  EXPECT_EQ(SubDLLThreadManager::getSingletonPtr(), nullptr);
 }
 
 }  // namespace
