@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KROPlatform.h"
+#include "PlatformSide.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ class MessageBoxes : public ::testing::Test {
 protected:
   void TearDown() override { KROPlatform::setMessageBoxHandler(nullptr); }
 };
+using MessageBoxesStandIn = MessageBoxes;
 
 TEST_F(MessageBoxes, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
   std::string seenText;
@@ -36,8 +38,8 @@ TEST_F(MessageBoxes, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
   EXPECT_EQ(seenType, UINT{MB_OK});
 }
 
-TEST_F(MessageBoxes, DefaultPrintsCaptionAndTextAndAnswersOk) {
-  if (KROPlatform::kRealWin32) GTEST_SKIP() << "Windows shows the real box, which waits for a user";
+TEST_F(MessageBoxesStandIn, DefaultPrintsCaptionAndTextAndAnswersOk) {
+  KRO_STAND_IN_ONLY("Windows shows the real box, which waits for a user");
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBoxA(nullptr, "body", "\xCC\xE1\xCA\xBE", MB_OK), IDOK);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\xE6\x8F\x90\xE7\xA4\xBA: body\n");
@@ -86,17 +88,30 @@ TEST_F(MessageBoxes, HandlerThatReplacesItselfRunsToItsEndAndTheNextBoxGoesToIts
     kept = nullptr;
     EXPECT_TRUE(aliveWatch.expired());
 
-    // On Windows the default is the real box, which would wait for a user.
-    if (c.successor || !KROPlatform::kRealWin32) {
+    // The default's next box is a case of the stand-in: on Windows the
+    // default is the real box, which would wait for a user.
+    if (c.successor) {
       testing::internal::CaptureStderr();
-      EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), c.successor ? 3 : IDOK);
-      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.successor ? "" : "c: second\n");
+      EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), 3);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
     std::vector<std::string> expected{"one-shot answer, long enough to live on the heap: first"};
     if (c.successor) expected.push_back("successor: second");
     EXPECT_EQ(*answers, expected);
     KROPlatform::setMessageBoxHandler(nullptr);
   }
+}
+
+TEST_F(MessageBoxesStandIn, TheNextBoxGoesToTheDefaultThatAOneShotHandlerRestored) {
+  KRO_STAND_IN_ONLY("Windows' default is the real box, which waits for a user");
+  KROPlatform::setMessageBoxHandler([](HWND, const std::string&, const std::string&, UINT) {
+    KROPlatform::setMessageBoxHandler(nullptr);
+    return 2;
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, "first", "c", MB_OK), 2);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), IDOK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "c: second\n");
 }
 
 TEST_F(MessageBoxes, HandlerMayShowANestedBoxThatAnotherHandlerAnswers) {

@@ -10,6 +10,7 @@
 
 #include "KROPlatform.h"
 #include "KROWin32.h"
+#include "PlatformSide.h"
 #include "YAVScene.h"
 
 namespace {
@@ -143,6 +144,7 @@ protected:
 private:
   std::vector<HWND> m_created;
 };
+using WindowSystemStandIn = WindowSystem;
 
 bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -261,9 +263,8 @@ TEST_F(WindowSystem, CreationFailsForAnUnknownClassOrParentAndWhenTheWindowRefus
   }
 }
 
-TEST_F(WindowSystem, StandInPlacesDefaultWindowsAtTheOriginAndCountsNegativeSizesAsZero) {
-  if (KROPlatform::kRealWin32)
-    GTEST_SKIP() << "Windows places CW_USEDEFAULT windows by the screen and keeps a minimum window size";
+TEST_F(WindowSystemStandIn, PlacesDefaultWindowsAtTheOriginAndCountsNegativeSizesAsZero) {
+  KRO_STAND_IN_ONLY("Windows places CW_USEDEFAULT windows by the screen and keeps a minimum window size");
   RECT rect{};
   ASSERT_TRUE(GetWindowRect(create("default", CW_USEDEFAULT, 5, CW_USEDEFAULT, 7), &rect));
   EXPECT_TRUE((rect == RECT{0, 0, 640, 480}));
@@ -292,8 +293,8 @@ TEST_F(WindowSystem, RegisterClassRefusesASecondClassOfTheSameNameInAnyLetterCas
   }
 }
 
-TEST_F(WindowSystem, StandInRefusesIncompleteClasses) {
-  if (KROPlatform::kRealWin32) GTEST_SKIP() << "user32 does not check the class it is given";
+TEST_F(WindowSystemStandIn, RefusesIncompleteClasses) {
+  KRO_STAND_IN_ONLY("user32 does not check the class it is given");
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = tracingProc;
   EXPECT_EQ(RegisterClassA(nullptr), 0);

@@ -15,6 +15,7 @@
 #include "KROMessages.h"
 #include "KROPlatform.h"
 #include "PluginDirectory.h"
+#include "PlatformSide.h"
 #include "EntryScript.h"
 #include "ExpectedTexts.h"
 
@@ -45,10 +46,7 @@ TEST(PluginMessages, IdentifiersAreTheHostsOwn) {
 
 // One directory with every kind of name: what is accepted, the login plug-in
 // first, the posts with their counts, the failures, and the full shutdown.
-// On a file system whose names keep letter case apart, "loginface.rpk" is a
-// plug-in of its own; on Windows it is LoginFace.rpk, so there it is left out.
 TEST(PluginManager, LoadsLoginFaceFirstThenEveryAcceptedNameAndShutsDownLastLoadedFirst) {
-  const bool namesKeepCase = !KROPlatform::kRealWin32;
   PluginDirectory plugins("scan");
   plugins.placePlugin("LoginFace", "LoginFace.rpk");
   plugins.placePlugin("Alpha", "Alpha.rpk");
@@ -56,7 +54,6 @@ TEST(PluginManager, LoadsLoginFaceFirstThenEveryAcceptedNameAndShutsDownLastLoad
   plugins.placePlugin("Alpha", "a.b.rpk");
   plugins.placePlugin("Alpha", "x.RPK");
   plugins.placePlugin("Gamma", ".rpk");
-  if (namesKeepCase) plugins.placePlugin("NoShutdown", "loginface.rpk");
   plugins.placeDirectory("y.rpk");
   plugins.placeGarbage("z.rpk");
   const auto path = [&](const char* name) { return plugins.pathOf(name); };
@@ -65,29 +62,51 @@ TEST(PluginManager, LoadsLoginFaceFirstThenEveryAcceptedNameAndShutsDownLastLoad
   auto manager = std::make_unique<PluginManager>();
   manager->loadPlugins(plugins.dir());
 
-  const int found = namesKeepCase ? 7 : 6;
   std::vector<Matcher<std::string>> expected = {
-      "load " + path("LoginFace.rpk"), "start LoginFace", "post PLUGINS_LOADING 0 " + std::to_string(found),
+      "load " + path("LoginFace.rpk"), "start LoginFace", "post PLUGINS_LOADING 0 6",
       "load " + path(".rpk"), "start Gamma", "post PLUGIN_LOADED " + path(".rpk") + " 1",
       "load " + path("Alpha.rpk"), "start Alpha", "post PLUGIN_LOADED " + path("Alpha.rpk") + " 2",
       "load " + path("Beta.rpk"), "start Beta", "post PLUGIN_LOADED " + path("Beta.rpk") + " 3"};
-  if (namesKeepCase)
-    append(expected, {"load " + path("loginface.rpk"), "start NoShutdown",
-                      "post PLUGIN_LOADED " + path("loginface.rpk") + " 4"});
   append(expected, failedLoad(path("y.rpk")));
-  expected.push_back("post PLUGIN_LOADED " + path("y.rpk") + " " + std::to_string(found - 2));
+  expected.push_back("post PLUGIN_LOADED " + path("y.rpk") + " 4");
   append(expected, failedLoad(path("z.rpk")));
-  expected.push_back("post PLUGIN_LOADED " + path("z.rpk") + " " + std::to_string(found - 1));
+  expected.push_back("post PLUGIN_LOADED " + path("z.rpk") + " 5");
   EXPECT_THAT(journal.events(), ElementsAreArray(expected));
 
   journal.clear();
   manager.reset();
-  std::vector<std::string> shutdown = {"shutdown Beta", "shutdown Alpha", "shutdown Gamma", "shutdown LoginFace"};
-  if (namesKeepCase) shutdown.insert(shutdown.end(), {"stop NoShutdown", "unload " + path("loginface.rpk")});
-  shutdown.insert(shutdown.end(), {"stop Beta", "unload " + path("Beta.rpk"), "stop Alpha",
-                                   "unload " + path("Alpha.rpk"), "stop Gamma", "unload " + path(".rpk"),
-                                   "stop LoginFace", "unload " + path("LoginFace.rpk")});
-  EXPECT_EQ(journal.events(), shutdown);
+  EXPECT_EQ(journal.events(),
+            (std::vector<std::string>{"shutdown Beta", "shutdown Alpha", "shutdown Gamma", "shutdown LoginFace",
+                                      "stop Beta", "unload " + path("Beta.rpk"), "stop Alpha",
+                                      "unload " + path("Alpha.rpk"), "stop Gamma", "unload " + path(".rpk"),
+                                      "stop LoginFace", "unload " + path("LoginFace.rpk")}));
+}
+
+// On a file system whose names keep letter case apart, "loginface.rpk" is a
+// plug-in of its own, loaded after the login plug-in like any other.
+TEST(PluginManagerStandIn, ANameThatDiffersFromLoginFaceInLetterCaseOnlyIsAnOrdinaryPlugin) {
+  KRO_STAND_IN_ONLY("on Windows loginface.rpk is LoginFace.rpk");
+  PluginDirectory plugins("case");
+  plugins.placePlugin("LoginFace", "LoginFace.rpk");
+  plugins.placePlugin("Beta", "Beta.rpk");
+  plugins.placePlugin("NoShutdown", "loginface.rpk");
+  const auto path = [&](const char* name) { return plugins.pathOf(name); };
+
+  Journal journal;
+  auto manager = std::make_unique<PluginManager>();
+  manager->loadPlugins(plugins.dir());
+  EXPECT_THAT(journal.events(),
+              ElementsAre("load " + path("LoginFace.rpk"), "start LoginFace", "post PLUGINS_LOADING 0 3",
+                          "load " + path("Beta.rpk"), "start Beta", "post PLUGIN_LOADED " + path("Beta.rpk") + " 1",
+                          "load " + path("loginface.rpk"), "start NoShutdown",
+                          "post PLUGIN_LOADED " + path("loginface.rpk") + " 2"));
+
+  journal.clear();
+  manager.reset();
+  EXPECT_EQ(journal.events(),
+            (std::vector<std::string>{"shutdown Beta", "shutdown LoginFace", "stop NoShutdown",
+                                      "unload " + path("loginface.rpk"), "stop Beta", "unload " + path("Beta.rpk"),
+                                      "stop LoginFace", "unload " + path("LoginFace.rpk")}));
 }
 
 TEST(PluginManager, WithoutLoginFaceNothingAnnouncesTheLoadingAndCountsStartAtOne) {

@@ -14,6 +14,7 @@
 #include "KROMessages.h"
 #include "SubFrame.h"
 #include "ViewFixture.h"
+#include "PlatformSide.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 using WindowMsgDispatcherTest = KROTest::ViewTest;
+using WindowMsgDispatcherStandIn = KROTest::ViewTest;
 
 WNDPROC procedureOf(HWND hWnd) { return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(GetWindowLongA(hWnd, GWL_WNDPROC))); }
 
@@ -736,11 +738,11 @@ TEST_F(WindowMsgDispatcherTest, APluginHandlerThatThrowsIsLoggedAndCountsAsPassi
               ElementsAre("log onLButtonDown of function plugin Thrower threw: plugin broke"));
 }
 
-TEST_F(WindowMsgDispatcherTest, AWindowProcedureThatThrowsIsLoggedAndStopsAtTheLibrarysProcedure) {
+TEST_F(WindowMsgDispatcherStandIn, AWindowProcedureThatThrowsIsLoggedAndStopsAtTheLibrarysProcedure) {
   // Between two window procedures on Windows lie user32's own frames, which
   // no C++ exception crosses: there a throwing procedure ends the program
   // whatever the library does.
-  if (KROPlatform::kRealWin32) GTEST_SKIP() << "exceptions cannot pass through user32";
+  KRO_STAND_IN_ONLY("exceptions cannot pass through user32");
   KROTest::Journal journal;
   TestWindow other;
   SetWindowLongA(other.handle(), GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(&throwingProc)));
