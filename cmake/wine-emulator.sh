@@ -6,7 +6,11 @@
 # (scripts/lib/wine.sh names it), made on first use with a virtual desktop:
 # without a window manager wine waits about 2 s for every visible window that
 # is destroyed, a virtual desktop does not.
-# Without a display it starts one with xvfb-run.
+#
+# Without a display, every program of the prefix runs on one X server of the
+# prefix (kro_wine_display in scripts/lib/wine.sh), never on one of its own:
+# the programs share the prefix's wine server and its desktop, and a desktop
+# whose display ended with an earlier program fails every later one.
 set -euo pipefail
 
 source "$(dirname "$0")/../scripts/lib/wine.sh"
@@ -14,7 +18,8 @@ prefix=$(kro_wine_prefix)
 export WINEARCH=win32 WINEPREFIX="$prefix" WINEDEBUG=-all
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a "$0" "$@"
+  DISPLAY=$(kro_wine_display)
+  export DISPLAY
 fi
 
 if [ ! -f "$prefix/kro-ready" ]; then

@@ -20,8 +20,8 @@
 
 namespace {
 
-using KRO::ClassFactory;
 using KRO::CInputBase;
+using KRO::ClassFactory;
 using KRO::InputCreator;
 using KRO::InputFactory;
 using KROTest::Journal;
@@ -244,24 +244,22 @@ TEST_F(InputCreatorTest, GeneratedNamesCountEveryCreationByGuidAlsoTheFailedOnes
   // brackets or counts.
   const std::string dateAndTime = "[0-9]{2}/[0-9]{2}/[0-9]{2}[0-9]{2}:[0-9]{2}:[0-9]{2}";
   const auto matches = [](const std::string& pattern) {
-    return ResultOf([pattern](const std::string& name) { return std::regex_match(name, std::regex(pattern)); },
-                    true);
+    return ResultOf([pattern](const std::string& name) { return std::regex_match(name, std::regex(pattern)); }, true);
   };
   ASSERT_EQ(factory.names.size(), 2u);
   EXPECT_THAT(factory.names[0], matches("Inputer::::0::" + dateAndTime));
   EXPECT_THAT(factory.names[1], matches("Inputer::::2::" + dateAndTime));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->getName(), factory.names[0]);
-  EXPECT_THAT(journal.events(), ElementsAre("box " + kNotice + "|Cannot find an Input factory to deal with ContainerMissing"));
+  EXPECT_THAT(journal.events(),
+              ElementsAre("box " + kNotice + "|Cannot find an Input factory to deal with ContainerMissing"));
 }
 
 // Sets TZ and puts the earlier setting back. putenv keeps the string it is
 // given, so the strings live as long as the program.
 class TimeZone {
 public:
-  explicit TimeZone(const char* setting) : m_saved(keep(std::getenv("TZ"))) {
-    putenv(keep(setting));
-  }
+  explicit TimeZone(const char* setting) : m_saved(keep(std::getenv("TZ"))) { putenv(keep(setting)); }
   ~TimeZone() {
     if (m_saved != nullptr) {
       putenv(m_saved);
@@ -289,9 +287,7 @@ private:
   char* m_saved;
 };
 
-int hourOf(const std::string& generatedName) {
-  return std::stoi(generatedName.substr(generatedName.size() - 8, 2));
-}
+int hourOf(const std::string& generatedName) { return std::stoi(generatedName.substr(generatedName.size() - 8, 2)); }
 
 // The hour of the runtime's time text under the zone `setting`.
 int runtimeHourIn(const char* setting) {

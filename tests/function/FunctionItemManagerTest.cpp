@@ -326,8 +326,8 @@ TEST(FunctionItemManagerLarge, TenThousandItemsGenerateSearchAndGo) {
     TestManager manager;
     // 100 groups of 99 items each, plus the groups themselves: 10,000 items.
     for (int g = 0; g < 100; ++g) {
-      auto* group = static_cast<FunctionItemGroup*>(
-          manager.getRootItem()->appendItem(FIT_GROUP, "group" + std::to_string(g)));
+      auto* group =
+          static_cast<FunctionItemGroup*>(manager.getRootItem()->appendItem(FIT_GROUP, "group" + std::to_string(g)));
       for (int i = 0; i < 99; ++i) group->appendItem(FIT_ITEM, "item" + std::to_string(g) + "." + std::to_string(i));
     }
     const HMENU menu = manager.getHMenu();

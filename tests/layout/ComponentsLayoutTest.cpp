@@ -11,8 +11,8 @@
 
 namespace {
 
-using KRO::ClassFactory;
 using KRO::CInputBase;
+using KRO::ClassFactory;
 using KRO::InputCreator;
 using KRO::InputFactory;
 using KRO::Object;
@@ -99,9 +99,7 @@ TEST(CInputBaseLayout, VirtualSlotsFollowTheFixedOrder) {
   EXPECT_TRUE((std::is_same_v<decltype(&CInputBase::getGUID), const std::string& (Object::*)() const>));
 }
 
-TEST(CInputBaseLayout, FieldsFollowObjectsInDeclaredOrder) {
-  EXPECT_TRUE(InputProbe().fieldsInDeclaredOrder());
-}
+TEST(CInputBaseLayout, FieldsFollowObjectsInDeclaredOrder) { EXPECT_TRUE(InputProbe().fieldsInDeclaredOrder()); }
 
 // Each case leaves no registry behind.
 class InputFactoryLayout : public ::testing::Test {

@@ -21,8 +21,7 @@ TEST(ObjectLayout, VirtualSlotsAreDestructorThenClassNameGUIDDescription) {
 class FieldProbe : public Object {
 public:
   bool fieldsInDeclaredOrder() const {
-    return KROTest::ascending(
-        {&m_className, &m_description, &m_type, &m_handle, &m_index, &m_userData, &m_kindNames});
+    return KROTest::ascending({&m_className, &m_description, &m_type, &m_handle, &m_index, &m_userData, &m_kindNames});
   }
 };
 

@@ -35,8 +35,8 @@ public:
   SubFrameProbe() : SubFrame(nullptr, nullptr) {}
   bool inDeclaredOrder() const {
     return KROTest::ascending({&m_kindNames, &m_viewType, &m_viewport, &m_frameStates, &m_activeFunctionPlugin,
-                               &m_frameState, &m_editStateStack, &m_hParentWnd, &m_uiList, &m_activeInput,
-                               &m_inputMap, &m_enable});
+                               &m_frameState, &m_editStateStack, &m_hParentWnd, &m_uiList, &m_activeInput, &m_inputMap,
+                               &m_enable});
   }
 };
 
@@ -81,8 +81,8 @@ TEST(CUIBaseLayout, FieldsFollowObjectsInRecordOrder) { EXPECT_TRUE(UIBaseProbe(
 
 TEST(FrameStateInfoLayout, FieldsInRecordOrderAndANewRecordIsEmpty) {
   const _KRO_FRAME_STATE_INFO info;
-  EXPECT_TRUE(KROTest::ascending(
-      {&info.plugin, &info.stateName, &info.itemId, &info.extraText, &info.wParam, &info.lParam}));
+  EXPECT_TRUE(
+      KROTest::ascending({&info.plugin, &info.stateName, &info.itemId, &info.extraText, &info.wParam, &info.lParam}));
   EXPECT_TRUE((std::is_same_v<decltype(_KRO_FRAME_STATE_INFO::plugin), KRO::FunctionPluginBase*>));
   EXPECT_TRUE((std::is_same_v<decltype(_KRO_FRAME_STATE_INFO::itemId), unsigned int>));
   EXPECT_TRUE((std::is_same_v<decltype(_KRO_FRAME_STATE_INFO::wParam), unsigned int>));

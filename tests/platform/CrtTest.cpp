@@ -62,15 +62,15 @@ TEST_F(FindFiles, WildcardsMatchWithoutRegardToCaseInSortedOrder) {
   EXPECT_EQ(attribs[0] & _A_SUBDIR, 0u);
   EXPECT_EQ(find("?.r"), (std::vector<std::string>{"f.r"}));
   EXPECT_EQ(find("*.rp"), (std::vector<std::string>{}));
-  EXPECT_EQ(find("*"), (std::vector<std::string>{".", "..", "A.rpk", "b.rpk", "c.RPK", "d.txt", "e.rpkx", "f.r",
-                                                 "sub.rpk"}));
+  EXPECT_EQ(find("*"),
+            (std::vector<std::string>{".", "..", "A.rpk", "b.rpk", "c.RPK", "d.txt", "e.rpkx", "f.r", "sub.rpk"}));
 }
 
 // The order of an NTFS directory: names upper-cased, then compared byte by
 // byte, so the bytes between 'Z' and 'a' sort after the letters.
 TEST_F(FindFiles, NamesComeInTheOrderOfNtfsWhichComparesThemUpperCased) {
-  const std::vector<std::string> expected{".",   "..",  "a",   "aab", "AAC", "ab", "a[b", "a]b", "a^b",
-                                          "a_b", "a`b", "a{b", "a~b", "b",   "c",  "\xCC\xE1"};
+  const std::vector<std::string> expected{".",   "..",  "a",   "aab", "AAC", "ab", "a[b", "a]b",
+                                          "a^b", "a_b", "a`b", "a{b", "a~b", "b",  "c",   "\xCC\xE1"};
   EXPECT_EQ(placeAndFind("order", expected), expected);
 }
 
@@ -116,7 +116,9 @@ TEST(DateTimeText, DateIsMonthDayYearAndTimeIsHoursMinutesSeconds) {
 TEST(Encoding, GbkBecomesUtf8AndInvalidBytesBecomeQuestionMarks) {
   EXPECT_EQ(KROPlatform::toUtf8("\xCC\xE1\xCA\xBE"), "\xE6\x8F\x90\xE7\xA4\xBA");  // 提示
   EXPECT_EQ(KROPlatform::toUtf8("plain"), "plain");
-  EXPECT_EQ(KROPlatform::toUtf8("a\xFF" "b"), "a?b");
+  EXPECT_EQ(KROPlatform::toUtf8("a\xFF"
+                                "b"),
+            "a?b");
   EXPECT_EQ(KROPlatform::toUtf8("a\xCC"), "a?");
 }
 

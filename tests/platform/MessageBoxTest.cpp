@@ -24,8 +24,8 @@ TEST_F(MessageBoxes, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
   std::string seenText;
   std::string seenCaption;
   UINT seenType = 99;
-  const MessageBoxHandler previous = KROPlatform::setMessageBoxHandler(
-      [&](HWND, const std::string& text, const std::string& caption, UINT type) {
+  const MessageBoxHandler previous =
+      KROPlatform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string& caption, UINT type) {
         seenText = text;
         seenCaption = caption;
         seenType = type;
@@ -62,25 +62,24 @@ TEST_F(MessageBoxes, HandlerThatReplacesItselfRunsToItsEndAndTheNextBoxGoesToIts
     auto alive = std::make_shared<int>(0);
     const std::weak_ptr<int> aliveWatch = alive;
     MessageBoxHandler kept;
-    KROPlatform::setMessageBoxHandler(
-        [answers, alive = std::move(alive), c, &kept,
-         label = std::string("one-shot answer, long enough to live on the heap")](
-            HWND, const std::string& text, const std::string&, UINT) {
-          MessageBoxHandler next;
-          if (c.successor) {
-            next = [answers](HWND, const std::string& later, const std::string&, UINT) {
-              answers->push_back("successor: " + later);
-              return 3;
-            };
-          }
-          if (c.keepPrevious)
-            kept = KROPlatform::setMessageBoxHandler(std::move(next));
-          else
-            KROPlatform::setMessageBoxHandler(std::move(next));  // the usual one-shot: the result is dropped
-          answers->push_back(label + ": " + text);
-          ++*alive;
-          return 2;
-        });
+    KROPlatform::setMessageBoxHandler([answers, alive = std::move(alive), c, &kept,
+                                       label = std::string("one-shot answer, long enough to live on the heap")](
+                                          HWND, const std::string& text, const std::string&, UINT) {
+      MessageBoxHandler next;
+      if (c.successor) {
+        next = [answers](HWND, const std::string& later, const std::string&, UINT) {
+          answers->push_back("successor: " + later);
+          return 3;
+        };
+      }
+      if (c.keepPrevious)
+        kept = KROPlatform::setMessageBoxHandler(std::move(next));
+      else
+        KROPlatform::setMessageBoxHandler(std::move(next));  // the usual one-shot: the result is dropped
+      answers->push_back(label + ": " + text);
+      ++*alive;
+      return 2;
+    });
 
     EXPECT_EQ(MessageBoxA(nullptr, "first", "c", MB_OK), 2);
     EXPECT_EQ(static_cast<bool>(kept), c.keepPrevious);
@@ -130,7 +129,6 @@ TEST_F(MessageBoxes, HandlerMayShowANestedBoxThatAnotherHandlerAnswers) {
   EXPECT_EQ(seen, (std::vector<std::string>{"outer top", "inner nested", "outer got 5"}));
 }
 
-
 LRESULT CALLBACK ownerProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hWnd, msg, wParam, lParam);
 }
@@ -142,8 +140,8 @@ TEST_F(MessageBoxes, HandlerSeesTheOwnerButtonsAndIconAndTheOwnerKeepsActivation
   windowClass.lpfnWndProc = ownerProc;
   windowClass.lpszClassName = "KROMessageBoxOwner";
   RegisterClassA(&windowClass);  // 0 when an earlier case of this process registered it
-  const HWND owner = CreateWindowExA(0, "KROMessageBoxOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                     nullptr, nullptr, nullptr);
+  const HWND owner = CreateWindowExA(0, "KROMessageBoxOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                     nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
   SetActiveWindow(owner);
 

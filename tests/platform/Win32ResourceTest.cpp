@@ -53,7 +53,8 @@ TEST(Win32Module, LookupsThatFindNothingFail) {
 class Registered {
 public:
   Registered(WORD id, WORD language, const std::vector<MenuTemplateItem>& items)
-      : m_id(id), m_language(language),
+      : m_id(id),
+        m_language(language),
         m_ok(KROPlatform::registerMenuResource(GetModuleHandleA(nullptr), id, language, items.data(), items.size())) {}
   ~Registered() {
     if (m_ok) KROPlatform::unregisterMenuResource(GetModuleHandleA(nullptr), m_id, m_language);
@@ -67,12 +68,9 @@ private:
 };
 
 const std::vector<MenuTemplateItem> kEditMenu = {
-    {0, MF_POPUP, 0, "Edit"},
-    {1, MF_STRING | MF_GRAYED, 5, "Cut"},
-    {1, MF_SEPARATOR, 0, nullptr},
-    {1, MF_POPUP, 0, "More"},
-    {2, MF_STRING, 6, "Deep"},
-    {1, MF_POPUP, 0, "Empty"},
+    {0, MF_POPUP, 0, "Edit"},      {1, MF_STRING | MF_GRAYED, 5, "Cut"},
+    {1, MF_SEPARATOR, 0, nullptr}, {1, MF_POPUP, 0, "More"},
+    {2, MF_STRING, 6, "Deep"},     {1, MF_POPUP, 0, "Empty"},
     {0, MF_STRING, 7, "Help"},
 };
 

@@ -22,10 +22,10 @@
 namespace {
 
 using KRO::PluginManager;
-using KROTest::builtPlugin;
-using KROTest::Journal;
 using KROTest::append;
+using KROTest::builtPlugin;
 using KROTest::failedLoad;
+using KROTest::Journal;
 using KROTest::PluginDirectory;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -33,10 +33,10 @@ using ::testing::IsEmpty;
 using ::testing::Matcher;
 using ::testing::StartsWith;
 
-using KROTest::Gbk::kNotice;
-using KROTest::Gbk::kLoad;
-using KROTest::Gbk::kInitialise;
 using KROTest::Gbk::kFailed;
+using KROTest::Gbk::kInitialise;
+using KROTest::Gbk::kLoad;
+using KROTest::Gbk::kNotice;
 
 TEST(PluginMessages, IdentifiersAreTheHostsOwn) {
   EXPECT_EQ(KRO::MSG_FUNCTION_PLUGIN_ADDED, "{E1680B54-F9A6-4bd1-A468-7254C9A7F569}");
@@ -64,9 +64,9 @@ TEST(PluginManager, LoadsLoginFaceFirstThenEveryAcceptedNameAndShutsDownLastLoad
 
   std::vector<Matcher<std::string>> expected = {
       "load " + path("LoginFace.rpk"), "start LoginFace", "post PLUGINS_LOADING 0 6",
-      "load " + path(".rpk"), "start Gamma", "post PLUGIN_LOADED " + path(".rpk") + " 1",
-      "load " + path("Alpha.rpk"), "start Alpha", "post PLUGIN_LOADED " + path("Alpha.rpk") + " 2",
-      "load " + path("Beta.rpk"), "start Beta", "post PLUGIN_LOADED " + path("Beta.rpk") + " 3"};
+      "load " + path(".rpk"),          "start Gamma",     "post PLUGIN_LOADED " + path(".rpk") + " 1",
+      "load " + path("Alpha.rpk"),     "start Alpha",     "post PLUGIN_LOADED " + path("Alpha.rpk") + " 2",
+      "load " + path("Beta.rpk"),      "start Beta",      "post PLUGIN_LOADED " + path("Beta.rpk") + " 3"};
   append(expected, failedLoad(path("y.rpk")));
   expected.push_back("post PLUGIN_LOADED " + path("y.rpk") + " 4");
   append(expected, failedLoad(path("z.rpk")));
@@ -75,11 +75,11 @@ TEST(PluginManager, LoadsLoginFaceFirstThenEveryAcceptedNameAndShutsDownLastLoad
 
   journal.clear();
   manager.reset();
-  EXPECT_EQ(journal.events(),
-            (std::vector<std::string>{"shutdown Beta", "shutdown Alpha", "shutdown Gamma", "shutdown LoginFace",
-                                      "stop Beta", "unload " + path("Beta.rpk"), "stop Alpha",
-                                      "unload " + path("Alpha.rpk"), "stop Gamma", "unload " + path(".rpk"),
-                                      "stop LoginFace", "unload " + path("LoginFace.rpk")}));
+  EXPECT_EQ(
+      journal.events(),
+      (std::vector<std::string>{"shutdown Beta", "shutdown Alpha", "shutdown Gamma", "shutdown LoginFace", "stop Beta",
+                                "unload " + path("Beta.rpk"), "stop Alpha", "unload " + path("Alpha.rpk"), "stop Gamma",
+                                "unload " + path(".rpk"), "stop LoginFace", "unload " + path("LoginFace.rpk")}));
 }
 
 // On a file system whose names keep letter case apart, "loginface.rpk" is a
@@ -305,8 +305,8 @@ TEST_F(ReentrantEntries, EveryListedLibraryGetsEachRemainingEntryOnceWhateverThe
         unloaded("Gamma"), "stop Beta", unloaded("Beta")}},
       {"a stop entry unloads every library",
        [](PluginManager& m, EntryScript& s) { s.on("Gamma", "stop", [&m] { m.unloadPlugins(); }); },
-       {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", "stop Beta", unloaded("Beta"),
-        "stop Alpha", unloaded("Alpha"), unloaded("Gamma")}},
+       {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", "stop Beta", unloaded("Beta"), "stop Alpha",
+        unloaded("Alpha"), unloaded("Gamma")}},
       {"a stop entry unloads its own library",
        [](PluginManager& m, EntryScript& s) { s.on("Beta", "stop", [&m] { m.unloadPlugin(builtPlugin("Beta")); }); },
        {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", unloaded("Gamma"), "stop Beta",
@@ -367,18 +367,18 @@ TEST_F(ReentrantEntries, AStartEntryThatUnloadsAnEarlierLibraryLeavesTheOthersLi
   m_script.on("Gamma", "start", [this] { m_manager->unloadPlugin(builtPlugin("Alpha")); });
   loadThree();
   EXPECT_THAT(eventsUntilTheManagerIsGone(),
-              ElementsAre(loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta", loaded("Gamma"),
-                          "start Gamma", "stop Alpha", unloaded("Alpha"), "shutdown Gamma", "shutdown Beta",
-                          "stop Gamma", unloaded("Gamma"), "stop Beta", unloaded("Beta")));
+              ElementsAre(loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta", loaded("Gamma"), "start Gamma",
+                          "stop Alpha", unloaded("Alpha"), "shutdown Gamma", "shutdown Beta", "stop Gamma",
+                          unloaded("Gamma"), "stop Beta", unloaded("Beta")));
 }
 
 TEST_F(ReentrantEntries, AStartEntryThatUnloadsItsOwnLibraryIsUnloadedOnceItReturns) {
   m_script.on("Gamma", "start", [this] { m_manager->unloadPlugin(builtPlugin("Gamma")); });
   loadThree();
   EXPECT_THAT(eventsUntilTheManagerIsGone(),
-              ElementsAre(loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta", loaded("Gamma"),
-                          "start Gamma", "stop Gamma", unloaded("Gamma"), "shutdown Beta", "shutdown Alpha",
-                          "stop Beta", unloaded("Beta"), "stop Alpha", unloaded("Alpha")));
+              ElementsAre(loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta", loaded("Gamma"), "start Gamma",
+                          "stop Gamma", unloaded("Gamma"), "shutdown Beta", "shutdown Alpha", "stop Beta",
+                          unloaded("Beta"), "stop Alpha", unloaded("Alpha")));
 }
 
 TEST_F(ReentrantEntries, AStartEntryThatLoadsTheDirectoryAgainStartsEachLibraryOnce) {
@@ -403,8 +403,8 @@ TEST_F(ReentrantEntries, AnExplicitShutdownIsNotRepeatedByTheDestructor) {
   loadThree();
   m_manager->shutdownPlugins();
   m_journal.clear();
-  EXPECT_THAT(eventsUntilTheManagerIsGone(), ElementsAre("stop Gamma", unloaded("Gamma"), "stop Beta",
-                                                         unloaded("Beta"), "stop Alpha", unloaded("Alpha")));
+  EXPECT_THAT(eventsUntilTheManagerIsGone(), ElementsAre("stop Gamma", unloaded("Gamma"), "stop Beta", unloaded("Beta"),
+                                                         "stop Alpha", unloaded("Alpha")));
 }
 
 // The exception's report: the entry, the library's path, and its text where
@@ -430,9 +430,9 @@ TEST(PluginManager, AnExceptionLeavingAnEntryIsLoggedAndThePassGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.entry) + (c.raise == EntryCall::kInteger ? " throws an int" : " throws"));
-    std::vector<std::string> expected = {loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta",
-                                         "shutdown Beta",  "shutdown Alpha", "stop Beta", unloaded("Beta"),
-                                         "stop Alpha",     unloaded("Alpha")};
+    std::vector<std::string> expected = {loaded("Alpha"), "start Alpha",    loaded("Beta"), "start Beta",
+                                         "shutdown Beta", "shutdown Alpha", "stop Beta",    unloaded("Beta"),
+                                         "stop Alpha",    unloaded("Alpha")};
     const auto failing = std::find(expected.begin(), expected.end(), std::string(c.verb) + " Beta");
     expected.insert(failing + 1, thrown(c.entry, "Beta", c.raise, c.verb));
 
@@ -459,10 +459,10 @@ TEST(PluginManager, AStartEntryThatThrowsDoesNotAbandonTheDirectory) {
   manager.loadPlugins(plugins.dir());
   const std::string alpha = plugins.pathOf("Alpha.rpk");
   const std::string beta = plugins.pathOf("Beta.rpk");
-  EXPECT_THAT(journal.events(),
-              ElementsAre("load " + alpha, "start Alpha", "log dllStartPlugin of " + alpha + " threw an exception of unknown type",
-                          "post PLUGIN_LOADED " + alpha + " 1", "load " + beta, "start Beta",
-                          "post PLUGIN_LOADED " + beta + " 2"));
+  EXPECT_THAT(journal.events(), ElementsAre("load " + alpha, "start Alpha",
+                                            "log dllStartPlugin of " + alpha + " threw an exception of unknown type",
+                                            "post PLUGIN_LOADED " + alpha + " 1", "load " + beta, "start Beta",
+                                            "post PLUGIN_LOADED " + beta + " 2"));
 }
 
 }  // namespace

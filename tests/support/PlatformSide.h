@@ -39,11 +39,11 @@ inline std::string suiteNotNamedFor(const char* side) {
 
 }  // namespace KROTest
 
-#define KRO_PLATFORM_SIDE_ONLY_(side, skipHere, why)                          \
-  do {                                                                        \
-    const std::string kroSideMisnamed = KROTest::suiteNotNamedFor(side);      \
-    if (!kroSideMisnamed.empty()) GTEST_FAIL() << kroSideMisnamed;            \
-    if (skipHere) GTEST_SKIP() << side " only: " << (why);                    \
+#define KRO_PLATFORM_SIDE_ONLY_(side, skipHere, why)                     \
+  do {                                                                   \
+    const std::string kroSideMisnamed = KROTest::suiteNotNamedFor(side); \
+    if (!kroSideMisnamed.empty()) GTEST_FAIL() << kroSideMisnamed;       \
+    if (skipHere) GTEST_SKIP() << side " only: " << (why);               \
   } while (false)
 
 /// The case tests the POSIX stand-in's own behaviour; the Win32 build skips it.

@@ -34,7 +34,9 @@ using ::testing::IsEmpty;
 using WindowMsgDispatcherTest = KROTest::ViewTest;
 using WindowMsgDispatcherStandIn = KROTest::ViewTest;
 
-WNDPROC procedureOf(HWND hWnd) { return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(GetWindowLongA(hWnd, GWL_WNDPROC))); }
+WNDPROC procedureOf(HWND hWnd) {
+  return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(GetWindowLongA(hWnd, GWL_WNDPROC)));
+}
 
 TEST(WindowMsgDispatcherSingleton, ConstructionMakesTheInstanceAndDestructionClearsIt) {
   EXPECT_EQ(WindowMsgDispatcher::getSingletonPtr(), nullptr);
@@ -85,7 +87,8 @@ TEST_F(WindowMsgDispatcherTest, WindowCarryingTheLibraryProcedureUnregisteredIsR
   other.clear();
   EXPECT_EQ(SendMessageA(other.handle(), WM_LBUTTONDOWN, 1, 2), 0);
   EXPECT_THAT(other.deliveries(), IsEmpty());
-  SetWindowLongA(other.handle(), GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(TestWindow::ownProcedure())));
+  SetWindowLongA(other.handle(), GWL_WNDPROC,
+                 static_cast<LONG>(reinterpret_cast<LONG_PTR>(TestWindow::ownProcedure())));
 }
 
 TEST_F(WindowMsgDispatcherTest, MessageWithNobodyOnTheRoadReachesTheOwnProcedureUnchanged) {
@@ -104,8 +107,8 @@ TEST_F(WindowMsgDispatcherTest, ResultsOfTheComponentAndThePluginDecideTheRoad) 
     bool pluginAsked;
     bool reachesWindow;
   } cases[] = {
-      {1, 0, false, true},   {2, 0, false, true},   {0, 1, true, true},   {-1, 1, true, true},
-      {0, 0, true, false},   {0, 2, true, false},   {0, -1, true, false}, {-1, 0, true, false},
+      {1, 0, false, true}, {2, 0, false, true}, {0, 1, true, true},   {-1, 1, true, true},
+      {0, 0, true, false}, {0, 2, true, false}, {0, -1, true, false}, {-1, 0, true, false},
   };
   ScriptedUI* ui = new ScriptedUI(hWnd(), "A");
   ScriptedPlugin plugin("P");
@@ -131,14 +134,22 @@ TEST_F(WindowMsgDispatcherTest, EachMessageReachesItsPluginHandlerAndTheRestDefa
     UINT message;
     std::string event;
   } cases[] = {
-      {WM_LBUTTONDOWN, "onLButtonDown"},     {WM_LBUTTONUP, "onLButtonUp"},
-      {WM_RBUTTONUP, "onRButtonUp"},         {WM_MOUSEMOVE, "onMouseMove"},
-      {WM_KEYDOWN, "onKeyDown"},             {WM_KEYUP, "onKeyUp"},
-      {WM_MOUSEWHEEL, "onMouseWheel"},       {WM_RBUTTONDBLCLK, "onRButtonDblClk"},
-      {WM_RBUTTONDOWN, "onRButtonDown"},     {WM_LBUTTONDBLCLK, "onLButtonDblClk"},
-      {WM_COMMAND, "onCommond"},             {WM_MBUTTONDOWN, "defaultWndProc 519"},
-      {WM_MBUTTONUP, "defaultWndProc 520"},  {WM_MBUTTONDBLCLK, "defaultWndProc 521"},
-      {WM_CHAR, "defaultWndProc 258"},       {WM_USER + 9, "defaultWndProc " + std::to_string(WM_USER + 9)},
+      {WM_LBUTTONDOWN, "onLButtonDown"},
+      {WM_LBUTTONUP, "onLButtonUp"},
+      {WM_RBUTTONUP, "onRButtonUp"},
+      {WM_MOUSEMOVE, "onMouseMove"},
+      {WM_KEYDOWN, "onKeyDown"},
+      {WM_KEYUP, "onKeyUp"},
+      {WM_MOUSEWHEEL, "onMouseWheel"},
+      {WM_RBUTTONDBLCLK, "onRButtonDblClk"},
+      {WM_RBUTTONDOWN, "onRButtonDown"},
+      {WM_LBUTTONDBLCLK, "onLButtonDblClk"},
+      {WM_COMMAND, "onCommond"},
+      {WM_MBUTTONDOWN, "defaultWndProc 519"},
+      {WM_MBUTTONUP, "defaultWndProc 520"},
+      {WM_MBUTTONDBLCLK, "defaultWndProc 521"},
+      {WM_CHAR, "defaultWndProc 258"},
+      {WM_USER + 9, "defaultWndProc " + std::to_string(WM_USER + 9)},
   };
   ScriptedPlugin plugin("P");
   frame->setActiveFunctionPlugin(&plugin);
@@ -749,7 +760,8 @@ TEST_F(WindowMsgDispatcherStandIn, AWindowProcedureThatThrowsIsLoggedAndStopsAtT
   ASSERT_EQ(dispatcher->addWnd(other.handle(), &scene.viewport), 1);
   EXPECT_EQ(SendMessageA(other.handle(), WM_KEYDOWN, 0, 0), 0);
   dispatcher->removeWnd(other.handle());
-  SetWindowLongA(other.handle(), GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(TestWindow::ownProcedure())));
+  SetWindowLongA(other.handle(), GWL_WNDPROC,
+                 static_cast<LONG>(reinterpret_cast<LONG_PTR>(TestWindow::ownProcedure())));
   EXPECT_THAT(journal.eventsStartingWith("log "),
               ElementsAre(::testing::MatchesRegex("log message 0x0100 of view window .* threw: window broke")));
 }
