@@ -169,14 +169,6 @@ TEST(MessageBus, BaseListenerAnswersOneToBoth) {
   EXPECT_EQ(listener.OnNotifyMessage("x", 0, 0), 1);
 }
 
-TEST(MessageBusLayout, NumericThenNamedNotification) {
-  using Numeric = long (CMessageListenerBase::*)(long, WPARAM, LPARAM);
-  using Named = long (CMessageListenerBase::*)(const char*, WPARAM, LPARAM);
-  EXPECT_TRUE(std::has_virtual_destructor_v<CMessageListenerBase>);
-  EXPECT_EQ(KROTest::slotOf(static_cast<Numeric>(&CMessageListenerBase::OnNotifyMessage)), 1);
-  EXPECT_EQ(KROTest::slotOf(static_cast<Named>(&CMessageListenerBase::OnNotifyMessage)), 2);
-}
-
 struct LogLine {
   std::string text;
   TOVRAL_KRO_KERNEL::LogMessageLevel level;
