@@ -147,8 +147,8 @@ TEST(MessageBus, APostFromAListenerIsDeliveredWholeBeforeTheOuterPostGoesOn) {
   CMessageOper::PostMessageA(LISTENER_BROADCAST, "outer", 0, 0);
   // The inner post, made after "late" subscribed, reaches it; the outer one,
   // begun before, does not.
-  EXPECT_EQ(journal, (std::vector<std::string>{"first:outer", "first:inner", "second:inner", "late:inner",
-                                               "second:outer"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"first:outer", "first:inner", "second:inner", "late:inner", "second:outer"}));
 }
 
 TEST(MessageBus, AListenerMayDestroyItselfWhileItIsCalled) {
