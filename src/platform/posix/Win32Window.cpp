@@ -86,6 +86,8 @@ MINMAXINFO minMaxInfo(DWORD style) {
 
 // The flags Windows reports in WM_WINDOWPOSCHANGED but takes from no caller.
 constexpr UINT kNoClientSize = 0x0800;
+// The keyboard layout WM_IME_SELECT names: US English.
+constexpr LPARAM kKeyboardLayout = 0x04090409;
 constexpr UINT kNoClientMove = 0x1000;
 
 // All state of the stand-in window system.
@@ -93,6 +95,7 @@ struct WindowSystem {
   // The program is the foreground one once it has activated a visible
   // window; until then, as under wine, WM_NCACTIVATE draws no window active.
   bool foreground = false;
+  bool inputMethodSelected = false;
   HWND active = nullptr;
   HWND focus = nullptr;
   std::map<std::string, WindowClass> classes;  // keyed by the case-folded name
@@ -269,6 +272,12 @@ void moveFocus(HWND target) {
   }
   // A WM_KILLFOCUS handler may have moved the focus on; then it stays there.
   if (target != nullptr && system.focus == target) {
+    // The input method is chosen for the program when its first window takes
+    // the focus.
+    if (!system.inputMethodSelected) {
+      system.inputMethodSelected = true;
+      sendTo(target, WM_IME_SELECT, TRUE, static_cast<LPARAM>(kKeyboardLayout));
+    }
     sendTo(target, WM_IME_SETCONTEXT, TRUE, static_cast<LPARAM>(ISC_SHOWUIALL));
     if (system.focus == target) sendTo(target, WM_SETFOCUS, handleWParam(previous), 0);
   }
@@ -288,16 +297,18 @@ void activate(HWND target, bool takeFocus) {
   WindowSystem& system = windows();
   const HWND previous = system.active;
   if (previous == target) return;
+  // WM_NCACTIVATE carries the other window in lParam, as under wine.
   if (previous != nullptr) {
-    sendTo(previous, WM_NCACTIVATE, FALSE, 0);
+    sendTo(previous, WM_NCACTIVATE, FALSE, handleParam(target));
     sendTo(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), handleParam(target));
     if (system.active != previous) return;
   }
   system.active = target;
   if (target != nullptr) {
     if (const Window* window = findWindow(target)) system.foreground = system.foreground || window->visible;
+    sendTo(target, WM_QUERYNEWPALETTE, 0, 0);
     if (previous == nullptr) sendActivateApp(true);
-    sendTo(target, WM_NCACTIVATE, system.foreground ? TRUE : FALSE, 0);
+    sendTo(target, WM_NCACTIVATE, system.foreground ? TRUE : FALSE, handleParam(previous));
     sendTo(target, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), handleParam(previous));
   } else {
     sendActivateApp(false);

@@ -186,6 +186,8 @@ struct NCCALCSIZE_PARAMS {
 #define WM_PARENTNOTIFY 0x0210
 #define WM_IME_SETCONTEXT 0x0281
 #define WM_IME_NOTIFY 0x0282
+#define WM_IME_SELECT 0x0285
+#define WM_QUERYNEWPALETTE 0x030F
 #define WM_USER 0x0400
 
 #define WA_INACTIVE 0
@@ -439,10 +441,11 @@ KROPLATFORM_API HWND GetActiveWindow(void);
 /// Activates the top-level window `hWnd` (NULL: none) and returns the
 /// previously active one; for a child window it changes nothing, as on
 /// Windows. The old window gets WM_NCACTIVATE (FALSE) and WM_ACTIVATE
-/// (WA_INACTIVE, lParam the new one) while GetActiveWindow still gives it;
-/// then the change is made and the new window gets WM_NCACTIVATE (TRUE once
+/// (WA_INACTIVE), each with the new one in lParam, while GetActiveWindow
+/// still gives it; then the change is made and the new window gets
+/// WM_QUERYNEWPALETTE, WM_NCACTIVATE (TRUE once
 /// the program has activated a visible window and so is in the foreground,
-/// else FALSE) and WM_ACTIVATE (WA_ACTIVE, lParam the old one). WM_ACTIVATEAPP (TRUE) goes to
+/// else FALSE) and WM_ACTIVATE (WA_ACTIVE), each with the old one in lParam. WM_ACTIVATEAPP (TRUE) goes to
 /// every top-level window before the first activation, (FALSE) after the
 /// last deactivation. A WA_INACTIVE handler that activates yet another window
 /// cancels the change. A procedure that passes WM_ACTIVATE to DefWindowProcA
@@ -456,7 +459,9 @@ KROPLATFORM_API HWND SetActiveWindow(HWND hWnd);
 /// DefWindowProcA may focus it on the way); then WM_KILLFOCUS (wParam the new
 /// one) and WM_IME_SETCONTEXT (FALSE) go to the window that has the focus,
 /// WM_IME_SETCONTEXT (TRUE) and WM_SETFOCUS (wParam the old one) to the new
-/// one, each WM_IME_SETCONTEXT with ISC_SHOWUIALL. Returns, as Windows does,
+/// one, each WM_IME_SETCONTEXT with ISC_SHOWUIALL; before them the first
+/// window of the program to take the focus gets WM_IME_SELECT (TRUE, the
+/// keyboard layout). Returns, as Windows does,
 /// the window that had the focus after that activation, just before the
 /// move. Focusing the focused window sends nothing. NULL and no change for a
 /// handle that is not a window; NULL, and the focus where it was, when a
