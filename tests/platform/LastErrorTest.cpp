@@ -92,7 +92,9 @@ TEST_F(LastError, WindowCallsWithWrongArguments) {
        },
        ERROR_CLASS_DOES_NOT_EXIST},
       {"a child without parent",
-       [&] { return CreateWindowExA(0, kClass, "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr) == nullptr; },
+       [&] {
+         return CreateWindowExA(0, kClass, "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr) == nullptr;
+       },
        ERROR_TLW_WITH_WSCHILD},
       {"a class registered twice",
        [&] {

@@ -96,8 +96,10 @@ std::string describe(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCALCSIZE:
       return "WM_NCCALCSIZE " + std::to_string(wParam) + " " + rect(*reinterpret_cast<const RECT*>(lParam));
     // Whether the caption is drawn active depends on whether the program is
-    // the foreground one, which other programs on the desktop may change.
-    case WM_NCACTIVATE: return "WM_NCACTIVATE";
+    // the foreground one, which other programs on the desktop may change;
+    // lParam is the other window.
+    case WM_NCACTIVATE: return "WM_NCACTIVATE " + nameOf(lParam);
+    case WM_QUERYNEWPALETTE: return "WM_QUERYNEWPALETTE";
     case WM_CHILDACTIVATE: return "WM_CHILDACTIVATE";
     case WM_PARENTNOTIFY:
       return "WM_PARENTNOTIFY " + hex(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)) + " " + nameOf(lParam);
@@ -212,11 +214,13 @@ TEST_F(WindowSequence, CreationOfAChildTellsTheParent) {
 TEST_F(WindowSequence, CreationOfAVisibleWindowActivatesIt) {
   create("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   EXPECT_EQ(take(), (Lines{"A WM_GETMINMAXINFO min 116x27", "A WM_NCCREATE", "A WM_NCCALCSIZE 0 10,20,310,220",
-                           "A WM_CREATE", "A WM_SHOWWINDOW 1 0", "A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 43",
-                           "A WM_ACTIVATEAPP 1", "A WM_NCACTIVATE", "A WM_ACTIVATE 1 null",
+                           "A WM_CREATE", "A WM_SHOWWINDOW 1 0",
+                           "A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 43",
+                           "A WM_QUERYNEWPALETTE", "A WM_ACTIVATEAPP 1",
+                           "A WM_NCACTIVATE null", "A WM_ACTIVATE 1 null",
                            "A WM_IME_SETCONTEXT 1 c000000f", "A WM_SETFOCUS null",
-                           "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1847", "A WM_SIZE 0 292,173",
-                           "A WM_MOVE 14,43"}));
+                           "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1847",
+                           "A WM_SIZE 0 292,173", "A WM_MOVE 14,43"}));
 }
 
 TEST_F(WindowSequence, ShowWindow) {
@@ -230,16 +234,17 @@ TEST_F(WindowSequence, ShowWindow) {
     Lines expected;
   } cases[] = {
       {"SW_SHOW of a hidden window", hidden, SW_SHOW,
-       {"A WM_SHOWWINDOW 1 0", "A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 43", "A WM_ACTIVATEAPP 1",
-        "A WM_NCACTIVATE", "A WM_ACTIVATE 1 null", "A WM_IME_SETCONTEXT 1 c000000f", "A WM_SETFOCUS null",
-        "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1847", "A WM_SIZE 0 292,173", "A WM_MOVE 14,43"}},
+       {"A WM_SHOWWINDOW 1 0", "A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 43", "A WM_QUERYNEWPALETTE",
+        "A WM_ACTIVATEAPP 1", "A WM_NCACTIVATE null", "A WM_ACTIVATE 1 null", "A WM_IME_SETCONTEXT 1 c000000f",
+        "A WM_SETFOCUS null", "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1847",
+        "A WM_SIZE 0 292,173", "A WM_MOVE 14,43"}},
       {"SW_SHOWNA of a hidden window", hidden, SW_SHOWNA,
        {"A WM_SHOWWINDOW 1 0", "A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 53",
         "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1857", "A WM_SIZE 0 292,173", "A WM_MOVE 14,43"}},
       {"SW_HIDE of the visible active window", shown, SW_HIDE,
        {"A WM_SHOWWINDOW 0 0", "A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 83",
-        "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1887", "A WM_NCACTIVATE", "A WM_ACTIVATE 0 null",
-        "A WM_ACTIVATEAPP 0", "A WM_KILLFOCUS null", "A WM_IME_SETCONTEXT 0 c000000f"}},
+        "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1887", "A WM_NCACTIVATE null",
+        "A WM_ACTIVATE 0 null", "A WM_ACTIVATEAPP 0", "A WM_KILLFOCUS null", "A WM_IME_SETCONTEXT 0 c000000f"}},
       {"SW_SHOW of a visible window", shown, SW_SHOW, {}},
       {"SW_HIDE of a hidden window", hidden, SW_HIDE, {}},
   };
@@ -261,8 +266,8 @@ TEST_F(WindowSequence, MoveWindow) {
   } cases[] = {
       {"moved and resized", a, 5, -6, 640, 480,
        {"A WM_WINDOWPOSCHANGING after top 5,-6 640x480 flags 1c", "A WM_GETMINMAXINFO min 116x27",
-        "A WM_NCCALCSIZE 1 5,-6,645,474", "A WM_WINDOWPOSCHANGED after top 5,-6 640x480 flags 1c", "A WM_MOVE 9,17",
-        "A WM_SIZE 0 632,453"}},
+        "A WM_NCCALCSIZE 1 5,-6,645,474", "A WM_WINDOWPOSCHANGED after top 5,-6 640x480 flags 1c",
+        "A WM_MOVE 9,17", "A WM_SIZE 0 632,453"}},
       {"unchanged", a, 5, -6, 640, 480,
        {"A WM_WINDOWPOSCHANGING after top 5,-6 640x480 flags 1c", "A WM_GETMINMAXINFO min 116x27"}},
       {"moved only", a, 7, 8, 640, 480,
@@ -311,8 +316,8 @@ TEST_F(WindowSequence, SetWindowPos) {
         "A WM_NCCALCSIZE 1 10,20,410,320", "A WM_WINDOWPOSCHANGED after top 10,20 400x300 flags 101e",
         "A WM_SIZE 0 392,273"}},
       {"move only", 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE,
-       {"A WM_WINDOWPOSCHANGING after top 30,40 0x0 flags 15", "A WM_WINDOWPOSCHANGED after top 30,40 400x300 flags 81d",
-        "A WM_MOVE 34,63"}},
+       {"A WM_WINDOWPOSCHANGING after top 30,40 0x0 flags 15",
+        "A WM_WINDOWPOSCHANGED after top 30,40 400x300 flags 81d", "A WM_MOVE 34,63"}},
       {"nothing", 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE,
        {"A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 17"}},
       // No WM_SHOWWINDOW: that is ShowWindow's.
@@ -347,18 +352,20 @@ TEST_F(WindowSequence, Activation) {
       // WM_ACTIVATEAPP reaches every top-level window of the program, the
       // newest first.
       {"the first window of the program", twoHidden, [&] { SetActiveWindow(a); },
-       {"B WM_ACTIVATEAPP 1", "A WM_ACTIVATEAPP 1", "A WM_NCACTIVATE", "A WM_ACTIVATE 1 null",
-        "A WM_IME_SETCONTEXT 1 c000000f", "A WM_SETFOCUS null"}},
+       {"A WM_QUERYNEWPALETTE", "B WM_ACTIVATEAPP 1", "A WM_ACTIVATEAPP 1", "A WM_NCACTIVATE null",
+        "A WM_ACTIVATE 1 null", "A WM_IME_SETCONTEXT 1 c000000f", "A WM_SETFOCUS null"}},
       {"from one window to another", [&] { twoHidden(); SetActiveWindow(a); }, [&] { SetActiveWindow(b); },
-       {"A WM_NCACTIVATE", "A WM_ACTIVATE 0 B", "B WM_NCACTIVATE", "B WM_ACTIVATE 1 A", "A WM_KILLFOCUS B",
-        "A WM_IME_SETCONTEXT 0 c000000f", "B WM_IME_SETCONTEXT 1 c000000f", "B WM_SETFOCUS A"}},
+       {"A WM_NCACTIVATE B", "A WM_ACTIVATE 0 B", "B WM_QUERYNEWPALETTE", "B WM_NCACTIVATE A", "B WM_ACTIVATE 1 A",
+        "A WM_KILLFOCUS B", "A WM_IME_SETCONTEXT 0 c000000f", "B WM_IME_SETCONTEXT 1 c000000f",
+        "B WM_SETFOCUS A"}},
       {"to none", [&] { twoHidden(); SetActiveWindow(a); }, [&] { SetActiveWindow(nullptr); },
-       {"A WM_NCACTIVATE", "A WM_ACTIVATE 0 null", "B WM_ACTIVATEAPP 0", "A WM_ACTIVATEAPP 0",
+       {"A WM_NCACTIVATE null", "A WM_ACTIVATE 0 null", "B WM_ACTIVATEAPP 0", "A WM_ACTIVATEAPP 0",
         "A WM_KILLFOCUS null", "A WM_IME_SETCONTEXT 0 c000000f"}},
       {"a visible window from another", [&] { twoHidden(); ShowWindow(a, SW_SHOW); ShowWindow(b, SW_SHOW); },
        [&] { SetActiveWindow(a); },
-       {"B WM_NCACTIVATE", "B WM_ACTIVATE 0 A", "A WM_NCACTIVATE", "A WM_ACTIVATE 1 B", "B WM_KILLFOCUS A",
-        "B WM_IME_SETCONTEXT 0 c000000f", "A WM_IME_SETCONTEXT 1 c000000f", "A WM_SETFOCUS B"}},
+       {"B WM_NCACTIVATE A", "B WM_ACTIVATE 0 A", "A WM_QUERYNEWPALETTE", "A WM_NCACTIVATE B", "A WM_ACTIVATE 1 B",
+        "B WM_KILLFOCUS A", "B WM_IME_SETCONTEXT 0 c000000f", "A WM_IME_SETCONTEXT 1 c000000f",
+        "A WM_SETFOCUS B"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,9 +392,10 @@ TEST_F(WindowSequence, Focus) {
     Lines expected;
   } cases[] = {
       {"a child of an inactive window", [&] { SetFocus(c1); },
-       {"A WM_NCACTIVATE", "A WM_ACTIVATE 0 B", "B WM_NCACTIVATE", "B WM_ACTIVATE 1 A", "A WM_KILLFOCUS B",
-        "A WM_IME_SETCONTEXT 0 c000000f", "B WM_IME_SETCONTEXT 1 c000000f", "B WM_SETFOCUS A", "B WM_KILLFOCUS C",
-        "B WM_IME_SETCONTEXT 0 c000000f", "C WM_IME_SETCONTEXT 1 c000000f", "C WM_SETFOCUS B"}},
+       {"A WM_NCACTIVATE B", "A WM_ACTIVATE 0 B", "B WM_QUERYNEWPALETTE", "B WM_NCACTIVATE A", "B WM_ACTIVATE 1 A",
+        "A WM_KILLFOCUS B", "A WM_IME_SETCONTEXT 0 c000000f", "B WM_IME_SETCONTEXT 1 c000000f",
+        "B WM_SETFOCUS A", "B WM_KILLFOCUS C", "B WM_IME_SETCONTEXT 0 c000000f",
+        "C WM_IME_SETCONTEXT 1 c000000f", "C WM_SETFOCUS B"}},
       {"the active window", [&] { SetFocus(a); }, {}},
       {"none", [&] { SetFocus(nullptr); }, {"A WM_KILLFOCUS null", "A WM_IME_SETCONTEXT 0 c000000f"}},
   };
@@ -419,14 +427,14 @@ TEST_F(WindowSequence, Destruction) {
        {"A WM_DESTROY", "C WM_DESTROY", "C WM_NCDESTROY", "A WM_NCDESTROY"}},
       {"the active window with a focused child", [&] { hiddenWithChild(); SetFocus(child); },
        [&] { DestroyWindow(a); },
-       {"A WM_NCACTIVATE", "A WM_ACTIVATE 0 null", "A WM_ACTIVATEAPP 0", "C WM_KILLFOCUS null",
+       {"A WM_NCACTIVATE null", "A WM_ACTIVATE 0 null", "A WM_ACTIVATEAPP 0", "C WM_KILLFOCUS null",
         "C WM_IME_SETCONTEXT 0 c000000f", "A WM_DESTROY", "C WM_DESTROY", "C WM_NCDESTROY", "A WM_NCDESTROY"}},
       {"a visible active window", [&] { a = create("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE); },
        [&] { DestroyWindow(a); },
        {"A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 97",
-        "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1897", "A WM_NCACTIVATE", "A WM_ACTIVATE 0 null",
-        "A WM_ACTIVATEAPP 0", "A WM_KILLFOCUS null", "A WM_IME_SETCONTEXT 0 c000000f", "A WM_DESTROY",
-        "A WM_NCDESTROY"}},
+        "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1897", "A WM_NCACTIVATE null",
+        "A WM_ACTIVATE 0 null", "A WM_ACTIVATEAPP 0", "A WM_KILLFOCUS null", "A WM_IME_SETCONTEXT 0 c000000f",
+        "A WM_DESTROY", "A WM_NCDESTROY"}},
       {"by WM_CLOSE", hiddenWithChild, [&] { SendMessageA(a, WM_CLOSE, 0, 0); },
        {"A WM_CLOSE", "A WM_DESTROY", "C WM_DESTROY", "C WM_NCDESTROY", "A WM_NCDESTROY"}},
   };
@@ -447,8 +455,10 @@ TEST_F(WindowSequence, DefWindowProcAnswers) {
       {"WM_NCACTIVATE TRUE", [&] { return DefWindowProcA(a, WM_NCACTIVATE, TRUE, 0); }, 1},
       {"WM_NCACTIVATE FALSE", [&] { return DefWindowProcA(a, WM_NCACTIVATE, FALSE, 0); }, 1},
       {"WM_GETTEXTLENGTH", [&] { return DefWindowProcA(a, WM_GETTEXTLENGTH, 0, 0); }, 5},
-      {"WM_GETTEXT, room for all", [&] { return DefWindowProcA(a, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)); }, 5},
-      {"WM_GETTEXT, room for three", [&] { return DefWindowProcA(a, WM_GETTEXT, 4, reinterpret_cast<LPARAM>(text)); }, 3},
+      {"WM_GETTEXT, room for all",
+       [&] { return DefWindowProcA(a, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)); }, 5},
+      {"WM_GETTEXT, room for three", [&] { return DefWindowProcA(a, WM_GETTEXT, 4, reinterpret_cast<LPARAM>(text)); },
+       3},
       {"WM_GETTEXT, no room", [&] { return DefWindowProcA(a, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(text)); }, 0},
       {"WM_SETTEXT", [&] { return DefWindowProcA(a, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("New")); }, 1},
       {"WM_GETTEXTLENGTH after WM_SETTEXT", [&] { return DefWindowProcA(a, WM_GETTEXTLENGTH, 0, 0); }, 3},
