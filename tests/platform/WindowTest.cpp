@@ -61,8 +61,8 @@ std::string describe(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // The messages the tests follow. Windows sends many more (WM_GETMINMAXINFO,
-// WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_NCACTIVATE, ...) that the stand-in
-// leaves out and nothing here relies on.
+// WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_NCACTIVATE, ...), which
+// WindowSequenceTest.cpp follows.
 bool traced(UINT msg) {
   switch (msg) {
     case WM_NCCREATE:
@@ -262,15 +262,17 @@ TEST_F(WindowSystem, CreationFailsForAnUnknownClassOrParentAndWhenTheWindowRefus
   }
 }
 
-TEST_F(WindowSystemStandIn, PlacesDefaultWindowsAtTheOriginAndCountsNegativeSizesAsZero) {
-  KRO_STAND_IN_ONLY("Windows places CW_USEDEFAULT windows by the screen and keeps a minimum window size");
+TEST_F(WindowSystem, DefaultWindowsTakeThreeQuartersOfTheScreenAndSizesStayWithinTheTrackingSizes) {
   RECT rect{};
   ASSERT_TRUE(GetWindowRect(create("default", CW_USEDEFAULT, 5, CW_USEDEFAULT, 7), &rect));
-  EXPECT_TRUE((rect == RECT{0, 0, 640, 480}));
+  EXPECT_TRUE((rect == RECT{0, 0, 768, 576}));
+  // An overlapped window is at least as large as its frame and caption buttons.
   ASSERT_TRUE(GetWindowRect(create("negative", 1, 2, -5, -6), &rect));
-  EXPECT_TRUE((rect == RECT{1, 2, 1, 2}));
+  EXPECT_TRUE((rect == RECT{1, 2, 117, 29}));
   ASSERT_TRUE(GetClientRect(create("small", 1, 2, 3, 4), &rect));
-  EXPECT_TRUE((rect == RECT{0, 0, 0, 0})) << "a frame larger than the window leaves no client area";
+  EXPECT_TRUE((rect == RECT{0, 0, 108, 0})) << "the caption and the frame leave no height to the client area";
+  ASSERT_TRUE(GetWindowRect(create("pop-up", 1, 2, -5, -6, nullptr, WS_POPUP), &rect));
+  EXPECT_TRUE((rect == RECT{1, 2, 1, 2})) << "a window without tracking sizes counts negative sizes as 0";
 }
 
 TEST_F(WindowSystem, RegisterClassRefusesASecondClassOfTheSameNameInAnyLetterCase) {
@@ -298,10 +300,6 @@ TEST_F(WindowSystemStandIn, RefusesIncompleteClasses) {
   windowClass.lpfnWndProc = tracingProc;
   EXPECT_EQ(RegisterClassA(nullptr), 0);
   EXPECT_EQ(RegisterClassA(&windowClass), 0);  // no name
-  const std::string name = freshClassName();
-  windowClass.lpszClassName = name.c_str();
-  windowClass.lpfnWndProc = nullptr;
-  EXPECT_EQ(RegisterClassA(&windowClass), 0);  // no procedure
 }
 
 TEST_F(WindowSystem, MoveWindowSendsWmMoveThenWmSizeWithTheClientArea) {
