@@ -287,8 +287,7 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
   const detail::Offered offered = detail::ViewRoad::offer(*frame, trace, message, w, l);
   // A handler that removed the window has put its own procedure back: the
   // message goes there, past the plugin of a view that is no more.
-  if (!offered.frameGone && offered.result <= 0 && plugin != nullptr && pluginWatch->alive() &&
-      placeWatch->alive()) {
+  if (!offered.frameGone && offered.result <= 0 && plugin != nullptr && pluginWatch->alive() && placeWatch->alive()) {
     const long answer = askPlugin(*plugin, &context, message, w, l);
     trace.functionPlugin(plugin, answer);
     if (answer != 1) {

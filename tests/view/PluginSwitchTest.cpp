@@ -69,10 +69,14 @@ TEST_F(PluginSwitchTest, APluginThatHadEndDuringTheMessageIsNotAskedForIt) {
     const char* next;   // the handle whose command the component runs
     std::vector<std::string> expected;
   } cases[] = {
-      {"replaced by another plugin", false, "Q",
+      {"replaced by another plugin",
+       false,
+       "Q",
        {"A _OnMessage 513 1 2", "P end 1", "Q begin viewport", "Q exec Measure|0|0"}},
       {"set again", false, "P", {"A _OnMessage 513 1 2", "P end 1", "P begin viewport", "P exec Measure|0|0"}},
-      {"deleting itself in end", true, "Q",
+      {"deleting itself in end",
+       true,
+       "Q",
        {"A _OnMessage 513 1 2", "P end 1", "P deleted", "Q begin viewport", "Q exec Measure|0|0"}},
   };
   for (const Case& c : cases) {
@@ -80,7 +84,7 @@ TEST_F(PluginSwitchTest, APluginThatHadEndDuringTheMessageIsNotAskedForIt) {
     RegisteredPlugin q("Q");
     RegisteredPlugin* p = c.selfDeleting ? new OneShot("P") : new RegisteredPlugin("P");
     RegisteredPlugin* keep = c.selfDeleting ? nullptr : p;  // deleted here unless it deletes itself
-    p->answers[WM_LBUTTONDOWN] = 0;                       // asked, it would swallow the click
+    p->answers[WM_LBUTTONDOWN] = 0;                         // asked, it would swallow the click
     registry.addFunctionPlugin(p);
     registry.addFunctionPlugin(&q);
     {

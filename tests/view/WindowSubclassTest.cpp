@@ -25,7 +25,9 @@ using WindowSubclassTest = KROTest::ViewTest;
 
 LONG asLong(WNDPROC proc) { return static_cast<LONG>(reinterpret_cast<LONG_PTR>(proc)); }
 
-WNDPROC procedureOf(HWND hWnd) { return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(GetWindowLongA(hWnd, GWL_WNDPROC))); }
+WNDPROC procedureOf(HWND hWnd) {
+  return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(GetWindowLongA(hWnd, GWL_WNDPROC)));
+}
 
 // Destroyed while registered: the window leaves the registry at WM_NCDESTROY
 // as removeWnd would take it out, and stops being the active view, so that
@@ -58,8 +60,8 @@ TEST_F(WindowSubclassTest, AWindowDestroyedWhileRegisteredIsUnregisteredAndNoLon
     const std::vector<std::string> events = takeViewEvents();
     EXPECT_THAT(events, Contains("A _OnMessage 130 0 0"));  // the road took WM_NCDESTROY as any message
     EXPECT_EQ(events.back(), "A deleted");
-    EXPECT_EQ(dispatcher->getActiveSubFrame(), nullptr);  // so commands run directly
-    EXPECT_EQ(dispatcher->addWnd(hWndView, &viewScene.viewport), 0);   // a dead handle is refused again
+    EXPECT_EQ(dispatcher->getActiveSubFrame(), nullptr);              // so commands run directly
+    EXPECT_EQ(dispatcher->addWnd(hWndView, &viewScene.viewport), 0);  // a dead handle is refused again
   }
 }
 
@@ -152,8 +154,8 @@ int HostSubclass::seen = 0;
 TEST_F(WindowSubclassTest, AHostSubclassInstalledAfterAddWndMayBeUndoneInEitherOrder) {
   const struct Case {
     const char* name;
-    bool hostFirst;   // the host takes its subclass out before the window is unregistered
-    bool removeAll;   // unregistered by removeAllWnds, else by removeWnd
+    bool hostFirst;  // the host takes its subclass out before the window is unregistered
+    bool removeAll;  // unregistered by removeAllWnds, else by removeWnd
   } cases[] = {{"host first", true, false}, {"removeWnd first", false, false}, {"removeAllWnds first", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
