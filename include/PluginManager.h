@@ -76,7 +76,11 @@ public:
   /// listed; one without "dllStartPlugin" is logged ("初始化 " + path +
   /// "失败!") and stays loaded, as does one whose start entry threw. A library
   /// that is already listed, or whose unload waits for its running entry, is
-  /// refused: it is neither listed nor started a second time.
+  /// refused: it is neither listed nor started a second time. So is a path
+  /// that names the file of such a library in other words (another spelling
+  /// of its directory, another letter case on Windows, a symbolic link): the
+  /// log names both paths, and the module's count with the system stays as
+  /// it was.
   void loadPlugin(const std::string& path);
   /// Calls "dllStopPlugin" of the first listed library loaded from exactly
   /// `path` (unless it was stopped already), then unloads it; an unlisted
@@ -107,6 +111,7 @@ private:
   };
 
   bool callEntry(YAV::DynLib* lib, const char* name);
+  bool refuseSecondSpelling(YAV::DynLib* lib);
   void stopAndUnload(YAV::DynLib* lib);
   void unloadWhenIdle(YAV::DynLib* lib);
 

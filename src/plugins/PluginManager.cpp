@@ -29,6 +29,15 @@ bool isPluginFileName(const std::string& name) {
   return base + "." + kPluginExtension == name;
 }
 
+// The library known to the manager (listed, or waiting for its running entry
+// before its unload) that holds the same module as `lib`, or null.
+template <typename States>
+const YAV::DynLib* sameModuleAs(const States& states, const YAV::DynLib& lib) {
+  for (const auto& known : states)
+    if (known.first != &lib && known.first->isSameModule(lib)) return known.first;
+  return nullptr;
+}
+
 }  // namespace
 
 PluginManager::PluginManager() : m_libraryRegistry(std::make_unique<KRODynLibManager>()) {}
@@ -99,11 +108,25 @@ void PluginManager::loadPlugin(const std::string& path) {
   // The registry hands back the object it already holds for a path that was
   // loaded before; listing it twice would stop and unload it twice.
   if (m_states.count(lib) != 0) return;
+  if (refuseSecondSpelling(lib)) return;
   m_loadedLibraries.push_back(lib);
   ++m_listChanges;
   m_states[lib] = LibraryState{};
   const std::string name = path;  // `path` may be a string that the entry frees
   if (!callEntry(lib, kStartEntry)) Report::log(Text::kInitialisePrefix + name + Text::kFailedSuffix);
+}
+
+// A path that reaches a module loaded already under another spelling is
+// refused as the same path is: starting the module again would hand its
+// entries a second time to a plug-in that holds its objects in statics. The
+// registry's object for this spelling gives the system back its count.
+bool PluginManager::refuseSecondSpelling(YAV::DynLib* lib) {
+  const YAV::DynLib* loaded = sameModuleAs(m_states, *lib);
+  if (loaded == nullptr) return false;
+  Report::log("Library " + lib->libraryName() + " is the module of " + loaded->libraryName() +
+              ", which is loaded already: not started again");
+  m_libraryRegistry->unload(lib);
+  return true;
 }
 
 void PluginManager::unloadPlugin(const std::string& path) {
