@@ -3,7 +3,9 @@
 # Builds a plug-in library: a MODULE named <target>.rpk (or <name>.rpk), with
 # no "lib" prefix, linked against the framework library it plugs into. The
 # same function serves this project and, through the installed package,
-# plug-ins built out of tree.
+# plug-ins built out of tree. On POSIX the plug-in gets the run path $ORIGIN,
+# in the build and when installed, so that libraries shipped beside it are
+# found there (on Windows the loader looks beside a plug-in itself).
 function(kro_add_plugin target)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;DEFINITIONS" ${ARGN})
   add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS} ${ARG_SOURCES})
@@ -13,6 +15,14 @@ function(kro_add_plugin target)
   endif()
   target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".rpk")
+  if(NOT WIN32)
+    foreach(property BUILD_RPATH INSTALL_RPATH)
+      get_target_property(rpath ${target} ${property})
+      if(NOT "$ORIGIN" IN_LIST rpath)
+        set_property(TARGET ${target} APPEND PROPERTY ${property} "$ORIGIN")
+      endif()
+    endforeach()
+  endif()
   if(ARG_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()

@@ -1,9 +1,12 @@
 // A plug-in of its own, built against the installed SDK: "Bookmarks.rpk"
 // remembers the heading of the active view's camera and turns it back there.
+// It writes its numbers with a library of its own (BookmarksFormat), which
+// ships beside it.
 #include <KROPluginBase7.h>
 
-#include <cstdio>
 #include <string>
+
+#include "BookmarksFormat.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ YAV::Camera* activeCamera() {
 
 std::string degrees(float radians) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f deg", radians * 57.29577951308232);
+  bookmarksFormatDegrees(radians, text, sizeof text);
   return text;
 }
 

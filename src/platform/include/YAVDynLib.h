@@ -21,7 +21,10 @@ public:
   /// Loads the library, resolving all its symbols now. A name without a
   /// directory part is searched for as LoadLibraryA does on Windows, on every
   /// backend: the program's directory, then the system's library search, then
-  /// the current directory. Throws Exception (ERR_INTERNAL_ERROR, source
+  /// the current directory. On Windows a name with a directory is loaded with
+  /// the altered search path: the libraries it imports are looked for in its
+  /// own directory first (on POSIX a plug-in finds them there through its
+  /// run path $ORIGIN). Throws Exception (ERR_INTERNAL_ERROR, source
   /// "DynLib::load") whose description carries the loader's reason (for a
   /// bare name: about the first file of that name found, if any); the object
   /// is then left unloaded. An empty name fails the same way, and so does a
