@@ -52,4 +52,5 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersi
 install(FILES ${PROJECT_BINARY_DIR}/KROPluginBase7Config.cmake
               ${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersion.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROPlugins.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/KROBuildStamp.cpp.in
         DESTINATION ${KRO_INSTALL_CMAKEDIR})

@@ -6,6 +6,13 @@
 # plug-ins built out of tree. On POSIX the plug-in gets the run path $ORIGIN,
 # in the build and when installed, so that libraries shipped beside it are
 # found there (on Windows the loader looks beside a plug-in itself).
+#
+# Every plug-in carries a build stamp: the SDK version and the binary
+# interface number it was built against (KRO_SDK_VERSION and
+# KRO_BINARY_INTERFACE, which the project or the installed package sets).
+# The plug-in manager refuses a plug-in stamped with another interface.
+set(KRO_BUILD_STAMP_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/KROBuildStamp.cpp.in)
+
 function(kro_add_plugin target)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;DEFINITIONS" ${ARGN})
   add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS} ${ARG_SOURCES})
@@ -14,6 +21,9 @@ function(kro_add_plugin target)
     target_link_libraries(${target} PRIVATE kro_warnings)
   endif()
   target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+  set(stamp ${CMAKE_BINARY_DIR}/KROBuildStamp/KROBuildStamp.cpp)
+  configure_file(${KRO_BUILD_STAMP_TEMPLATE} ${stamp} @ONLY)
+  target_sources(${target} PRIVATE ${stamp})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".rpk")
   if(NOT WIN32)
     foreach(property BUILD_RPATH INSTALL_RPATH)

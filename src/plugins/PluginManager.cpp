@@ -5,10 +5,12 @@
 
 #include "KROCrt.h"
 #include "KRODynLibManager.h"
+#include "KROLibraryFile.h"
 #include "KROMessages.h"
 #include "KROPlatform.h"
 #include "KROReport.h"
 #include "KROTexts.h"
+#include "PluginFile.h"
 #include "YAVDynLib.h"
 #include "YAVException.h"
 
@@ -27,6 +29,13 @@ constexpr char kLoginPluginName[] = "LoginFace.rpk";
 bool isPluginFileName(const std::string& name) {
   const std::string base = name.substr(0, name.find('.'));
   return base + "." + kPluginExtension == name;
+}
+
+// A library that is not loaded: `reason` in the log, where there is one,
+// and the message box.
+void reportFailedLoad(const std::string& path, const std::string& reason) {
+  if (!reason.empty()) Report::log(reason);
+  Report::notice(Text::kLoadPrefix + path + Text::kFailedSuffix);
 }
 
 // The library known to the manager (listed, or waiting for its running entry
@@ -94,15 +103,22 @@ void PluginManager::loadPlugins(const std::string& dir) {
 }
 
 void PluginManager::loadPlugin(const std::string& path) {
+  // The file is looked at before the system maps it, which runs the
+  // plug-in's constructors: a plug-in built against another binary
+  // interface must not run at all.
+  const std::string refused = PluginFile::refusal(path, KROPlatform::inspectLibraryFile(path));
+  if (!refused.empty()) {
+    reportFailedLoad(path, refused);
+    return;
+  }
   YAV::DynLib* lib = nullptr;
   try {
     lib = m_libraryRegistry->load(path);
   } catch (const YAV::Exception& failure) {
-    Report::log(failure.getDescription());
-    Report::notice(Text::kLoadPrefix + path + Text::kFailedSuffix);
+    reportFailedLoad(path, failure.getDescription());
     return;
   } catch (...) {
-    Report::notice(Text::kLoadPrefix + path + Text::kFailedSuffix);
+    reportFailedLoad(path, "");
     return;
   }
   // The registry hands back the object it already holds for a path that was
