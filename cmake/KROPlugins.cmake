@@ -15,6 +15,18 @@ set(KRO_BUILD_STAMP_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/KROBuildStamp.cpp.in)
 
 function(kro_add_plugin target)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;DEFINITIONS" ${ARGN})
+  # The plug-in manager loads only files named <base>.rpk whose base has no
+  # dot: a plug-in with a dot in its name would be built and never loaded.
+  if(ARG_OUTPUT_NAME)
+    set(name ${ARG_OUTPUT_NAME})
+  else()
+    set(name ${target})
+  endif()
+  if(name MATCHES "\\.")
+    message(FATAL_ERROR "kro_add_plugin: the plug-in name \"${name}\" holds a dot, so the plug-in manager "
+                        "would skip its file ${name}.rpk: it loads only files named <base>.rpk whose base has "
+                        "no dot. Choose a name without a dot (OUTPUT_NAME sets the file's name).")
+  endif()
   add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE KRO::PluginBase7)
   if(TARGET kro_warnings)

@@ -1,6 +1,7 @@
 #include "PluginManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 #include "KROCrt.h"
@@ -10,6 +11,7 @@
 #include "KROPlatform.h"
 #include "KROReport.h"
 #include "KROTexts.h"
+#include "LoadTrace.h"
 #include "PluginFile.h"
 #include "YAVDynLib.h"
 #include "YAVException.h"
@@ -29,6 +31,12 @@ constexpr char kLoginPluginName[] = "LoginFace.rpk";
 bool isPluginFileName(const std::string& name) {
   const std::string base = name.substr(0, name.find('.'));
   return base + "." + kPluginExtension == name;
+}
+
+// The time since `start`, in whole microseconds, as text.
+std::string microsecondsSince(std::chrono::steady_clock::time_point start) {
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()) + " us";
 }
 
 // A library that is not loaded: `reason` in the log, where there is one,
@@ -73,13 +81,18 @@ void PluginManager::loadPlugins(const std::string& dir) {
   std::vector<std::string> found;
   std::string loginPath;
 
+  const bool trace = LoadTrace::on();
   _finddata64i32_t entry{};
   const std::intptr_t search = _findfirst64i32(pattern.c_str(), &entry);
   if (search != -1) {
     do {
       const std::string name = entry.name;
-      if (!isPluginFileName(name)) continue;
+      if (!isPluginFileName(name)) {
+        if (trace) LoadTrace::line(dir + KROPlatform::kPathSeparator + name + ": " + LoadTrace::skipReason(name));
+        continue;
+      }
       std::string path = dir + KROPlatform::kPathSeparator + name;
+      if (trace) LoadTrace::line(path + ": taken");
       if (name == kLoginPluginName) loginPath = path;
       found.push_back(std::move(path));
     } while (_findnext64i32(search, &entry) == 0);
@@ -106,11 +119,16 @@ void PluginManager::loadPlugin(const std::string& path) {
   // The file is looked at before the system maps it, which runs the
   // plug-in's constructors: a plug-in built against another binary
   // interface must not run at all.
-  const std::string refused = PluginFile::refusal(path, KROPlatform::inspectLibraryFile(path));
+  const bool trace = LoadTrace::on();
+  const KROPlatform::LibraryFile file = KROPlatform::inspectLibraryFile(path);
+  if (trace) LoadTrace::line(path + ": " + LoadTrace::describe(file));
+  const std::string refused = PluginFile::refusal(path, file);
   if (!refused.empty()) {
     reportFailedLoad(path, refused);
     return;
   }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point loading = trace ? Clock::now() : Clock::time_point{};
   YAV::DynLib* lib = nullptr;
   try {
     lib = m_libraryRegistry->load(path);
@@ -121,15 +139,21 @@ void PluginManager::loadPlugin(const std::string& path) {
     reportFailedLoad(path, "");
     return;
   }
+  if (trace) LoadTrace::line(path + ": loaded in " + microsecondsSince(loading));
   // The registry hands back the object it already holds for a path that was
   // loaded before; listing it twice would stop and unload it twice.
-  if (m_states.count(lib) != 0) return;
+  if (m_states.count(lib) != 0) {
+    if (trace) LoadTrace::line(path + ": loaded already: not started again");
+    return;
+  }
   if (refuseSecondSpelling(lib)) return;
   m_loadedLibraries.push_back(lib);
   ++m_listChanges;
   m_states[lib] = LibraryState{};
   const std::string name = path;  // `path` may be a string that the entry frees
+  const Clock::time_point starting = trace ? Clock::now() : Clock::time_point{};
   if (!callEntry(lib, kStartEntry)) Report::log(Text::kInitialisePrefix + name + Text::kFailedSuffix);
+  if (trace) LoadTrace::line(name + ": started in " + microsecondsSince(starting));
 }
 
 // A path that reaches a module loaded already under another spelling is
@@ -182,6 +206,7 @@ bool PluginManager::callEntry(YAV::DynLib* lib, const char* name) {
   // A variable exported under an entry's name counts as no entry: calling it
   // would run its bytes as code.
   auto entry = reinterpret_cast<EntryPoint>(lib->getFunction(name));
+  if (LoadTrace::on()) LoadTrace::line(lib->libraryName() + ": " + name + (entry != nullptr ? " found" : " missing"));
   if (entry == nullptr) return false;
   ++m_states[lib].entriesRunning;
   Report::shielded(name, lib->libraryName(), entry);
