@@ -80,7 +80,7 @@ void* openLibrary(const std::string& path, std::string& error) {
   if (module == nullptr) {
     error = systemMessage(code, path);
     const std::string missing = code == ERROR_MOD_NOT_FOUND && hasDirectory(path) ? missingImport(file) : "";
-    if (!missing.empty()) error += " " + missing + ", which " + path + " imports, is not found";
+    if (!missing.empty()) error += " The library " + missing + " that it imports is not found.";
   }
   return reinterpret_cast<void*>(module);
 }

@@ -9,3 +9,6 @@
 #  define NOMINMAX
 #endif
 #include <windows.h>
+// The message crackers plug-ins use (GET_X_LPARAM, ...), which the POSIX
+// backend's file declares too.
+#include <windowsx.h>
