@@ -7,6 +7,7 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FunctionPluginManager.h"
 #include "Journal.h"
@@ -35,12 +36,16 @@ TEST(PluginManager, AFileLoadedUnderASecondSpellingIsNotStartedAgain) {
     const char* name;
     Spelling spelling;
   };
-  const Case cases[] = {{"the directory spelt with ./", Spelling::DotDirectory},
-                        {"the directory in upper case (Windows)", Spelling::LetterCase},
-                        {"a symbolic link to the file (POSIX)", Spelling::SymbolicLink}};
+  // Windows compares names without regard to case; a POSIX file system
+  // keeps other letter cases apart, and there a link is the usual second name.
+  std::vector<Case> cases = {{"the directory spelt with ./", Spelling::DotDirectory}};
+  if (KROPlatform::kRealWin32) {
+    cases.push_back({"the directory in upper case", Spelling::LetterCase});
+  } else {
+    cases.push_back({"a symbolic link to the file", Spelling::SymbolicLink});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.spelling == Spelling::LetterCase && !KROPlatform::kRealWin32) continue;  // other case, other file
     PluginDirectory plugins("spelling");
     plugins.placePlugin("GuideTool", "Tool.rpk");
     PluginDirectory links("spelling_link");
@@ -53,7 +58,7 @@ TEST(PluginManager, AFileLoadedUnderASecondSpellingIsNotStartedAgain) {
         second = upperCase(plugins.dir());
         break;
       case Spelling::SymbolicLink:
-        if (KROPlatform::kRealWin32 || !links.placeSymlink("Tool.rpk", plugins.pathOf("Tool.rpk"))) continue;
+        ASSERT_TRUE(links.placeSymlink("Tool.rpk", plugins.pathOf("Tool.rpk")));
         second = links.dir();
         break;
     }

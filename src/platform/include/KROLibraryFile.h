@@ -31,7 +31,8 @@ struct LibraryFile {
 /// notes and, when `withImports`, its import table). Never throws for what
 /// the file holds; anything unexpected is taken for Kind::NotALibrary.
 ///
-/// The look is kept: a YAV::DynLib::load of the same path that comes next on
+/// The look is kept: where YAV::DynLib::load looks at the file itself (for a
+/// truncated library, on POSIX), a load of the same path that comes next on
 /// this thread uses it instead of reading the file again, so that a caller
 /// who checks a plug-in before loading it costs the file one reading.
 KROPLATFORM_API LibraryFile inspectLibraryFile(const std::string& path, bool withImports = false);
