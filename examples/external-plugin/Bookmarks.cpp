@@ -10,16 +10,13 @@
 
 namespace {
 
-void report(const std::string& text) {
-  TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("Bookmarks: " + text);
-}
+void report(const std::string& text) { TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("Bookmarks: " + text); }
 
 // The camera of the active view, or null.
 YAV::Camera* activeCamera() {
   KRO::WindowMsgDispatcher* dispatcher = KRO::WindowMsgDispatcher::getSingletonPtr();
   KRO::KRO_WORK_CONTEXT context;
-  if (dispatcher == nullptr || dispatcher->GetKROWorkContext(dispatcher->getActiveWnd(), context) == 0)
-    return nullptr;
+  if (dispatcher == nullptr || dispatcher->GetKROWorkContext(dispatcher->getActiveWnd(), context) == 0) return nullptr;
   return context.camera;
 }
 
@@ -68,6 +65,8 @@ KRO_PLUGIN_EXPORT void dllStartPlugin() {
   KRO::FunctionPluginManager::getSingleton().addFunctionPlugin(bookmarks);
 }
 
-KRO_PLUGIN_EXPORT void dllShutdownPlugin() { KRO::FunctionPluginManager::getSingleton().removeFunctionPlugin(bookmarks); }
+KRO_PLUGIN_EXPORT void dllShutdownPlugin() {
+  KRO::FunctionPluginManager::getSingleton().removeFunctionPlugin(bookmarks);
+}
 
 KRO_PLUGIN_EXPORT void dllStopPlugin() { delete bookmarks; }

@@ -48,8 +48,7 @@ std::string findBuildStamp(const char* bytes, std::size_t size, std::size_t alig
     const std::uint64_t nameSize = word[0], textSize = word[1];
     const std::uint64_t name = at + 12, text = name + padded(nameSize);
     if (text > size || textSize > size - text) break;  // a note that runs past its segment
-    if (word[2] == kBuildStampNoteType && nameSize == 4 && std::memcmp(bytes + name, "KRO", 4) == 0)
-    {
+    if (word[2] == kBuildStampNoteType && nameSize == 4 && std::memcmp(bytes + name, "KRO", 4) == 0) {
       const char* begin = bytes + text;
       return std::string(begin, std::find(begin, begin + textSize, '\0'));
     }

@@ -1,10 +1,10 @@
-#include "LoadTrace.h"
+#include "plugins/LoadTrace.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
-#include "KROReport.h"
+#include "core/Report.h"
 
 namespace KRO::LoadTrace {
 

@@ -1,4 +1,4 @@
-#include "PluginFile.h"
+#include "plugins/PluginFile.h"
 
 #include <algorithm>
 #include <cstdlib>

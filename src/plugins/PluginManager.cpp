@@ -9,10 +9,11 @@
 #include "KROLibraryFile.h"
 #include "KROMessages.h"
 #include "KROPlatform.h"
-#include "KROReport.h"
-#include "KROTexts.h"
-#include "LoadTrace.h"
-#include "PluginFile.h"
+#include "core/PluginCall.h"
+#include "core/Report.h"
+#include "core/Texts.h"
+#include "plugins/LoadTrace.h"
+#include "plugins/PluginFile.h"
 #include "YAVDynLib.h"
 #include "YAVException.h"
 
@@ -103,7 +104,7 @@ void PluginManager::loadPlugins(const std::string& dir) {
 
   if (!loginPath.empty()) {
     loadPlugin(loginPath);
-    Report::broadcast(MSG_PLUGINS_LOADING, 0, static_cast<LPARAM>(found.size()));
+    detail::broadcast(MSG_PLUGINS_LOADING, 0, static_cast<LPARAM>(found.size()));
   }
 
   LPARAM loaded = 0;
@@ -111,7 +112,7 @@ void PluginManager::loadPlugins(const std::string& dir) {
     if (path == loginPath) continue;
     loadPlugin(path);
     ++loaded;
-    Report::broadcast(MSG_PLUGIN_LOADED, reinterpret_cast<WPARAM>(&path), loaded);
+    detail::broadcast(MSG_PLUGIN_LOADED, reinterpret_cast<WPARAM>(&path), loaded);
   }
 }
 
@@ -209,7 +210,7 @@ bool PluginManager::callEntry(YAV::DynLib* lib, const char* name) {
   if (LoadTrace::on()) LoadTrace::line(lib->libraryName() + ": " + name + (entry != nullptr ? " found" : " missing"));
   if (entry == nullptr) return false;
   ++m_states[lib].entriesRunning;
-  Report::shielded(name, lib->libraryName(), entry);
+  detail::callPlugin(detail::Callee(name, lib->libraryName()), entry);
   LibraryState& state = m_states[lib];  // looked up again: the entry may have changed the map
   if (--state.entriesRunning == 0 && state.unloadDue) {
     m_states.erase(lib);

@@ -29,8 +29,10 @@ TEST(PluginLoadFailure, TheSystemsReasonNamesTheFileAndLeavesNoPlaceholder) {
   };
   const Case cases[] = {
       {"not a library", "this is no library"},
-      {"a library of the other target",
-       std::string(KROPlatform::kRealWin32 ? "\x7f" "ELF" : "MZ") + std::string(200, '\0')},
+      {"a library of the other target", std::string(KROPlatform::kRealWin32 ? "\x7f"
+                                                                              "ELF"
+                                                                            : "MZ") +
+                                            std::string(200, '\0')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -47,7 +47,10 @@ TEST(LoadTrace, TellsWhyEachFileWasTakenOrSkippedAndSaysNothingWhenOff) {
   plugins.placeDirectory("y.rpk");
   plugins.placeGarbage("z.rpk");
   // A library of the other target: the format of the one, read by the other.
-  plugins.placeFile("other.rpk", std::string(KROPlatform::kRealWin32 ? "\x7f" "ELF" : "MZ") + std::string(200, '\0'));
+  plugins.placeFile("other.rpk", std::string(KROPlatform::kRealWin32 ? "\x7f"
+                                                                       "ELF"
+                                                                     : "MZ") +
+                                     std::string(200, '\0'));
   const auto line = [&](const std::string& name, const std::string& text) -> Matcher<std::string> {
     return "log Load trace: " + plugins.pathOf(name) + ": " + text;
   };

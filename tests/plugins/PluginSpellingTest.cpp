@@ -7,11 +7,11 @@
 #include <cctype>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "FunctionPluginManager.h"
 #include "Journal.h"
 #include "KROPlatform.h"
+#include "PlatformSide.h"
 #include "PluginDirectory.h"
 
 namespace {
@@ -26,59 +26,50 @@ std::string upperCase(std::string text) {
   return text;
 }
 
-// One plug-in file reached under a second path: the module is started once,
-// stopped once and really unloaded at the end (its statics go), and the log
-// names both paths. The plug-in deletes its tool in its stop entry, as the
-// guide has it, so a second start or stop would crash.
-TEST(PluginManager, AFileLoadedUnderASecondSpellingIsNotStartedAgain) {
-  enum class Spelling { DotDirectory, LetterCase, SymbolicLink };
-  struct Case {
-    const char* name;
-    Spelling spelling;
-  };
-  // Windows compares names without regard to case; a POSIX file system
-  // keeps other letter cases apart, and there a link is the usual second name.
-  std::vector<Case> cases = {{"the directory spelt with ./", Spelling::DotDirectory}};
-  if (KROPlatform::kRealWin32) {
-    cases.push_back({"the directory in upper case", Spelling::LetterCase});
-  } else {
-    cases.push_back({"a symbolic link to the file", Spelling::SymbolicLink});
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PluginDirectory plugins("spelling");
-    plugins.placePlugin("GuideTool", "Tool.rpk");
-    PluginDirectory links("spelling_link");
-    std::string second;
-    switch (c.spelling) {
-      case Spelling::DotDirectory:
-        second = plugins.dir() + "." + KROPlatform::kPathSeparator;
-        break;
-      case Spelling::LetterCase:
-        second = upperCase(plugins.dir());
-        break;
-      case Spelling::SymbolicLink:
-        ASSERT_TRUE(links.placeSymlink("Tool.rpk", plugins.pathOf("Tool.rpk")));
-        second = links.dir();
-        break;
-    }
-    const std::string first = plugins.pathOf("Tool.rpk");
-    const std::string again = second + KROPlatform::kPathSeparator + "Tool.rpk";
+// Loads the plug-in file of `plugins` and then the directory `second`, which
+// reaches the same file as `again`: the module is started once, stopped once
+// and really unloaded at the end (its statics go), and the log names both
+// paths. The plug-in deletes its tool in its stop entry, as the guide has it,
+// so a second start or stop would crash.
+void expectStartedOnce(const PluginDirectory& plugins, const std::string& second) {
+  const std::string first = plugins.pathOf("Tool.rpk");
+  const std::string again = second + KROPlatform::kPathSeparator + "Tool.rpk";
 
-    KRO::FunctionPluginManager registry;
-    Journal journal;
-    auto manager = std::make_unique<PluginManager>();
-    manager->loadPlugins(plugins.dir());
-    manager->loadPlugins(second);
-    manager.reset();
-    EXPECT_THAT(journal.events(),
-                ElementsAre("load " + first, "start GuideTool", "post FUNCTION_PLUGIN_ADDED GuideTool 0",
-                            "post PLUGIN_LOADED " + first + " 1", "load " + again,
-                            "log Library " + again + " is the module of " + first +
-                                ", which is loaded already: not started again",
-                            "unload " + again, "post PLUGIN_LOADED " + again + " 1", "shutdown GuideTool",
-                            "stop GuideTool", "unload " + first, "unmapped GuideTool"));
-  }
+  KRO::FunctionPluginManager registry;
+  Journal journal;
+  auto manager = std::make_unique<PluginManager>();
+  manager->loadPlugins(plugins.dir());
+  manager->loadPlugins(second);
+  manager.reset();
+  EXPECT_THAT(journal.events(),
+              ElementsAre("load " + first, "start GuideTool", "post FUNCTION_PLUGIN_ADDED GuideTool 0",
+                          "post PLUGIN_LOADED " + first + " 1", "load " + again,
+                          "log Library " + again + " is the module of " + first +
+                              ", which is loaded already: not started again",
+                          "unload " + again, "post PLUGIN_LOADED " + again + " 1", "shutdown GuideTool",
+                          "stop GuideTool", "unload " + first, "unmapped GuideTool"));
+}
+
+TEST(PluginManager, AFileLoadedThroughItsDirectorySpeltWithADotIsNotStartedAgain) {
+  PluginDirectory plugins("spelling");
+  plugins.placePlugin("GuideTool", "Tool.rpk");
+  expectStartedOnce(plugins, plugins.dir() + "." + KROPlatform::kPathSeparator);
+}
+
+TEST(PluginSpellingWin32, AFileLoadedThroughItsDirectoryInUpperCaseIsNotStartedAgain) {
+  KRO_WIN32_ONLY("Windows compares file names without regard to case; a POSIX file system keeps them apart");
+  PluginDirectory plugins("spelling_case");
+  plugins.placePlugin("GuideTool", "Tool.rpk");
+  expectStartedOnce(plugins, upperCase(plugins.dir()));
+}
+
+TEST(PluginSpellingStandIn, AFileLoadedThroughASymbolicLinkIsNotStartedAgain) {
+  KRO_STAND_IN_ONLY("a symbolic link is the usual second name of a file on POSIX");
+  PluginDirectory plugins("spelling_link_target");
+  plugins.placePlugin("GuideTool", "Tool.rpk");
+  PluginDirectory links("spelling_link");
+  ASSERT_TRUE(links.placeSymlink("Tool.rpk", plugins.pathOf("Tool.rpk")));
+  expectStartedOnce(plugins, links.dir());
 }
 
 // The second spelling is refused also through loadPlugin, and the first
@@ -87,7 +78,8 @@ TEST(PluginManager, UnloadingBySecondSpellingLeavesTheModuleLoaded) {
   PluginDirectory plugins("spelling_unload");
   plugins.placePlugin("GuideTool", "Tool.rpk");
   const std::string first = plugins.pathOf("Tool.rpk");
-  const std::string again = plugins.dir() + "." + KROPlatform::kPathSeparator + KROPlatform::kPathSeparator + "Tool.rpk";
+  const std::string again =
+      plugins.dir() + "." + KROPlatform::kPathSeparator + KROPlatform::kPathSeparator + "Tool.rpk";
 
   KRO::FunctionPluginManager registry;
   Journal journal;

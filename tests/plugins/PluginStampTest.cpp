@@ -74,8 +74,8 @@ TEST(PluginStamp, APluginBuiltAgainstAnotherInterfaceIsRefusedAndOneWithoutAStam
        refused(std::string(" was built against KROPluginBase7 ") + KRO_TEST_SDK_VERSION + " with binary interface " +
                otherInterface())},
       {"no interface number", restamped(alpha, 'x'),
-       refused(" carries a build stamp that names no binary interface (\"" +
-               kStamp.substr(0, kStamp.size() - 1) + "x\")")},
+       refused(" carries a build stamp that names no binary interface (\"" + kStamp.substr(0, kStamp.size() - 1) +
+               "x\")")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -44,9 +44,7 @@ public:
   /// on Windows, a symbolic link). The system then counts the module once per
   /// object, and each object's unload gives back one count. False when
   /// either is not loaded.
-  bool isSameModule(const DynLib& other) const noexcept {
-    return m_handle != nullptr && m_handle == other.m_handle;
-  }
+  bool isSameModule(const DynLib& other) const noexcept { return m_handle != nullptr && m_handle == other.m_handle; }
   /// The address of the exported symbol, or null when the library is not
   /// loaded or has no such export.
   void* getSymbol(const std::string& symbol) const noexcept;

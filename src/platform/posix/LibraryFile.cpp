@@ -114,7 +114,7 @@ LibraryFile readLibraryFile(const std::string& path, bool) {
     return file;
   }
   if (!table.empty()) std::memcpy(segments.data(), table.data(), table.size());
-  for (const ElfW(Phdr)& segment : segments) {
+  for (const ElfW(Phdr) & segment : segments) {
     if (segment.p_type != PT_LOAD) continue;
     if (static_cast<unsigned long long>(segment.p_offset) + segment.p_filesz > size) {
       file.kind = LibraryFile::Kind::Truncated;
@@ -122,7 +122,7 @@ LibraryFile readLibraryFile(const std::string& path, bool) {
     }
   }
   std::vector<char> notes;
-  for (const ElfW(Phdr)& segment : segments) {
+  for (const ElfW(Phdr) & segment : segments) {
     if (segment.p_type != PT_NOTE || segment.p_filesz > kMaxNotes) continue;
     if (!bytesAt(fd, start, got, segment.p_offset, segment.p_filesz, notes)) continue;
     file.stamp = findBuildStamp(notes.data(), notes.size(), segment.p_align == 8 ? 8 : 4);

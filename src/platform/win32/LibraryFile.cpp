@@ -98,13 +98,16 @@ LibraryFile readLibraryFile(const std::string& path, bool withImports) {
   std::vector<char> start(4096);
   start.resize(file.readAt(start.data(), start.size(), 0));
   look.kind = LibraryFile::Kind::NotALibrary;
-  if (start.size() >= 4 && std::memcmp(start.data(), "\x7f" "ELF", 4) == 0)
+  if (start.size() >= 4 && std::memcmp(start.data(),
+                                       "\x7f"
+                                       "ELF",
+                                       4) == 0)
     look.kind = LibraryFile::Kind::OtherArchitecture;
   if (start.size() < 0x40 || start[0] != 'M' || start[1] != 'Z') return look;
   const auto header = static_cast<std::size_t>(valueAt<std::uint32_t>(start, 0x3c));
   if (valueAt<std::uint32_t>(start, header) != 0x00004550) return look;  // "PE\0\0"
   look.kind = valueAt<std::uint16_t>(start, header + 4) == kNativeMachine ? LibraryFile::Kind::Library
-                                                                            : LibraryFile::Kind::OtherArchitecture;
+                                                                          : LibraryFile::Kind::OtherArchitecture;
   if (look.kind != LibraryFile::Kind::Library) return look;
 
   const auto sectionCount = valueAt<std::uint16_t>(start, header + 6);

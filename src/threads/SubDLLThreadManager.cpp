@@ -1,11 +1,23 @@
 #include "SubDLLThreadManager.h"
 
-#include "Afx.h"
+#include <cstdio>
+#include <string>
 
-template <>
-KRO::SubDLLThreadManager* YAV::Singleton<KRO::SubDLLThreadManager>::ms_Singleton = nullptr;
+#include "Afx.h"
+#include "core/PluginCall.h"
 
 namespace KRO {
+namespace {
+
+// Thread objects have no name of their own: the report gives the object's
+// address, built only for a report.
+std::string describeThread(const void* thread) {
+  char text[64];
+  std::snprintf(text, sizeof text, "PreTranslateMessage of thread object %p", thread);
+  return text;
+}
+
+}  // namespace
 
 SubDLLThreadManager::SubDLLThreadManager() = default;
 
@@ -32,12 +44,10 @@ int SubDLLThreadManager::onPreTranslateMessage(MSG* msg) {
     BOOL handled = FALSE;
     {
       AFX_MANAGE_STATE(record.moduleState);
-      try {
-        handled = record.thread->PreTranslateMessage(msg);
-      } catch (CException* failure) {
-        if (failure != nullptr) failure->Delete();
-        handled = FALSE;
-      }
+      // A framework exception counts as not handled; any other passes on.
+      handled = detail::callPlugin<detail::Stop::FrameworkExceptions>(
+          detail::Callee(&describeThread, record.thread), BOOL{FALSE},
+          [&record, msg] { return record.thread->PreTranslateMessage(msg); });
     }
     if (handled == 1) return 1;
     it = m_threadMap.upper_bound(record.thread);
