@@ -8,6 +8,7 @@
 #include "PluginBase.h"
 #include "SubFrame.h"
 #include "WindowMsgDispatcher.h"
+#include "plugins/PluginHoldings.h"
 
 template <>
 KRO::FunctionPluginManager* YAV::Singleton<KRO::FunctionPluginManager>::ms_Singleton = nullptr;
@@ -35,12 +36,18 @@ int FunctionPluginManager::addFunctionPlugin(FunctionPluginBase* plugin) {
 
 void FunctionPluginManager::removeFunctionPlugin(FunctionPluginBase* plugin) {
   AFX_MANAGE_STATE(detail::libraryModuleState());
-  if (plugin != nullptr) m_pluginMap.erase(plugin->getHandle());
+  if (plugin == nullptr) return;
+  removeFunctionPlugin(plugin->getHandle());
+  detail::PluginHoldings::withdrawFromViews(plugin);
 }
 
 void FunctionPluginManager::removeFunctionPlugin(const std::string& handle) {
   AFX_MANAGE_STATE(detail::libraryModuleState());
-  m_pluginMap.erase(handle);
+  const auto entry = m_pluginMap.find(handle);
+  if (entry == m_pluginMap.end()) return;
+  FunctionPluginBase* const removed = entry->second;
+  m_pluginMap.erase(entry);
+  detail::PluginHoldings::withdrawFromViews(removed);
 }
 
 FunctionPluginBase* FunctionPluginManager::getFunctionPlugin(const std::string& handle) {

@@ -11,6 +11,7 @@
 #include "KROTexts.h"
 #include "YAVDynLib.h"
 #include "YAVException.h"
+#include "plugins/PluginHoldings.h"
 
 namespace KRO {
 namespace {
@@ -148,6 +149,7 @@ bool PluginManager::callEntry(YAV::DynLib* lib, const char* name) {
   Report::shielded(name, lib->libraryName(), entry);
   LibraryState& state = m_states[lib];  // looked up again: the entry may have changed the map
   if (--state.entriesRunning == 0 && state.unloadDue) {
+    detail::PluginHoldings::releaseLeftovers(*lib);
     m_states.erase(lib);
     m_libraryRegistry->unload(lib);
   }
@@ -176,6 +178,7 @@ void PluginManager::unloadWhenIdle(YAV::DynLib* lib) {
     state.unloadDue = true;
     return;
   }
+  detail::PluginHoldings::releaseLeftovers(*lib);
   m_states.erase(lib);
   m_libraryRegistry->unload(lib);
 }
