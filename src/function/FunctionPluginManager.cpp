@@ -1,5 +1,7 @@
 #include "FunctionPluginManager.h"
 
+#include <iterator>
+
 #include "Afx.h"
 #include "KROMessages.h"
 #include "KROPluginBasePrj.h"
@@ -8,7 +10,7 @@
 #include "PluginBase.h"
 #include "SubFrame.h"
 #include "WindowMsgDispatcher.h"
-#include "plugins/PluginHoldings.h"
+#include "core/PluginHoldings.h"
 
 template <>
 KRO::FunctionPluginManager* YAV::Singleton<KRO::FunctionPluginManager>::ms_Singleton = nullptr;
@@ -94,6 +96,26 @@ long FunctionPluginManager::executePluginFunc(FunctionPluginBase* plugin, unsign
   if (plugin == nullptr) return 0;
   const std::string handle = plugin->getHandle();
   return executePluginFunc(handle, itemId, wParam, lParam);
+}
+
+void detail::PluginHoldings::forget(const FunctionPluginBase& plugin) noexcept {
+  if (FunctionPluginManager* registry = FunctionPluginManager::getSingletonPtr()) {
+    auto& plugins = registry->m_pluginMap;
+    for (auto it = plugins.begin(); it != plugins.end();) it = it->second == &plugin ? plugins.erase(it) : std::next(it);
+  }
+  withdrawFromViews(&plugin);
+}
+
+void detail::PluginHoldings::sweepRegistry(FunctionPluginManager& registry, Sweep& sweep) {
+  auto& plugins = registry.m_pluginMap;
+  for (auto it = plugins.begin(); it != plugins.end();) {
+    if (!sweep.leftBehind(it->second)) {
+      ++it;
+      continue;
+    }
+    sweep.note(*it->second, "function plugin", "the function plugin registry (handle \"" + it->first + "\")");
+    it = plugins.erase(it);
+  }
 }
 
 }  // namespace KRO

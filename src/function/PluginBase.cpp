@@ -1,6 +1,6 @@
 #include "PluginBase.h"
 
-#include "plugins/PluginHoldings.h"
+#include "core/PluginHoldings.h"
 
 namespace KRO {
 

@@ -11,7 +11,7 @@
 #include "KROTexts.h"
 #include "YAVDynLib.h"
 #include "YAVException.h"
-#include "plugins/PluginHoldings.h"
+#include "core/PluginHoldings.h"
 
 namespace KRO {
 namespace {
