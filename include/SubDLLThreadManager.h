@@ -56,7 +56,9 @@ public:
   /// which is restored after each call however it ends. Returns 1 as soon as
   /// one returns exactly 1 (the rest are not asked), else 0; 0 for a null
   /// message. A framework exception (CException*) from a thread object is
-  /// released and counts as 0; any other exception passes to the caller. A
+  /// written to the host's log ("PreTranslateMessage of thread object
+  /// <address> threw a framework exception"), released, and counts as 0; any
+  /// other exception passes to the caller. A
   /// thread object may register or unregister thread objects, itself
   /// included, while it is called: the walk goes on with the next address
   /// above it.

@@ -1,11 +1,36 @@
-// The library's static objects. They live in this one file because their
-// order is part of the start-up contract: within a translation unit they are
-// built in the order written here and destroyed in the reverse order.
-#include "KROPluginBasePrj.h"
-
+// Every static object of the library (src/core/State.h declares them).
+// Within a translation unit objects are built in the order written and
+// destroyed in the reverse order, and that order, given in State.h, is part
+// of the start-up contract: this file is where it is kept.
 #include "Afx.h"
+#include "FunctionItemManager.h"
+#include "FunctionPluginManager.h"
+#include "InputFactory.h"
 #include "KROMessages.h"
-#include "view/WindowRegistry.h"
+#include "SubDLLThreadManager.h"
+#include "WindowMsgDispatcher.h"
+#include "core/State.h"
+
+// The instance pointers of the four singletons and the item limit of the
+// function item managers are exported data members whose names and types
+// the binary interface fixes, so they cannot become members of State; they
+// are constant-initialised and defined here all the same.
+template <>
+KRO::FunctionPluginManager* YAV::Singleton<KRO::FunctionPluginManager>::ms_Singleton = nullptr;
+template <>
+KRO::InputCreator* YAV::Singleton<KRO::InputCreator>::ms_Singleton = nullptr;
+template <>
+KRO::WindowMsgDispatcher* YAV::Singleton<KRO::WindowMsgDispatcher>::ms_Singleton = nullptr;
+template <>
+KRO::SubDLLThreadManager* YAV::Singleton<KRO::SubDLLThreadManager>::ms_Singleton = nullptr;
+
+unsigned KRO::FunctionItemManager::mNumMaxItems = 100;
+
+namespace KRO::detail {
+
+State State::instance{RoadState{}, nullptr, /*treeEdits=*/1, /*generatedNames=*/0, /*abandoned=*/nullptr};
+
+}  // namespace KRO::detail
 
 namespace {
 
@@ -26,6 +51,8 @@ HINSTANCE libraryModule() {
 }
 
 }  // namespace
+
+// ---- The objects with constructors, in their start-up order
 
 namespace KRO {
 
@@ -48,27 +75,24 @@ const std::string MSG_PLUGIN_LOADED = "{5755AA9E-0011-4638-8893-F166D1CFF770}";
 
 namespace {
 
-// Sub-frames still registered when the library is unloaded are not deleted:
-// the UI components and controllers they own come from plug-in libraries
-// that are gone by then.
-KRO::detail::WindowRegistry viewWindows;
+// The rest belongs to the library alone: one struct, its members built in
+// the order declared.
+struct OrderedState {
+  KRO::detail::WindowRegistry windows;
+  AFX_MODULE_STATE moduleState{libraryModule(), &theApp};
+  KRO::detail::GeneratedName generatedName;
+};
+
+OrderedState ordered;
 
 }  // namespace
 
 namespace KRO::detail {
 
-WindowRegistry& windowRegistry() { return viewWindows; }
+WindowRegistry& windowRegistry() { return ordered.windows; }
 
-}  // namespace KRO::detail
+AFX_MODULE_STATE* libraryModuleState() { return &ordered.moduleState; }
 
-namespace {
-
-AFX_MODULE_STATE libraryState(libraryModule(), &theApp);
-
-}  // namespace
-
-namespace KRO::detail {
-
-AFX_MODULE_STATE* libraryModuleState() { return &libraryState; }
+GeneratedName& generatedName() { return ordered.generatedName; }
 
 }  // namespace KRO::detail

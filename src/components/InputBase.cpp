@@ -86,7 +86,6 @@ long CInputBase::_OnMessage(unsigned int message, unsigned int wParam, long lPar
     case WM_SIZE: onSize(wParam, lParam); break;
     case WM_KEYDOWN: onKeyDown(wParam, lParam); break;
     case WM_KEYUP: onKeyUp(wParam, lParam); break;
-    case WM_MOUSEMOVE: onMouseMove(wParam, lParam); break;
     case WM_LBUTTONDOWN: onLButtonDown(wParam, lParam); break;
     case WM_LBUTTONUP: onLButtonUp(wParam, lParam); break;
     case WM_LBUTTONDBLCLK: onLButtonDblClk(wParam, lParam); break;

@@ -1,21 +1,11 @@
 #include "UIBase.h"
 
-#include "SubFrame.h"
-#include "WindowMsgDispatcher.h"
-#include "view/ViewRoad.h"
+#include "core/ViewLink.h"
 
 namespace KRO {
-namespace {
-
-SubFrame* subFrameOf(HWND hWnd) {
-  WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr();
-  return dispatcher != nullptr ? dispatcher->getSubFrame(hWnd) : nullptr;
-}
-
-}  // namespace
 
 CUIBase::CUIBase(HWND hWnd) : Object(), m_uiText(""), m_hWnd(nullptr) {
-  if (SubFrame* frame = subFrameOf(hWnd)) frame->AddUIBase(this);
+  detail::componentCreated(*this, hWnd);
   m_hWnd = hWnd;
 }
 
@@ -25,8 +15,7 @@ CUIBase& CUIBase::operator=(const CUIBase& other) = default;
 
 CUIBase::~CUIBase() {
   m_uiText = "";
-  if (SubFrame* frame = subFrameOf(m_hWnd)) frame->RemoveUIBase(this);
-  detail::ViewRoad::componentGone(*this, m_hWnd);
+  detail::componentGone(*this, m_hWnd);
 }
 
 long CUIBase::onLButtonDown(unsigned int, long) { return 0; }
@@ -46,7 +35,6 @@ long CUIBase::_OnMessage(unsigned int message, unsigned int wParam, long lParam)
   switch (message) {
     case WM_KEYDOWN: return onKeyDown(wParam, lParam);
     case WM_COMMAND: return onCommond(wParam, lParam);
-    case WM_MOUSEMOVE: return onMouseMove(wParam, lParam);
     case WM_LBUTTONDOWN: return onLButtonDown(wParam, lParam);
     case WM_LBUTTONUP: return onLButtonUp(wParam, lParam);
     case WM_LBUTTONDBLCLK: return onLButtonDblClk(wParam, lParam);

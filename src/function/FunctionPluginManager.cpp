@@ -4,16 +4,12 @@
 
 #include "Afx.h"
 #include "KROMessages.h"
-#include "KROPluginBasePrj.h"
-#include "KROReport.h"
-#include "KROTexts.h"
 #include "PluginBase.h"
-#include "SubFrame.h"
-#include "WindowMsgDispatcher.h"
+#include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
-
-template <>
-KRO::FunctionPluginManager* YAV::Singleton<KRO::FunctionPluginManager>::ms_Singleton = nullptr;
+#include "core/State.h"
+#include "core/Texts.h"
+#include "core/ViewLink.h"
 
 namespace KRO {
 
@@ -29,7 +25,7 @@ int FunctionPluginManager::addFunctionPlugin(FunctionPluginBase* plugin) {
   if (plugin == nullptr) return 0;
   const std::string handle = plugin->getHandle();
   if (handle != Text::kLoginPluginHandle)
-    Report::broadcast(MSG_FUNCTION_PLUGIN_ADDED, reinterpret_cast<WPARAM>(&handle), 0);
+    detail::broadcast(MSG_FUNCTION_PLUGIN_ADDED, reinterpret_cast<WPARAM>(&handle), 0);
   plugin->registerFunctions();
   // Stored under the handle as it reads now: registerFunctions() may set it.
   m_pluginMap[plugin->getHandle()] = plugin;
@@ -73,17 +69,7 @@ long FunctionPluginManager::executePluginFunc(const std::string& handle, unsigne
   FunctionPluginBase* plugin = getFunctionPlugin(handle);
   if (plugin == nullptr) return 0;
   // A host without a dispatcher has no view that could be active.
-  WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr();
-  SubFrame* frame = dispatcher != nullptr ? dispatcher->getActiveSubFrame() : nullptr;
-  if (frame != nullptr) {
-    _KRO_FRAME_STATE_INFO info;
-    info.plugin = plugin;
-    info.itemId = itemId;
-    info.wParam = wParam;
-    info.lParam = lParam;
-    frame->setEditStatePluginInfo(&info);
-    frame->setFrameState(FRAME_STATE_EDIT, /*execute=*/1);
-  } else {
+  if (!detail::executeInActiveView(*plugin, itemId, wParam, lParam)) {
     const std::string name = plugin->getItemName(itemId);
     plugin->executeFunction(name, wParam, lParam);
   }

@@ -1,11 +1,9 @@
 #include "Object.h"
 
-#include "KROTexts.h"
-#include "ObjectWatch.h"
+#include "core/PluginCall.h"
+#include "core/Texts.h"
 
 namespace KRO {
-
-detail::ObjectWatch* detail::ObjectWatch::innermost = nullptr;
 
 Object::Object()
     : m_className(), m_description(), m_type(Text::kUserDefinedPlugin), m_handle(), m_index(-1), m_userData(0) {}
@@ -19,7 +17,7 @@ Object::Object(const Object& other) = default;
 
 Object& Object::operator=(const Object& other) = default;
 
-Object::~Object() { detail::ObjectWatch::objectGone(this); }
+Object::~Object() { detail::Watch::gone(this); }
 
 const std::string& Object::getClassName() const { return m_className; }
 

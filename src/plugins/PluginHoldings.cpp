@@ -2,21 +2,12 @@
 #include "core/PluginHoldings.h"
 
 #include "FunctionPluginManager.h"
-#include "KROReport.h"
 #include "SubDLLThreadManager.h"
-#include "object/ObjectWatch.h"
+#include "core/PluginCall.h"
+#include "core/Report.h"
+#include "core/State.h"
 
 namespace KRO::detail {
-namespace {
-
-// The objects that sweeps took out, kept where leak checkers find them: the
-// library leaks them on purpose, since their code goes with their library
-// and nothing may run their destructors any more. Allocated by the first
-// sweep that finds one and never freed, so that it outlives the library's
-// own static objects.
-std::vector<const void*>* abandoned = nullptr;
-
-}  // namespace
 
 void PluginHoldings::releaseLeftovers(const YAV::DynLib& library) noexcept {
   // Everything is taken out first, with no call out of the library; only
@@ -38,10 +29,11 @@ void PluginHoldings::releaseLeftovers(const YAV::DynLib& library) noexcept {
 
 void Sweep::abandon() {
   if (m_found.empty()) return;
+  std::vector<const void*>*& abandoned = state().abandoned;
   if (abandoned == nullptr) abandoned = new std::vector<const void*>;
   for (const Found& found : m_found) {
     abandoned->push_back(found.object);
-    if (found.asObject != nullptr) ObjectWatch::objectGone(found.asObject);
+    if (found.asObject != nullptr) Watch::gone(found.asObject);
   }
 }
 

@@ -7,8 +7,9 @@
 #include "KRODynLibManager.h"
 #include "KROMessages.h"
 #include "KROPlatform.h"
-#include "KROReport.h"
-#include "KROTexts.h"
+#include "core/PluginCall.h"
+#include "core/Report.h"
+#include "core/Texts.h"
 #include "YAVDynLib.h"
 #include "YAVException.h"
 #include "core/PluginHoldings.h"
@@ -73,7 +74,7 @@ void PluginManager::loadPlugins(const std::string& dir) {
 
   if (!loginPath.empty()) {
     loadPlugin(loginPath);
-    Report::broadcast(MSG_PLUGINS_LOADING, 0, static_cast<LPARAM>(found.size()));
+    detail::broadcast(MSG_PLUGINS_LOADING, 0, static_cast<LPARAM>(found.size()));
   }
 
   LPARAM loaded = 0;
@@ -81,7 +82,7 @@ void PluginManager::loadPlugins(const std::string& dir) {
     if (path == loginPath) continue;
     loadPlugin(path);
     ++loaded;
-    Report::broadcast(MSG_PLUGIN_LOADED, reinterpret_cast<WPARAM>(&path), loaded);
+    detail::broadcast(MSG_PLUGIN_LOADED, reinterpret_cast<WPARAM>(&path), loaded);
   }
 }
 
@@ -146,7 +147,7 @@ bool PluginManager::callEntry(YAV::DynLib* lib, const char* name) {
   auto entry = reinterpret_cast<EntryPoint>(lib->getFunction(name));
   if (entry == nullptr) return false;
   ++m_states[lib].entriesRunning;
-  Report::shielded(name, lib->libraryName(), entry);
+  detail::callPlugin(detail::Callee(name, lib->libraryName()), entry);
   LibraryState& state = m_states[lib];  // looked up again: the entry may have changed the map
   if (--state.entriesRunning == 0 && state.unloadDue) {
     detail::PluginHoldings::releaseLeftovers(*lib);

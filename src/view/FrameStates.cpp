@@ -3,7 +3,7 @@
 
 #include "PluginBase.h"
 #include "SubFrame.h"
-#include "ViewRoad.h"
+#include "core/PluginCall.h"
 
 namespace KRO {
 
@@ -39,7 +39,7 @@ int SubFrame::setFrameState(unsigned long id, int execute) {
   const unsigned int wParam = info->wParam;
   const long lParam = info->lParam;
 
-  const detail::ViewRoad::FrameGuard guard(*this);
+  const detail::Watch guard(*this);
   if (plugin != nullptr) setActiveFunctionPlugin(plugin);
   if (!guard.alive()) return 1;  // end() or begin() removed the window
   m_frameState = id;

@@ -4,61 +4,38 @@
 
 #include "InputBase.h"
 #include "InputFactory.h"
-#include "KROReport.h"
-#include "KROTexts.h"
+#include "core/Texts.h"
 #include "PluginBase.h"
 #include "UIBase.h"
 #include "ViewRoad.h"
+#include "WindowMsgDispatcher.h"
+#include "core/ViewLink.h"
 #include "YAVScene.h"
 
 namespace KRO {
 
-namespace detail {
-
-void escapedFrom(const char* what, const char* kind, const Object& who, const ObjectWatch& watch) noexcept {
-  try {
-    if (!watch.alive()) {
-      Report::escaped(what, std::string(kind) + " that deleted itself meanwhile");
-      return;
-    }
-    const std::string& className = who.getClassName();
-    Report::escaped(what, std::string(kind) + " " + (className.empty() ? who.getHandle() : className));
-  } catch (...) {
-    // Naming the object failed as well; the report is lost, the work goes on.
-  }
-}
-
-}  // namespace detail
-
 namespace {
 
-// Runs a hook of a plug-in object; an exception that leaves it is logged and
-// the caller goes on as if the hook had returned.
-template <typename Hook>
-void runHook(const char* what, const char* kind, const Object& who, Hook&& hook) noexcept {
-  const detail::ObjectWatch watch(who);
-  try {
-    hook();
-  } catch (...) {
-    detail::escapedFrom(what, kind, who, watch);
-  }
+using detail::Callee;
+using detail::callPlugin;
+using detail::Watch;
+
+SubFrame* subFrameOf(HWND hWnd) {
+  WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr();
+  return dispatcher != nullptr ? dispatcher->getSubFrame(hWnd) : nullptr;
 }
 
-constexpr char kController[] = "input controller";
-constexpr char kPlugin[] = "function plugin";
-
-using FrameGuard = detail::ViewRoad::FrameGuard;
-
-// The sub-frames whose destructor runs, innermost first. While its window is
-// removed a sub-frame is no longer registered, yet a component that a
-// destructor deletes meanwhile must still leave its list; and while
-// removeAllWnds deletes one that is still registered, a removeWnd from a
-// destructor must not delete it again.
-struct DyingFrame {
-  SubFrame* frame;
-  DyingFrame* outer;
-};
-DyingFrame* dyingFrames = nullptr;
+// Calls `visit(frame)` for each sub-frame whose destructor runs, innermost
+// first. While its window is removed a sub-frame is no longer registered,
+// yet a component that a destructor deletes meanwhile must still leave its
+// list; and while removeAllWnds deletes one that is still registered, a
+// removeWnd from a destructor must not delete it again (Watch::ending).
+template <typename Visit>
+void forEachDyingFrame(Visit&& visit) noexcept {
+  Watch::forEachEnding([&visit](Object& object) {
+    if (auto* frame = dynamic_cast<SubFrame*>(&object)) visit(*frame);
+  });
+}
 
 }  // namespace
 
@@ -90,9 +67,8 @@ SubFrame::~SubFrame() {
   // Operations that run on this sub-frame further up the stack (the plug-in
   // code they called removed the window) touch it no more from now on, not
   // only once ~Object runs.
-  detail::ObjectWatch::objectGone(this);
-  DyingFrame dying{this, dyingFrames};
-  dyingFrames = &dying;
+  Watch::gone(this);
+  const Watch dying(*this, Watch::Role::Ending);
   // The destructors of components and controllers may add new ones to this
   // very sub-frame (while removeAllWnds deletes it, it is still registered):
   // none is left behind undeleted.
@@ -102,20 +78,31 @@ SubFrame::~SubFrame() {
   }
   deleteAllStates();
   clearStateStack();
-  dyingFrames = dying.outer;
 }
 
-bool detail::ViewRoad::dying(const SubFrame* frame) noexcept {
-  for (const DyingFrame* dying = dyingFrames; dying != nullptr; dying = dying->outer) {
-    if (dying->frame == frame) return true;
-  }
-  return false;
+void detail::componentCreated(CUIBase& ui, HWND hWnd) {
+  if (SubFrame* frame = subFrameOf(hWnd)) frame->AddUIBase(&ui);
 }
 
-void detail::ViewRoad::componentGone(const CUIBase& ui, HWND hWnd) noexcept {
-  for (DyingFrame* dying = dyingFrames; dying != nullptr; dying = dying->outer) {
-    if (dying->frame->m_hParentWnd == hWnd) dying->frame->RemoveUIBase(const_cast<CUIBase*>(&ui));
-  }
+void detail::componentGone(CUIBase& ui, HWND hWnd) noexcept {
+  if (SubFrame* frame = subFrameOf(hWnd)) frame->RemoveUIBase(&ui);
+  forEachDyingFrame([&ui, hWnd](SubFrame& frame) {
+    if (frame.getParentWnd() == hWnd) frame.RemoveUIBase(&ui);
+  });
+}
+
+bool detail::executeInActiveView(FunctionPluginBase& plugin, unsigned itemId, unsigned wParam, long lParam) {
+  WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr();
+  SubFrame* frame = dispatcher != nullptr ? dispatcher->getActiveSubFrame() : nullptr;
+  if (frame == nullptr) return false;
+  _KRO_FRAME_STATE_INFO info;
+  info.plugin = &plugin;
+  info.itemId = itemId;
+  info.wParam = wParam;
+  info.lParam = lParam;
+  frame->setEditStatePluginInfo(&info);
+  frame->setFrameState(FRAME_STATE_EDIT, /*execute=*/1);
+  return true;
 }
 
 long SubFrame::initilize(YAV::Viewport* viewport, const std::string& name, const std::string& description,
@@ -142,8 +129,11 @@ void SubFrame::setEnable(bool enable) { m_enable = enable; }
 // included) or remove the window, so every step reads the state afresh.
 long SubFrame::AddInputBase(CInputBase* input) {
   if (input == nullptr) return 0;
-  const FrameGuard guard(*this);
-  if (CInputBase* active = m_activeInput) runHook("onDisActive", kController, *active, [active] { active->onDisActive(); });
+  const Watch guard(*this);
+  if (CInputBase* active = m_activeInput) {
+    const Watch called(*active);
+    callPlugin(Callee("onDisActive", detail::kInputController, *active, called), [active] { active->onDisActive(); });
+  }
   if (!guard.alive()) return 0;  // `input` was not taken: it is still the caller's
 
   CInputBase* chosen = input;
@@ -155,15 +145,16 @@ long SubFrame::AddInputBase(CInputBase* input) {
     YAV::Camera* camera = m_viewport != nullptr ? m_viewport->getCamera() : nullptr;
     YAV::SceneManager* sceneManager = camera != nullptr ? camera->getSceneManager() : nullptr;
     const HWND window = m_hParentWnd;
-    const detail::ObjectWatch taken(*input);
-    runHook("setParam", kController, *input,
-            [input, window, sceneManager, camera] { input->setParam(window, sceneManager, camera); });
+    const Watch taken(*input);
+    callPlugin(Callee("setParam", detail::kInputController, *input, taken),
+               [input, window, sceneManager, camera] { input->setParam(window, sceneManager, camera); });
     // Taken out again, and deleted, by its own setParam (or the sub-frame
     // with it): nothing is left to activate.
     if (!guard.alive() || !taken.alive()) return 1;
   }
   m_activeInput = chosen;
-  runHook("onActive", kController, *chosen, [chosen] { chosen->onActive(); });
+  const Watch called(*chosen);
+  callPlugin(Callee("onActive", detail::kInputController, *chosen, called), [chosen] { chosen->onActive(); });
   return 1;
 }
 
@@ -176,7 +167,7 @@ long SubFrame::RemoveInputBase(const std::string& className) {
   // `className` may be the key or the controller's own name, so it is not
   // read after this.
   m_inputMap.erase(held);
-  const FrameGuard guard(*this);
+  const Watch guard(*this);
   delete input;
   if (!guard.alive()) return 1;  // its destructor removed the window
   if (m_activeInput == nullptr && !m_inputMap.empty()) m_activeInput = m_inputMap.begin()->second;
@@ -184,7 +175,7 @@ long SubFrame::RemoveInputBase(const std::string& className) {
 }
 
 long SubFrame::RemoveAllInputCls() {
-  const FrameGuard guard(*this);
+  const Watch guard(*this);
   m_activeInput = nullptr;
   // One at a time, each out of the map before its destructor runs.
   while (!m_inputMap.empty()) {
@@ -207,21 +198,18 @@ long SubFrame::ActiveInputCls(const std::string& className) {
     m_activeInput = held->second;
     return 1;
   }
-  const FrameGuard guard(*this);
-  CInputBase* created = nullptr;
-  try {
-    created = InputCreator::getSingletonPtr()->createByClassName(className);
-  } catch (...) {
-    Report::escaped("createByClassName", className);
-    return 0;
-  }
+  const Watch guard(*this);
+  // Null also when it threw: the factory's own exceptions stop in the
+  // creator already, this one came from looking the factory up.
+  CInputBase* const created = callPlugin(Callee("createByClassName", className), static_cast<CInputBase*>(nullptr),
+                                         [&className] { return InputCreator::getSingletonPtr()->createByClassName(className); });
   if (created == nullptr) return 0;
   if (!guard.alive()) {
     // The factory removed the window: nobody is there to take the new one.
     delete created;
     return 0;
   }
-  const detail::ObjectWatch watch(*created);
+  const Watch watch(*created);
   AddInputBase(created);
   // A hook deleted it again, or it went with the sub-frame.
   if (!watch.alive()) return 1;
@@ -248,9 +236,9 @@ long SubFrame::AddUIBase(CUIBase* ui) {
   // A sub-frame whose destructor runs may still list `ui` (a destructor
   // registered the window again and handed its component on): it is this
   // sub-frame's now, and the other one must not delete it as well.
-  for (DyingFrame* dying = dyingFrames; dying != nullptr; dying = dying->outer) {
-    if (dying->frame != this) dying->frame->RemoveUIBase(ui);
-  }
+  forEachDyingFrame([this, ui](SubFrame& frame) {
+    if (&frame != this) frame.RemoveUIBase(ui);
+  });
   return static_cast<long>(m_uiList.size());
 }
 
@@ -268,7 +256,7 @@ long SubFrame::RemoveUIBase(CUIBase* ui) {
 // afresh at every step, and components that destructors add meanwhile are
 // deleted as well, so the list ends empty with each deleted exactly once.
 long SubFrame::RemoveAllUIBase() {
-  const FrameGuard guard(*this);
+  const Watch guard(*this);
   while (!m_uiList.empty()) {
     CUIBase* ui = m_uiList.back();
     m_uiList.pop_back();
@@ -280,16 +268,20 @@ long SubFrame::RemoveAllUIBase() {
 
 void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
   if (plugin == nullptr) return;
-  const FrameGuard guard(*this);
-  if (FunctionPluginBase* previous = m_activeFunctionPlugin)
-    runHook("end", kPlugin, *previous, [previous] { previous->end(1); });
+  const Watch guard(*this);
+  if (FunctionPluginBase* previous = m_activeFunctionPlugin) {
+    const Watch called(*previous);
+    callPlugin(Callee("end", detail::kFunctionPlugin, *previous, called), [previous] { previous->end(1); });
+  }
   if (!guard.alive()) return;  // end() removed the window
   m_activeFunctionPlugin = plugin;
   if (YAV::Viewport* viewport = m_viewport) {
     // The viewport travels as the long of the plugin interface, which holds a
     // pointer on every target of the library.
     const long argument = static_cast<long>(reinterpret_cast<LONG_PTR>(viewport));
-    runHook("begin", kPlugin, *plugin, [plugin, argument] { plugin->begin(argument); });
+    const Watch called(*plugin);
+    callPlugin(Callee("begin", detail::kFunctionPlugin, *plugin, called),
+               [plugin, argument] { plugin->begin(argument); });
   }
 }
 

@@ -7,8 +7,8 @@
 #include "PluginBase.h"
 #include "SubFrame.h"
 #include "UIBase.h"
-#include "WindowRegistry.h"
 #include "core/PluginHoldings.h"
+#include "core/State.h"
 
 namespace KRO::detail {
 namespace {

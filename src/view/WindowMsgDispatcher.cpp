@@ -2,45 +2,29 @@
 
 #include <cstdio>
 #include <memory>
+#include <type_traits>
 
 #include "KROMessages.h"
-#include "KROReport.h"
 #include "SubFrame.h"
 #include "ViewRoad.h"
-#include "WindowRegistry.h"
 #include "YAVScene.h"
-
-template <>
-KRO::WindowMsgDispatcher* YAV::Singleton<KRO::WindowMsgDispatcher>::ms_Singleton = nullptr;
+#include "core/PluginCall.h"
+#include "core/State.h"
 
 namespace KRO {
 namespace {
 
+using detail::Callee;
+using detail::callPlugin;
+using detail::Watch;
 using detail::WindowRecord;
 
-// What the window procedure keeps between messages, besides the registry.
-// Plain data, zero before the first message (constant-initialised, so no
-// static object of the library depends on its order).
-struct RoadState {
-  HWND cachedWnd;          // the window handled last; null: none
-  WindowRecord cached;     // a copy of its record; only previousProc and subFrame are read
-  KRO_WORK_CONTEXT context;
-  ViewRoadObserver observer;
-  void* observerContext;
-};
-
-RoadState road{};
-
-bool removingAll = false;
-
-// Counts every change of the registry. A sub-frame's address says nothing
-// here: a window removed and registered again may get its new sub-frame at
-// the old one's address.
-unsigned registryChanges = 0;
+// The window procedure's memory between messages (src/core/State.h).
+detail::RoadState& road() { return detail::state().road; }
 
 void forgetCache() {
-  road.cachedWnd = nullptr;
-  road.cached = WindowRecord{nullptr, nullptr, nullptr};
+  road().cachedWnd = nullptr;
+  road().cached = WindowRecord{nullptr, nullptr, nullptr};
 }
 
 LONG asLong(WNDPROC proc) { return static_cast<LONG>(reinterpret_cast<LONG_PTR>(proc)); }
@@ -53,20 +37,25 @@ WindowRecord* findRecord(HWND hWnd) {
   return found != windows.end() ? &found->second : nullptr;
 }
 
-const char* handlerName(unsigned int message) {
+// Calls `visit(name, handler)` with a function plugin's handler of
+// `message` (null: defaultWndProc) and the name that its report gives: one
+// switch for both.
+template <typename Visit>
+long withHandlerOf(unsigned int message, Visit&& visit) {
+  // Mouse moves outnumber every other message: tested before the switch's table.
+  if (message == WM_MOUSEMOVE) return visit("onMouseMove", &FunctionPluginBase::onMouseMove);
   switch (message) {
-    case WM_LBUTTONDOWN: return "onLButtonDown";
-    case WM_LBUTTONUP: return "onLButtonUp";
-    case WM_RBUTTONUP: return "onRButtonUp";
-    case WM_MOUSEMOVE: return "onMouseMove";
-    case WM_KEYDOWN: return "onKeyDown";
-    case WM_KEYUP: return "onKeyUp";
-    case WM_MOUSEWHEEL: return "onMouseWheel";
-    case WM_RBUTTONDBLCLK: return "onRButtonDblClk";
-    case WM_RBUTTONDOWN: return "onRButtonDown";
-    case WM_LBUTTONDBLCLK: return "onLButtonDblClk";
-    case WM_COMMAND: return "onCommond";
-    default: return "defaultWndProc";
+    case WM_LBUTTONDOWN: return visit("onLButtonDown", &FunctionPluginBase::onLButtonDown);
+    case WM_LBUTTONUP: return visit("onLButtonUp", &FunctionPluginBase::onLButtonUp);
+    case WM_RBUTTONUP: return visit("onRButtonUp", &FunctionPluginBase::onRButtonUp);
+    case WM_KEYDOWN: return visit("onKeyDown", &FunctionPluginBase::onKeyDown);
+    case WM_KEYUP: return visit("onKeyUp", &FunctionPluginBase::onKeyUp);
+    case WM_MOUSEWHEEL: return visit("onMouseWheel", &FunctionPluginBase::onMouseWheel);
+    case WM_RBUTTONDBLCLK: return visit("onRButtonDblClk", &FunctionPluginBase::onRButtonDblClk);
+    case WM_RBUTTONDOWN: return visit("onRButtonDown", &FunctionPluginBase::onRButtonDown);
+    case WM_LBUTTONDBLCLK: return visit("onLButtonDblClk", &FunctionPluginBase::onLButtonDblClk);
+    case WM_COMMAND: return visit("onCommond", &FunctionPluginBase::onCommond);
+    default: return visit("defaultWndProc", nullptr);
   }
 }
 
@@ -74,29 +63,39 @@ const char* handlerName(unsigned int message) {
 // _routeMessage(). A handler that throws had no say: it counts as the base
 // class's answer, 1.
 inline long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
-               long lParam) noexcept {
-  const detail::ObjectWatch watch(plugin);
-  try {
-    // Mouse moves outnumber every other message: tested before the switch's table.
-    if (message == WM_MOUSEMOVE) return plugin.onMouseMove(context, wParam, lParam);
-    switch (message) {
-      case WM_LBUTTONDOWN: return plugin.onLButtonDown(context, wParam, lParam);
-      case WM_LBUTTONUP: return plugin.onLButtonUp(context, wParam, lParam);
-      case WM_RBUTTONUP: return plugin.onRButtonUp(context, wParam, lParam);
-      case WM_MOUSEMOVE: return plugin.onMouseMove(context, wParam, lParam);
-      case WM_KEYDOWN: return plugin.onKeyDown(context, wParam, lParam);
-      case WM_KEYUP: return plugin.onKeyUp(context, wParam, lParam);
-      case WM_MOUSEWHEEL: return plugin.onMouseWheel(context, wParam, lParam);
-      case WM_RBUTTONDBLCLK: return plugin.onRButtonDblClk(context, wParam, lParam);
-      case WM_RBUTTONDOWN: return plugin.onRButtonDown(context, wParam, lParam);
-      case WM_LBUTTONDBLCLK: return plugin.onLButtonDblClk(context, wParam, lParam);
-      case WM_COMMAND: return plugin.onCommond(context, wParam, lParam);
-      default: return plugin.defaultWndProc(context, message, wParam, lParam);
-    }
-  } catch (...) {
-    detail::escapedFrom(handlerName(message), "function plugin", plugin, watch);
-    return 1;
-  }
+                      long lParam) noexcept {
+  const Watch called(plugin);
+  return withHandlerOf(message, [&](const char* name, auto handler) {
+    return callPlugin(Callee(name, detail::kFunctionPlugin, plugin, called), 1L, [&]() -> long {
+      if constexpr (std::is_null_pointer_v<decltype(handler)>)
+        return plugin.defaultWndProc(context, message, wParam, lParam);
+      else
+        return (plugin.*handler)(context, wParam, lParam);
+    });
+  });
+}
+
+// The names of a message of a view window in the reports; built only for a
+// report, so that the road allocates nothing.
+struct RoadMessage {
+  UINT message;
+  HWND hWnd;
+};
+
+std::string describeMessage(const RoadMessage& road) {
+  char text[80];
+  std::snprintf(text, sizeof text, "message 0x%04X of view window %p", static_cast<unsigned>(road.message),
+                static_cast<void*>(road.hWnd));
+  return text;
+}
+
+std::string describeWindowProcedure(const void* context) {
+  return describeMessage(*static_cast<const RoadMessage*>(context));
+}
+
+std::string describeObserver(const void* step) {
+  const ViewRoadStep& observed = *static_cast<const ViewRoadStep*>(step);
+  return "the road observer of " + describeMessage(RoadMessage{observed.message, observed.hWnd});
 }
 
 // The road of a watched message: each stage is told to the observer that is
@@ -120,29 +119,13 @@ public:
 
 private:
   void tell(ViewRoadStage stage, long position, Object* handler, LRESULT result) noexcept {
-    const ViewRoadObserver observer = road.observer;
+    const ViewRoadObserver observer = road().observer;
     if (observer == nullptr) return;
     m_step.stage = stage;
     m_step.position = position;
     m_step.handler = handler;
     m_step.result = result;
-    try {
-      observer(m_step, road.observerContext);
-    } catch (...) {
-      escapedFromObserver();
-    }
-  }
-
-  // Logs the exception being handled; the names are built only here.
-  void escapedFromObserver() const noexcept {
-    try {
-      char whose[80];
-      std::snprintf(whose, sizeof whose, "message 0x%04X of view window %p", static_cast<unsigned>(m_step.message),
-                    static_cast<void*>(m_step.hWnd));
-      Report::escaped("the road observer", whose);
-    } catch (...) {
-      // No memory even for the report: it is lost.
-    }
+    callPlugin(Callee(&describeObserver, &m_step), [this, observer] { observer(m_step, road().observerContext); });
   }
 
   ViewRoadStep m_step;
@@ -167,13 +150,13 @@ template <typename Road>
 LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road& trace) {
   // Locals, not the cache, from here on: a handler that sends a message to
   // another view window refills the cache with that window's record.
-  WNDPROC previous = road.cached.previousProc;
-  SubFrame* frame = road.cached.subFrame;
-  if (hWnd != road.cachedWnd || frame == nullptr) {
+  WNDPROC previous = road().cached.previousProc;
+  SubFrame* frame = road().cached.subFrame;
+  if (hWnd != road().cachedWnd || frame == nullptr) {
     const WindowRecord* record = findRecord(hWnd);
     if (record == nullptr) return 0;
-    road.cachedWnd = hWnd;
-    road.cached = *record;
+    road().cachedWnd = hWnd;
+    road().cached = *record;
     previous = record->previousProc;
     frame = record->subFrame;
   }
@@ -181,7 +164,7 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
   YAV::Viewport* const viewport = detail::ViewRoad::viewportOf(*frame);
   YAV::Camera* const camera = viewport != nullptr ? viewport->getCamera() : nullptr;
   YAV::RenderTarget* const target = viewport != nullptr ? viewport->getTarget() : nullptr;
-  KRO_WORK_CONTEXT& context = road.context;
+  KRO_WORK_CONTEXT& context = road().context;
   context.viewport = viewport;
   context.hWnd = hWnd;
   context.sceneManager = camera != nullptr ? camera->getSceneManager() : nullptr;
@@ -199,11 +182,13 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
     if (message == WM_SIZE) resize(hWnd, camera, target);
     if (WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr())
       detail::ViewRoad::activate(*dispatcher, hWnd);
-    const unsigned changesBefore = registryChanges;
-    Report::broadcast(MSG_VIEW_ACTIVATED, 0, 0);
-    // A listener that removed or re-registered windows may have taken this
-    // one's sub-frame: its record, and the plugin, are read again then.
-    if (registryChanges != changesBefore) {
+    const Watch registry(&detail::windowRegistry(), Watch::Role::Watching);
+    detail::broadcast(MSG_VIEW_ACTIVATED, 0, 0);
+    // A listener that removed or registered windows may have taken this
+    // one's sub-frame (a window removed and registered again may get its
+    // new sub-frame at the old one's address): its record, and the plugin,
+    // are read again then.
+    if (!registry.alive()) {
       const WindowRecord* record = findRecord(hWnd);
       if (record == nullptr) {
         // No longer a view window: its own procedure, put back already, gets it.
@@ -237,27 +222,18 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
 
 // The window procedure of every registered window. Not exported: only
 // addWnd() installs it. It is where the road leaves the operating system's
-// call, so no exception may pass it.
+// call, so no exception may pass it: one that ends the road (a previous
+// window procedure that throws, say) is logged and the answer is 0.
 LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
-    if (road.observer == nullptr) {
+  const RoadMessage named{message, hWnd};
+  return callPlugin(Callee(&describeWindowProcedure, &named), LRESULT{0}, [=] {
+    if (road().observer == nullptr) {
       detail::SilentRoad silent;
       return routeMessage(hWnd, message, wParam, lParam, silent);
     }
     ObservedRoad observed(hWnd, message, wParam, lParam);
     return routeMessage(hWnd, message, wParam, lParam, observed);
-  } catch (...) {
-    try {
-      char what[32];
-      char whose[48];
-      std::snprintf(what, sizeof what, "message 0x%04X", static_cast<unsigned>(message));
-      std::snprintf(whose, sizeof whose, "view window %p", static_cast<void*>(hWnd));
-      Report::escaped(what, whose);
-    } catch (...) {
-      // No memory even for the report: it is lost.
-    }
-    return 0;
-  }
+  });
 }
 
 }  // namespace
@@ -283,7 +259,7 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
     return 0;
   }
   entry->second = WindowRecord{previous, hWnd, frame.release()};
-  ++registryChanges;
+  Watch::changed(&windows);
   return 1;
 }
 
@@ -292,28 +268,28 @@ void WindowMsgDispatcher::removeWnd(HWND hWnd) {
   const auto found = windows.find(hWnd);
   if (found == windows.end()) return;
   const WindowRecord record = found->second;
-  if (road.cachedWnd == hWnd) forgetCache();
+  if (road().cachedWnd == hWnd) forgetCache();
   if (m_activeWnd == hWnd) m_activeWnd = nullptr;
   SetWindowLongA(hWnd, GWL_WNDPROC, asLong(record.previousProc));
   windows.erase(found);
-  ++registryChanges;
+  Watch::changed(&windows);
   // A sub-frame whose destructor runs already (removeAllWnds deletes it
   // while its entry exists, and one of its components' destructors came
   // here) only loses its entry.
-  if (!detail::ViewRoad::dying(record.subFrame)) delete record.subFrame;
+  if (!Watch::ending(record.subFrame)) delete record.subFrame;
 }
 
 // One window at a time, always the first in handle order, each entry taken
 // out only after its sub-frame is gone: the components' destructors may add
 // or remove windows meanwhile, so no iterator is kept across a deletion.
 void WindowMsgDispatcher::removeAllWnds() {
-  if (!removingAll) {
-    removingAll = true;
-    detail::WindowRegistry& windows = detail::windowRegistry();
+  detail::WindowRegistry& windows = detail::windowRegistry();
+  if (!Watch::ending(&windows)) {
+    const Watch emptying(&windows, Watch::Role::Emptying);
     while (!windows.empty()) {
       const WindowRecord record = windows.begin()->second;
-      ++registryChanges;
-      if (road.cachedWnd == record.hWnd) forgetCache();
+      Watch::changed(&windows);
+      if (road().cachedWnd == record.hWnd) forgetCache();
       // Destructors that run meanwhile must not see a window that is going
       // as the active one.
       if (m_activeWnd == record.hWnd) m_activeWnd = nullptr;
@@ -325,7 +301,6 @@ void WindowMsgDispatcher::removeAllWnds() {
       // a window that is no longer registered is never the active one.
       if (m_activeWnd == record.hWnd && windows.count(record.hWnd) == 0) m_activeWnd = nullptr;
     }
-    removingAll = false;
   }
   // A call from a component's destructor during the walk above leaves the
   // rest to that walk.
@@ -409,15 +384,15 @@ long WindowMsgDispatcher::GetKROWorkContext(HWND hWnd, KRO_WORK_CONTEXT& context
 
 long WindowMsgDispatcher::_routeMessage(KRO_WORK_CONTEXT& context, unsigned int message, unsigned int wParam,
                                         long lParam) {
-  SubFrame* frame = road.cachedWnd != nullptr ? road.cached.subFrame : nullptr;
+  SubFrame* frame = road().cachedWnd != nullptr ? road().cached.subFrame : nullptr;
   FunctionPluginBase* plugin = frame != nullptr ? frame->getActiveFunctionPlugin() : nullptr;
   if (plugin == nullptr || !m_enabled) return 0;
   return askPlugin(*plugin, &context, message, wParam, lParam);
 }
 
 void setViewRoadObserver(ViewRoadObserver observer, void* context) {
-  road.observer = observer;
-  road.observerContext = context;
+  road().observer = observer;
+  road().observerContext = context;
 }
 
 }  // namespace KRO

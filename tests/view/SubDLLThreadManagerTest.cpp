@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "Afx.h"
+#include "Journal.h"
 
 namespace {
 
 using KRO::SubDLLThreadManager;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 
 // What the thread objects saw: "<name>" for each call, and the module state
 // that was current during it.
@@ -152,6 +154,15 @@ TEST_F(SubDLLThreads, AFrameworkExceptionIsReleasedAndCountsAsNotHandled) {
   EXPECT_EQ(m_manager.onPreTranslateMessage(&m_msg), 1);  // the exception object is freed: no leak
   EXPECT_THAT(m_calls.names, ElementsAre("low", "high"));
   EXPECT_EQ(AfxGetModuleState(), caller);
+}
+
+TEST_F(SubDLLThreads, AFrameworkExceptionIsLoggedWithTheThreadObjectThatThrewIt) {
+  KROTest::Journal journal;
+  registerBoth();
+  m_threads[1].m_throwFramework = true;
+  EXPECT_EQ(m_manager.onPreTranslateMessage(&m_msg), 0);
+  EXPECT_THAT(journal.eventsStartingWith("log "),
+              ElementsAre(MatchesRegex("log PreTranslateMessage of thread object .+ threw a framework exception")));
 }
 
 TEST_F(SubDLLThreads, AnyOtherExceptionReachesTheCallerWithItsModuleStateRestored) {

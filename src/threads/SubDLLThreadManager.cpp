@@ -1,12 +1,24 @@
 #include "SubDLLThreadManager.h"
 
+#include <cstdio>
+#include <string>
+
 #include "Afx.h"
+#include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
 
-template <>
-KRO::SubDLLThreadManager* YAV::Singleton<KRO::SubDLLThreadManager>::ms_Singleton = nullptr;
-
 namespace KRO {
+namespace {
+
+// Thread objects have no name of their own: the report gives the object's
+// address, built only for a report.
+std::string describeThread(const void* thread) {
+  char text[64];
+  std::snprintf(text, sizeof text, "PreTranslateMessage of thread object %p", thread);
+  return text;
+}
+
+}  // namespace
 
 SubDLLThreadManager::SubDLLThreadManager() = default;
 
@@ -33,12 +45,10 @@ int SubDLLThreadManager::onPreTranslateMessage(MSG* msg) {
     BOOL handled = FALSE;
     {
       AFX_MANAGE_STATE(record.moduleState);
-      try {
-        handled = record.thread->PreTranslateMessage(msg);
-      } catch (CException* failure) {
-        if (failure != nullptr) failure->Delete();
-        handled = FALSE;
-      }
+      // A framework exception counts as not handled; any other passes on.
+      handled = detail::callPlugin<detail::Stop::FrameworkExceptions>(
+          detail::Callee(&describeThread, record.thread), BOOL{FALSE},
+          [&record, msg] { return record.thread->PreTranslateMessage(msg); });
     }
     if (handled == 1) return 1;
     it = m_threadMap.upper_bound(record.thread);

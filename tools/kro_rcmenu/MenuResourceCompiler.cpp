@@ -1,6 +1,6 @@
-// POSIX backend only: kro_rcmenu <script.rc> <output.cpp> turns the MENU
-// resources of a resource script into a source that registers them for the
-// module it is linked into (see cmake/KROResources.cmake).
+// kro_rcmenu <script.rc> <output.cpp>: the build tool of POSIX builds that
+// turns the MENU resources of a resource script into a source that registers
+// them for the module it is linked into (see cmake/KROResources.cmake).
 #include <cstdio>
 #include <fstream>
 #include <iostream>

@@ -6,14 +6,13 @@
 #include <ctime>
 
 #include "KROCrt.h"
-#include "KROReport.h"
-#include "KROTexts.h"
 #include "KROWin32.h"
 #include "YAVException.h"
+#include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
-
-template <>
-KRO::InputCreator* YAV::Singleton<KRO::InputCreator>::ms_Singleton = nullptr;
+#include "core/Report.h"
+#include "core/State.h"
+#include "core/Texts.h"
 
 namespace KRO {
 
@@ -23,60 +22,48 @@ template class ClassFactory<CInputBase>;
 
 namespace {
 
-// Hosts recognise the duplicate-factory report by its file and line, so the
-// line stays what it always was instead of following edits of this file.
+// Hosts recognise the duplicate-factory exception by its file and line, so
+// both are fixed texts instead of following this file's name and edits.
+constexpr char kDuplicateFactoryFile[] = "src/components/KROPluginBase.cpp";
 constexpr long kDuplicateFactoryLine = 365;
 
 constexpr char kGeneratedNamePrefix[] = "Inputer::";
 
-// Counts every generated name of the process, also those whose creation then
-// fails; it starts at 0 when the library is loaded.
-unsigned int nameCounter = 0;
-
-// The date and time texts of one second under one setting of TZ. Refreshing
-// the time zone (_tzset re-reads the zone file) and formatting the two texts
-// on every call made a creation by class name cost 3.4 us, where a map
-// look-up and the same virtual create cost 0.11 us. The names show whole
-// seconds, so the texts are made again only when the second or TZ, the
-// zone's input that a program controls, has changed since the last name.
-struct NowText {
-  std::time_t second = -1;
-  std::string zone;
-  bool zoneSet = false;
-  char date[16] = {};
-  char time[16] = {};
-
-  void refresh() {
-    const std::time_t now = std::time(nullptr);
-    const char* tz = std::getenv("TZ");
-    if (now == second && (tz != nullptr) == zoneSet && (tz == nullptr || zone == tz)) return;
-    _tzset();
-    _strdate(date);
-    _strtime(time);
-    second = now;
-    zoneSet = tz != nullptr;
-    zone = tz != nullptr ? tz : "";
-  }
-};
+// The names show whole seconds, and refreshing the time zone (_tzset
+// re-reads the zone file) and formatting the texts cost far more than the
+// creation they name: the texts are made again only when the second or TZ,
+// the zone's input that a program controls, has changed since the last name.
+void refresh(detail::GeneratedName& now) {
+  const std::time_t second = std::time(nullptr);
+  const char* tz = std::getenv("TZ");
+  if (second == now.second && (tz != nullptr) == now.zoneSet && (tz == nullptr || now.zone == tz)) return;
+  _tzset();
+  _strdate(now.date);
+  _strtime(now.time);
+  now.second = second;
+  now.zoneSet = tz != nullptr;
+  now.zone = tz != nullptr ? tz : "";
+}
 
 // The result lives in one string that the next call overwrites; callers copy
-// it at once. Not re-entrant, like everything on the GUI thread.
+// it at once. Not re-entrant, like everything on the GUI thread. The counter
+// counts every generated name of the process, also those whose creation then
+// fails; it starts at 0 when the library is loaded.
 const std::string& generateUniqueName(const std::string& prefix) {
-  static std::string name;
-  static NowText now;
-  now.refresh();
-  const unsigned int n = nameCounter++;
+  detail::GeneratedName& name = detail::generatedName();
+  refresh(name);
+  const unsigned int n = detail::state().generatedNames++;
   // The decimal digits, no padding: what YAV::StringConverter::toString(n, 0,
   // ' ', 0) writes, without a string stream.
   char digits[16];
   char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  name.assign(prefix);
-  name += "::";
-  name.append(digits, static_cast<std::size_t>(end - digits));
-  name += "::";
-  name += now.date;
-  name += now.time;
-  return name;
+  name.text.assign(prefix);
+  name.text += "::";
+  name.text.append(digits, static_cast<std::size_t>(end - digits));
+  name.text += "::";
+  name.text += name.date;
+  name.text += name.time;
+  return name.text;
 }
 
 }  // namespace
@@ -131,7 +118,7 @@ void InputCreator::addFactory(InputFactory* factory) {
     // Number 7 ("already created"), not 6: hosts match the number.
     throw YAV::Exception(YAV::Exception::ERR_ITEM_NOT_FOUND,
                          Text::kDuplicateInputFactoryPrefix + guid + Text::kDuplicateInputFactorySuffix,
-                         "InputFactory::addFactory", __FILE__, kDuplicateFactoryLine);
+                         "InputFactory::addFactory", kDuplicateFactoryFile, kDuplicateFactoryLine);
   m_factoryMap[guid] = factory;
   m_classNames.push_back(factory->getClassName());
 }
@@ -175,12 +162,8 @@ CInputBase* InputCreator::create(const std::string& name, const std::string& gui
     return nullptr;
   }
   // The factory is plug-in code: what it throws stops here, as no controller.
-  try {
-    return factory->createObject(name);
-  } catch (...) {
-    Report::escaped("createObject", "input factory " + guid);
-    return nullptr;
-  }
+  return detail::callPlugin(detail::Callee("createObject", guid, "input factory"), static_cast<CInputBase*>(nullptr),
+                            [factory, &name] { return factory->createObject(name); });
 }
 
 // Created through the GUID the factory was found under: a factory registered

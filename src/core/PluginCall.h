@@ -1,0 +1,212 @@
+#pragma once
+
+// Calls into plug-in code: how the library makes them, how it stops what they
+// throw, and how it learns what they deleted.
+//
+// The invariant. Plug-in code (an entry point, a virtual of a plug-in object,
+// a bus listener, a window's previous procedure, the road observer) may call
+// back into the library and delete whatever it reaches, the object called
+// included. Across such a call the library therefore
+//   - holds no iterator, element reference or copied record that it uses
+//     afterwards without looking it up again;
+//   - after the call, reads an object only while a Watch of it is alive, and
+//     looks a window's record up again once a Watch of the registry ended;
+//   - lets no exception pass its boundary unless the operation's contract
+//     says it passes: callPlugin() stops it and logs it, in one form,
+//     "<what> of <whose> threw...".
+
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "Afx.h"
+#include "KROWin32.h"
+#include "core/State.h"
+
+namespace KRO {
+
+class Object;
+
+namespace detail {
+
+/// A mark on the caller's stack frame for the length of a call into plug-in
+/// code. A watching mark tells its holder whether the thing it watches (an
+/// object, a sub-frame) is still there: whoever deletes the thing calls
+/// gone() first (~Object does; a class whose destructor runs plug-in code,
+/// SubFrame, does as its destructor begins), and the holder reads the thing
+/// after the call only while alive() holds. An ending or emptying mark says
+/// that its holder is deleting the thing (a sub-frame's destructor) or
+/// emptying it (the walk of removeAllWnds) right now, so that code called
+/// meanwhile does not delete or empty it a second time. The marks form one stack through the
+/// callers' frames, allocate nothing, and, like everything they mark, belong
+/// to the GUI thread.
+class Watch {
+public:
+  enum class Role : unsigned char {
+    Watching,  ///< the holder reads the thing after the call
+    Ending,    ///< the holder is deleting the thing, an Object
+    Emptying,  ///< the holder is emptying the thing, a container
+  };
+
+  /// Marks `object`; a watching mark is alive until gone(&object).
+  explicit Watch(const Object& object, Role role = Role::Watching) noexcept
+      : m_thing(&object), m_outer(state().innermostWatch), m_role(role), m_alive(true) {
+    state().innermostWatch = this;
+  }
+  /// Marks a thing that is not an Object (the window registry); never with
+  /// Role::Ending.
+  Watch(const void* thing, Role role) noexcept
+      : m_thing(thing), m_outer(state().innermostWatch), m_role(role), m_alive(true) {
+    state().innermostWatch = this;
+  }
+  ~Watch() { state().innermostWatch = m_outer; }
+  Watch(const Watch&) = delete;  // a link of the stack
+  Watch& operator=(const Watch&) = delete;
+
+  /// False once the thing has gone (been deleted, or begun to be).
+  bool alive() const noexcept { return m_alive; }
+
+  /// `thing` is being deleted: no watch of it is alive from now on.
+  static void gone(const void* thing) noexcept;
+  /// `thing`, a container (the window registry), has changed: what a caller
+  /// read of it before may be stale, so no watch of it is alive from now on.
+  static void changed(const void* thing) noexcept { gone(thing); }
+  /// Whether a caller further up the stack is ending or emptying `thing`.
+  static bool ending(const void* thing) noexcept;
+  // An object is marked by the address of its Object part, whatever its class.
+  static void gone(const Object* object) noexcept { gone(static_cast<const void*>(object)); }
+  static bool ending(const Object* object) noexcept { return ending(static_cast<const void*>(object)); }
+  /// Calls `visit(object)` for each Object that a caller is ending,
+  /// innermost first. `visit` must not throw.
+  template <typename Visit>
+  static void forEachEnding(Visit&& visit) noexcept {
+    for (const Watch* mark = innermost(); mark != nullptr; mark = mark->m_outer)
+      if (mark->m_role == Role::Ending) visit(*const_cast<Object*>(static_cast<const Object*>(mark->m_thing)));
+  }
+
+private:
+  static const Watch* innermost() noexcept { return state().innermostWatch; }
+
+  const void* m_thing;  // an Object* for Role::Ending
+  Watch* m_outer;
+  Role m_role;
+  bool m_alive;
+};
+
+/// The kinds of plug-in object that reports name.
+inline constexpr char kUIComponent[] = "UI component";
+inline constexpr char kInputController[] = "input controller";
+inline constexpr char kFunctionPlugin[] = "function plugin";
+
+/// The plug-in code that a call goes to, as the report of its exception
+/// names it: "<what> of <whose>". Plain data, made for each call: its texts
+/// are put together only when there is something to report.
+class Callee {
+public:
+  /// `what` of the plug-in object `object` (an Object), a `kind` ("UI
+  /// component"), named by its class name, or by its handle when it has no
+  /// class name. `watch` watches the object for the length of the call: one
+  /// that the call deleted is not read, the report says so instead.
+  template <typename T>
+  Callee(const char* what, const char* kind, const T& object, const Watch& watch) noexcept
+      : m_what(what), m_kind(kind), m_whose(&object), m_name(&objectName<T>), m_watch(&watch) {}
+  /// `what` of `name` ("dllStartPlugin" of a library's path), or of
+  /// "<kind> <name>" with a `kind`. `name` must outlive the call.
+  Callee(const char* what, const std::string& name, const char* kind = nullptr) noexcept
+      : m_what(what), m_kind(kind), m_whose(&name), m_name(nullptr), m_watch(nullptr) {}
+  /// Named by `describe(context)`, which writes "<what> of <whose>" and is
+  /// called only for a report: for callees whose name is formatted.
+  using Describe = std::string (*)(const void* context);
+  Callee(Describe describe, const void* context) noexcept
+      : m_what(nullptr), m_kind(nullptr), m_whose(context), m_name(describe), m_watch(nullptr) {}
+
+  /// Logs the exception being handled, which left this callee: its text
+  /// where it has one (std::exception, the scene engine's exception), its
+  /// kind otherwise; a framework exception (CException*) is released. Call
+  /// only from inside a catch handler. Never throws: a report that fails (no
+  /// memory, a log listener that throws) is lost and the caller goes on.
+  void escaped() const noexcept { report(m_what, m_kind, m_whose, m_name, m_watch); }
+
+private:
+  // The fields one by one: a callee whose address is never taken costs a
+  // call that does not throw nothing, its fields stay constants and
+  // registers of the caller.
+  static void report(const char* what, const char* kind, const void* whose, Describe name,
+                     const Watch* watch) noexcept;
+
+  // Instantiated where the object's class is complete, so that this layer,
+  // below the object model, names an object without including it.
+  template <typename T>
+  static std::string objectName(const void* object) {
+    const T& who = *static_cast<const T*>(object);
+    const std::string& className = who.getClassName();
+    return className.empty() ? who.getHandle() : className;
+  }
+
+  const char* m_what;   // null when m_name describes the whole callee
+  const char* m_kind;
+  const void* m_whose;  // the object, the name (a std::string) or the context of m_name
+  Describe m_name;      // names the object (with m_watch) or the whole callee; null: m_whose is the name
+  const Watch* m_watch;  // of the object
+};
+
+/// Which exceptions callPlugin() stops.
+enum class Stop {
+  Everything,          ///< every exception: the call never throws
+  FrameworkExceptions  ///< CException* only; any other passes to the caller
+};
+
+/// Inside a catch handler: stops the exception being handled if `stop`
+/// names it, logging it with callee.escaped(); rethrows any other.
+template <Stop stop>
+void stopEscaped(const Callee& callee) {
+  if constexpr (stop == Stop::FrameworkExceptions) {
+    try {
+      throw;
+    } catch (CException*) {
+      callee.escaped();  // releases it
+    }
+  } else {
+    callee.escaped();
+  }
+}
+
+/// Runs `call()`, which is plug-in code, and returns its result; when an
+/// exception that `stop` names leaves it, the exception is logged with
+/// callee.escaped() and `fallback` is returned instead. The one way the
+/// library calls plug-in code whose exceptions it stops.
+template <Stop stop = Stop::Everything, typename Result, typename Call>
+Result callPlugin(const Callee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
+  try {
+    return std::forward<Call>(call)();
+  } catch (...) {
+    stopEscaped<stop>(callee);
+    return fallback;
+  }
+}
+
+/// As above for a call without a result: true when `call()` returned, false
+/// when its exception was stopped.
+template <Stop stop = Stop::Everything, typename Call>
+bool callPlugin(const Callee& callee, Call&& call) noexcept(stop == Stop::Everything) {
+  try {
+    std::forward<Call>(call)();
+    return true;
+  } catch (...) {
+    stopEscaped<stop>(callee);
+    return false;
+  }
+}
+
+/// Posts the named message `name` to every listener of the host's bus; the
+/// listeners have been called when this returns. Listeners are plug-in and
+/// host code: an exception from one ends the post, is logged as "a listener
+/// of <name>", and never reaches the caller.
+void broadcast(const std::string& name, WPARAM wParam, LPARAM lParam) noexcept;
+/// Posts the numeric message `id` to every listener of the host's bus, as
+/// above ("a listener of message 0x<id>"). Allocates nothing unless a
+/// listener throws.
+void broadcast(long id, WPARAM wParam, LPARAM lParam) noexcept;
+
+}  // namespace detail
+}  // namespace KRO
