@@ -7,8 +7,9 @@
 // EntryScript.h), so that a test can act inside it. Every object answers the
 // messages it gets, so that a call after the library is gone would run
 // unmapped code. Built once per tag: KRO_LEFTOVER_OWN_MODULE_STATE
-// registers the thread object under a module state of the plug-in's own
-// instead of the one current at start; KRO_LEFTOVER_TIDY takes everything
+// registers a thread object of the framework's own class under a module
+// state of the plug-in's own, instead of one of its class under the module
+// state current at start; KRO_LEFTOVER_TIDY takes everything
 // back, as a plug-in should: what the views hold in "dllShutdownPlugin",
 // the rest in "dllStopPlugin".
 #include <KROPluginBase7.h>
@@ -69,7 +70,7 @@ HWND view = nullptr;
 LeftoverUI* ui = nullptr;
 LeftoverFactory* factory = nullptr;
 LeftoverTool* tool = nullptr;
-LeftoverThread* thread = nullptr;
+CWinThread* thread = nullptr;
 
 }  // namespace
 
@@ -86,10 +87,11 @@ KRO_PLUGIN_EXPORT void dllStartPlugin() {
   dispatcher.getSubFrame(view)->pushEditState();
 #ifdef KRO_LEFTOVER_OWN_MODULE_STATE
   AFX_MODULE_STATE* moduleState = &ownModuleState;
+  thread = new CWinThread;
 #else
   AFX_MODULE_STATE* moduleState = AfxGetModuleState();
-#endif
   thread = new LeftoverThread;
+#endif
   KRO::SubDLLThreadManager::getSingleton().addSubDLLThreadForMsg(thread, moduleState);
 }
 

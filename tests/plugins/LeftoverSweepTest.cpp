@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Unloading>& info) { return std::string(info.param.name); });
 
 // A thread object registered under a module state of the plug-in's own goes
-// with that state, whatever its class.
+// with that state, also when its class is the framework's own.
 TEST_F(LeftoverHost, AThreadObjectUnderTheLibrarysModuleStateIsTakenOut) {
   load("LeftoversOwnState");
   manager.reset();
