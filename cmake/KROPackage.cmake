@@ -7,9 +7,13 @@
 #   include/KROPluginBase7/        the library's and the platform's headers
 #   lib/ (bin/ on Windows)         KROPluginBase7 and KROPlatform
 #   lib/cmake/KROPluginBase7/      the package: targets KRO::PluginBase7 and
-#                                  KRO::Platform, and kro_add_plugin()
+#                                  KRO::Platform, kro_add_plugin() and
+#                                  kro_add_plugin_test()
 #   bin/kro-host, bin/plugins/     the demo host with the samples (when the
 #                                  examples are built), to try a plug-in on
+#   lib/cmake/KROPluginBase7/i686-w64-mingw32.cmake, wine-emulator.sh,
+#   bin/kro-host-wine              Windows only: the toolchain for plug-ins,
+#                                  and kro-host.exe run under wine
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -49,7 +53,19 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KROPluginBase7Config.c
                               INSTALL_DESTINATION ${KRO_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
+# The Windows SDK comes whole: the toolchain to build plug-ins with, the
+# runner of its programs under wine, and bin/kro-host-wine, which runs the
+# installed kro-host.exe there.
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchains/i686-w64-mingw32.cmake DESTINATION ${KRO_INSTALL_CMAKEDIR})
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/cmake/wine-emulator.sh DESTINATION ${KRO_INSTALL_CMAKEDIR})
+  file(RELATIVE_PATH kro_bin_to_cmake /${CMAKE_INSTALL_BINDIR} /${KRO_INSTALL_CMAKEDIR})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/kro-host-wine.in ${PROJECT_BINARY_DIR}/kro-host-wine @ONLY)
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/kro-host-wine DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
 install(FILES ${PROJECT_BINARY_DIR}/KROPluginBase7Config.cmake
               ${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersion.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROPlugins.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/KROPluginTests.cmake
         DESTINATION ${KRO_INSTALL_CMAKEDIR})

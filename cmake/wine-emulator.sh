@@ -13,6 +13,7 @@ shift
 export WINEARCH=win32 WINEPREFIX="$prefix" WINEDEBUG=-all
 
 if [ -z "${DISPLAY:-}" ]; then
+  export KRO_WINE_OWN_DISPLAY=1
   exec xvfb-run -a "$0" "$prefix" "$@"
 fi
 
@@ -32,4 +33,13 @@ if [ ! -f "$prefix/kro-ready" ]; then
   exec 9>&-
 fi
 
-exec wine "$@"
+if [ -z "${KRO_WINE_OWN_DISPLAY:-}" ]; then
+  exec wine "$@"
+fi
+# The display goes with this script. Wine's processes of the prefix (the
+# desktop among them) still hold it when the program has ended, and each
+# would report "X connection to :N broken" once it went: wait for them first.
+status=0
+wine "$@" || status=$?
+wineserver -w
+exit $status

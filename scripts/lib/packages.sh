@@ -22,8 +22,8 @@ kro_require_packages() {
   fi
 }
 
-# The packages every build needs.
-KRO_BUILD_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# The packages every build needs; libedit-dev gives kro-host its line editing.
+KRO_BUILD_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev libedit-dev)
 # The benchmarks' peer of the message road, Qt's event delivery (its program
 # is left out of a build without it; nothing of the library links it).
 KRO_BENCH_PACKAGES=(qt6-base-dev)
@@ -54,3 +54,7 @@ kro_require_architecture() {
 # wine with its 32-bit part to run the tests, a virtual X display for their
 # windows, and the GoogleTest sources to build for Windows.
 KRO_WINDOWS_PACKAGES=(mingw-w64 wine wine32:i386 xvfb xauth googletest)
+
+# The picture of the growth table of scripts/bench (gnuplot's PNG terminal
+# over cairo; the package without X).
+KRO_BENCH_PACKAGES+=(gnuplot-nox)
