@@ -206,6 +206,7 @@ const std::vector<Host::Command>& Host::commands() {
       {"drag", "<view> <x1> <y1> <x2> <y2>", "a left-button drag in two moves", 5, 5, &Host::cmdDrag},
       {"wheel", "<view> <turn> [<x> <y>]", "WM_MOUSEWHEEL; 120 is one notch forward", 2, 4, &Host::cmdWheel},
       {"resize", "<view> <width> <height>", "resize the view's client area (WM_SIZE)", 3, 3, &Host::cmdResize},
+      {"move", "<view> <x> <y>", "move the view's window, its size kept (WM_MOVE)", 3, 3, &Host::cmdMove},
       {"activate", "<view>", "make the view the active window (WM_ACTIVATE)", 1, 1, &Host::cmdActivate},
       {"controller", "<view> <class>", "activate an input controller by class name", 2, 2, &Host::cmdController},
       {"menu", "[<plugin>]", "show a plugin's popup menu, or every plugin's", 0, 1, &Host::cmdMenu},
@@ -854,6 +855,16 @@ void Host::cmdResize(const Words& args) {
   GetWindowRect(target.hWnd, &frame);
   const WindowSize size = windowSizeFor(width, height);
   MoveWindow(target.hWnd, static_cast<int>(frame.left), static_cast<int>(frame.top), size.width, size.height, TRUE);
+}
+
+void Host::cmdMove(const Words& args) {
+  View& target = view(args[0]);
+  const int x = static_cast<int>(number(args[1], "x", -32768, 32767));
+  const int y = static_cast<int>(number(args[2], "y", -32768, 32767));
+  RECT frame{};
+  GetWindowRect(target.hWnd, &frame);
+  MoveWindow(target.hWnd, x, y, static_cast<int>(frame.right - frame.left), static_cast<int>(frame.bottom - frame.top),
+             TRUE);
 }
 
 void Host::cmdActivate(const Words& args) { SetActiveWindow(view(args[0]).hWnd); }

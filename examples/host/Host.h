@@ -175,6 +175,7 @@ private:
   void cmdDrag(const Words& args);
   void cmdWheel(const Words& args);
   void cmdResize(const Words& args);
+  void cmdMove(const Words& args);
   void cmdActivate(const Words& args);
   void cmdController(const Words& args);
   void cmdMenu(const Words& args);

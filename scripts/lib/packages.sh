@@ -31,6 +31,8 @@ KRO_BENCH_PACKAGES=(qt6-base-dev)
 KRO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The memory check of the test suite.
 KRO_MEMCHECK_PACKAGES=(valgrind)
+# The layout check of the C++ sources (scripts/format-check).
+KRO_FORMAT_PACKAGES=(clang-format-14)
 
 # kro_require_architecture ARCH: as root, adds the foreign architecture ARCH
 # to dpkg (its packages are found after the next apt-get update, which

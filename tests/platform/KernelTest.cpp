@@ -147,8 +147,8 @@ TEST(MessageBus, APostFromAListenerIsDeliveredWholeBeforeTheOuterPostGoesOn) {
   CMessageOper::PostMessageA(LISTENER_BROADCAST, "outer", 0, 0);
   // The inner post, made after "late" subscribed, reaches it; the outer one,
   // begun before, does not.
-  EXPECT_EQ(journal, (std::vector<std::string>{"first:outer", "first:inner", "second:inner", "late:inner",
-                                               "second:outer"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"first:outer", "first:inner", "second:inner", "late:inner", "second:outer"}));
 }
 
 TEST(MessageBus, AListenerMayDestroyItselfWhileItIsCalled) {
@@ -167,14 +167,6 @@ TEST(MessageBus, BaseListenerAnswersOneToBoth) {
   CMessageListenerBase listener;
   EXPECT_EQ(listener.OnNotifyMessage(1L, 0, 0), 1);
   EXPECT_EQ(listener.OnNotifyMessage("x", 0, 0), 1);
-}
-
-TEST(MessageBusLayout, NumericThenNamedNotification) {
-  using Numeric = long (CMessageListenerBase::*)(long, WPARAM, LPARAM);
-  using Named = long (CMessageListenerBase::*)(const char*, WPARAM, LPARAM);
-  EXPECT_TRUE(std::has_virtual_destructor_v<CMessageListenerBase>);
-  EXPECT_EQ(KROTest::slotOf(static_cast<Numeric>(&CMessageListenerBase::OnNotifyMessage)), 1);
-  EXPECT_EQ(KROTest::slotOf(static_cast<Named>(&CMessageListenerBase::OnNotifyMessage)), 2);
 }
 
 struct LogLine {

@@ -1,5 +1,6 @@
-// POSIX only: a plug-in that needs a library of its own, which the loader
-// finds beside the plug-in through its run path ($ORIGIN).
+// A plug-in that needs a library of its own, which the loader finds beside
+// the plug-in through its run path ($ORIGIN). Only the POSIX build makes that
+// plug-in, so only it compiles this file.
 #include "PluginManager.h"
 
 #include <gmock/gmock.h>
@@ -11,6 +12,7 @@
 
 #include "ExpectedTexts.h"
 #include "Journal.h"
+#include "PlatformSide.h"
 #include "PluginDirectory.h"
 
 namespace {
@@ -27,7 +29,8 @@ using KROTest::Gbk::kFailed;
 using KROTest::Gbk::kLoad;
 using KROTest::Gbk::kNotice;
 
-TEST(HostilePluginDirectory, APluginWhoseLibraryIsMissingFailsToLoadNamingTheLibrary) {
+TEST(HostilePluginDirectoryStandIn, APluginWhoseLibraryIsMissingFailsToLoadNamingTheLibrary) {
+  KRO_STAND_IN_ONLY("Windows finds a DLL's own DLLs by its search order, not by a run path");
   const std::string dependency = std::filesystem::path(KRO_TEST_DEPENDENCY).filename().string();
   for (const bool present : {true, false}) {
     SCOPED_TRACE(present ? "the library beside the plug-in" : "the library removed");
