@@ -320,7 +320,7 @@ TEST(KroHost, InteractiveInputPromptsAgainAfterAnErrorUntilQuit) {
   const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--stdin"}, "sned\nviews\nquit\nplugins\n");
   EXPECT_EQ(host.status, 1);
   EXPECT_EQ(host.err, "<stdin>:1: error: unknown command \"sned\"; expected one of view, send, click, rclick, drag, "
-                      "wheel, resize, activate, controller, menu, execute, plugins, factories, states, views, load, "
+                      "wheel, resize, move, activate, controller, menu, execute, plugins, factories, states, views, load, "
                       "unload, reload, expect, help, quit\n");
   std::string out;
   for (const std::string& line : host.out) out += line + "\n";
