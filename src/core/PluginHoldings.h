@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "Object.h"
 #include "YAVDynLib.h"
 
 namespace KRO {
 
 class FunctionPluginBase;
 class FunctionPluginManager;
+class Object;
 class SubDLLThreadManager;
 class SubFrame;
 
@@ -102,9 +102,7 @@ public:
     m_found.push_back(Found{object, asObject, kind, std::move(name), {std::move(place)}});
   }
   /// An Object, named by its class name, its handle when it has none.
-  void note(const Object& object, const char* kind, std::string place) {
-    note(&object, &object, kind, nameOf(object), std::move(place));
-  }
+  void note(const Object& object, const char* kind, std::string place);
 
   /// Keeps the objects found reachable for leak checkers (they are leaked on
   /// purpose) and ends every watch of them: their code is going.
@@ -120,14 +118,6 @@ private:
     std::string name;
     std::vector<std::string> places;
   };
-
-  // Read without the virtual call: a plug-in may override getClassName().
-  static std::string nameOf(const Object& object) {
-    const std::string& className = object.Object::getClassName();
-    if (!className.empty()) return className;
-    if (!object.getHandle().empty()) return object.getHandle();
-    return "at " + addressText(&object);
-  }
 
   const YAV::DynLib& m_library;
   std::vector<Found> m_found;

@@ -50,7 +50,7 @@ struct State {
   std::uint64_t treeEdits;      ///< every edit of any function item tree (src/function/FunctionItemIndex.cpp)
   unsigned generatedNames;      ///< the names InputCreator generated, failed creations included
   /// The objects that the sweeps before unloading took out of the library's
-  /// holders (src/plugins/PluginHoldings.cpp): leaked on purpose, since their
+  /// holders (src/plugins/LeftoverSweep.cpp): leaked on purpose, since their
   /// code went with their library, and kept here so that leak checkers find
   /// them reachable. Made by the first sweep that finds one and never freed,
   /// so that it outlives the library's static objects.

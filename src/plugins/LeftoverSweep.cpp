@@ -2,6 +2,7 @@
 #include "core/PluginHoldings.h"
 
 #include "FunctionPluginManager.h"
+#include "Object.h"
 #include "SubDLLThreadManager.h"
 #include "core/PluginCall.h"
 #include "core/Report.h"
@@ -25,6 +26,15 @@ void PluginHoldings::releaseLeftovers(const YAV::DynLib& library) noexcept {
     // Out of memory: what was taken out stays out, and the library is
     // unloaded all the same.
   }
+}
+
+// Named without the virtual call: a plug-in may override getClassName().
+void Sweep::note(const Object& object, const char* kind, std::string place) {
+  const std::string& className = object.Object::getClassName();
+  std::string name = !className.empty()          ? className
+                     : !object.getHandle().empty() ? object.getHandle()
+                                                   : "at " + addressText(&object);
+  note(&object, &object, kind, std::move(name), std::move(place));
 }
 
 void Sweep::abandon() {
