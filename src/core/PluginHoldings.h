@@ -52,11 +52,11 @@ struct PluginHoldings {
 private:
   // The parts that read the holders' own fields; none calls out of the library.
   static void clearPlugin(SubFrame& frame, const FunctionPluginBase* plugin) noexcept;
-  static void sweepViews(Sweep& sweep);                          // src/view
-  static void sweepView(SubFrame& frame, Sweep& sweep);          // src/view
+  static void sweepViews(Sweep& sweep);                                      // src/view
+  static void sweepView(SubFrame& frame, Sweep& sweep);                      // src/view
   static void sweepRegistry(FunctionPluginManager& registry, Sweep& sweep);  // src/function
-  static void sweepThreads(SubDLLThreadManager& threads, Sweep& sweep);      // src/view (threads)
-  static void sweepFactories(Sweep& sweep);                      // src/components
+  static void sweepThreads(SubDLLThreadManager& threads, Sweep& sweep);      // src/threads
+  static void sweepFactories(Sweep& sweep);                                  // src/components
 };
 
 /// "0x" and the address in hexadecimal digits, as the warnings show handles
