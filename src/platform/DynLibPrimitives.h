@@ -26,5 +26,9 @@ void* findSymbol(void* handle, const char* symbol);
 /// declare it a variable. False for a variable exported under a function's
 /// name, which a call would run as code.
 bool isCode(const void* address);
+/// Whether the module of `handle` (an openLibrary handle) is the one whose
+/// mapping contains `address`; false for an address in no module. Reads
+/// nothing at `address`.
+bool moduleContains(void* handle, const void* address);
 
 }  // namespace KROPlatform::detail
