@@ -49,5 +49,6 @@ endif()
 install(FILES ${PROJECT_BINARY_DIR}/KROPluginBase7Config.cmake
               ${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersion.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROPlugins.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/KROBuildStamp.cpp.in
               ${PROJECT_SOURCE_DIR}/cmake/KROPluginTests.cmake
         DESTINATION ${KRO_INSTALL_CMAKEDIR})

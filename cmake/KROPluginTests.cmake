@@ -1,10 +1,12 @@
 # kro_add_plugin_test(<name> <script> PLUGINS <target>... [WITH_SAMPLES]
-#                     [ARGS <argument>...])
+#                     [LIBRARIES <target>...] [ARGS <argument>...])
 # Registers the ctest test <name>: kro-host loads the plug-ins <target>...
 # (and the SDK's sample plug-ins, WITH_SAMPLES) from a directory of the
 # test's own and runs <script> (relative to the current source directory),
-# whose expect lines say what must have happened. The test fails when
-# kro-host exits non-zero: a line or an expect failed, a plug-in file failed
+# whose expect lines say what must have happened. LIBRARIES, the shared
+# libraries that the plug-ins ship, are laid beside them, where the plug-ins
+# find them (the loader skips them: they are no .rpk files). The test fails
+# when kro-host exits non-zero: a line or an expect failed, a plug-in file failed
 # to load or start, an exception left an entry point, or the library logged a
 # warning. ARGS go to kro-host as well (--view side=320x240, --watch, ...).
 # A cross build runs kro-host through CMAKE_CROSSCOMPILING_EMULATOR (the SDK's
@@ -15,7 +17,7 @@
 # targets that build them, if any): the installed package sets them, and so
 # does this project for its own samples.
 function(kro_add_plugin_test name script)
-  cmake_parse_arguments(ARG "WITH_SAMPLES" "" "PLUGINS;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "WITH_SAMPLES" "" "PLUGINS;LIBRARIES;ARGS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kro_add_plugin_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -34,7 +36,7 @@ function(kro_add_plugin_test name script)
   string(MAKE_C_IDENTIFIER "${name}" id)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/kro-plugin-tests/${id}")
   set(copies)
-  foreach(plugin IN LISTS ARG_PLUGINS)
+  foreach(plugin IN LISTS ARG_PLUGINS ARG_LIBRARIES)
     list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${plugin}> "${dir}/")
   endforeach()
   if(ARG_WITH_SAMPLES)
@@ -48,7 +50,7 @@ function(kro_add_plugin_test name script)
                     ${copies}
                     COMMENT "Laying out the plug-ins of the test ${name}"
                     VERBATIM)
-  add_dependencies(kro_plugin_test_${id} ${ARG_PLUGINS})
+  add_dependencies(kro_plugin_test_${id} ${ARG_PLUGINS} ${ARG_LIBRARIES})
   if(ARG_WITH_SAMPLES AND KRO_SAMPLE_PLUGIN_TARGETS)
     add_dependencies(kro_plugin_test_${id} ${KRO_SAMPLE_PLUGIN_TARGETS})
   endif()
