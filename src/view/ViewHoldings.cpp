@@ -7,17 +7,11 @@
 #include "PluginBase.h"
 #include "SubFrame.h"
 #include "UIBase.h"
+#include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
 #include "core/State.h"
 
 namespace KRO::detail {
-namespace {
-
-constexpr char kUIComponent[] = "UI component";
-constexpr char kController[] = "input controller";
-constexpr char kPlugin[] = "function plugin";
-
-}  // namespace
 
 void PluginHoldings::withdrawFromViews(const FunctionPluginBase* plugin) noexcept {
   if (plugin == nullptr) return;
@@ -25,7 +19,11 @@ void PluginHoldings::withdrawFromViews(const FunctionPluginBase* plugin) noexcep
 }
 
 void PluginHoldings::clearPlugin(SubFrame& frame, const FunctionPluginBase* plugin) noexcept {
-  if (frame.m_activeFunctionPlugin == plugin) frame.m_activeFunctionPlugin = nullptr;
+  if (frame.m_activeFunctionPlugin == plugin) {
+    frame.m_activeFunctionPlugin = nullptr;
+    // A message under way took it from there: it is not asked any more.
+    Watch::changed(&frame.m_activeFunctionPlugin);
+  }
   for (auto& state : frame.m_frameStates)
     if (state.second->plugin == plugin) state.second->plugin = nullptr;
   for (_KRO_FRAME_STATE_INFO* saved : frame.m_editStateStack)
@@ -62,7 +60,8 @@ void PluginHoldings::sweepView(SubFrame& frame, Sweep& sweep) {
       continue;
     }
     const bool active = input == frame.m_activeInput;
-    sweep.note(*input, kController, of(active ? "the input controllers (the active one)" : "the input controllers"));
+    sweep.note(*input, kInputController,
+               of(active ? "the input controllers (the active one)" : "the input controllers"));
     activeTaken = activeTaken || active;
     it = frame.m_inputMap.erase(it);
   }
@@ -70,18 +69,19 @@ void PluginHoldings::sweepView(SubFrame& frame, Sweep& sweep) {
   if (activeTaken) frame.m_activeInput = frame.m_inputMap.empty() ? nullptr : frame.m_inputMap.begin()->second;
 
   if (FunctionPluginBase* plugin = frame.m_activeFunctionPlugin; plugin != nullptr && sweep.leftBehind(plugin)) {
-    sweep.note(*plugin, kPlugin, of("the active function plugin"));
+    sweep.note(*plugin, kFunctionPlugin, of("the active function plugin"));
     frame.m_activeFunctionPlugin = nullptr;
+    Watch::changed(&frame.m_activeFunctionPlugin);
   }
   for (auto& state : frame.m_frameStates) {
     FunctionPluginBase* plugin = state.second->plugin;
     if (plugin == nullptr || !sweep.leftBehind(plugin)) continue;
-    sweep.note(*plugin, kPlugin, of("frame state " + std::to_string(state.first)));
+    sweep.note(*plugin, kFunctionPlugin, of("frame state " + std::to_string(state.first)));
     state.second->plugin = nullptr;
   }
   for (_KRO_FRAME_STATE_INFO* saved : frame.m_editStateStack) {
     if (saved == nullptr || saved->plugin == nullptr || !sweep.leftBehind(saved->plugin)) continue;
-    sweep.note(*saved->plugin, kPlugin, of("the saved edit state"));
+    sweep.note(*saved->plugin, kFunctionPlugin, of("the saved edit state"));
     saved->plugin = nullptr;
   }
 }

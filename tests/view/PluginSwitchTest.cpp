@@ -114,6 +114,23 @@ TEST_F(PluginSwitchTest, APluginThatHadEndDuringTheMessageIsNotAskedForIt) {
   }
 }
 
+// A component's handler takes the view's plugin out of the registry, which
+// withdraws it from every view: it is not asked for the message under way.
+TEST_F(PluginSwitchTest, APluginWithdrawnDuringTheMessageIsNotAskedForIt) {
+  RegisteredPlugin p("P");
+  p.answers[WM_LBUTTONDOWN] = 0;  // asked, it would swallow the click
+  registry.addFunctionPlugin(&p);
+  frame->setActiveFunctionPlugin(&p);
+  ScriptedUI* ui = new ScriptedUI(hWnd(), "A");
+  ui->react = [this](unsigned int) { registry.removeFunctionPlugin("P"); };
+  window.clear();
+  takeViewEvents();
+  EXPECT_EQ(send(WM_LBUTTONDOWN, 1, 2), TestWindow::kAnswer);
+  EXPECT_THAT(takeViewEvents(), ElementsAre("A _OnMessage 513 1 2"));
+  EXPECT_EQ(window.count(WM_LBUTTONDOWN), 1);
+  EXPECT_EQ(frame->getActiveFunctionPlugin(), nullptr);
+}
+
 // The plugin active so far unloads (here: deletes) the plugin that is being
 // activated, or the plugin set again deletes itself in its end(): the dead
 // plugin is neither begun nor run, and the view is left without an active
