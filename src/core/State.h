@@ -20,6 +20,7 @@ struct ViewRoadStep;
 namespace detail {
 
 class Watch;
+struct FactoryIndex;
 
 /// What the dispatcher keeps of one registered view window.
 struct WindowRecord {
@@ -48,6 +49,10 @@ struct State {
   Watch* innermostWatch;        ///< the top of the watch stack (src/core/PluginCall.h)
   std::uint64_t treeEdits;      ///< every edit of any function item tree (src/function/FunctionItemIndex.cpp)
   unsigned generatedNames;      ///< the names InputCreator generated, failed creations included
+  /// The look-up tables of the input factory registries, made when the first
+  /// registry is used and released when the last one goes
+  /// (src/components/InputFactory.cpp).
+  FactoryIndex* factoryIndex = nullptr;
 
   // A member rather than a namespace-scope extern: the library's hidden
   // visibility then covers it, and the other units reach it directly, not
