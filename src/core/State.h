@@ -47,7 +47,7 @@ struct RoadState {
 struct State {
   RoadState road;               ///< src/view/WindowMsgDispatcher.cpp
   Watch* innermostWatch;        ///< the top of the watch stack (src/core/PluginCall.h)
-  std::uint64_t treeEdits;      ///< every edit of any function item tree (src/function/FunctionItemIndex.cpp)
+  std::uint64_t treeEdits;      ///< not read: each function item tree keeps its own tables up to date
   unsigned generatedNames;      ///< the names InputCreator generated, failed creations included
   /// The look-up tables of the input factory registries, made when the first
   /// registry is used and released when the last one goes

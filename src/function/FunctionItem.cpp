@@ -80,21 +80,16 @@ bool FunctionItem::getState() const { return m_state; }
 
 void FunctionItem::switchState() { m_state = !m_state; }
 
-void FunctionItem::setPosition(unsigned position) {
-  m_position = position;
-  FunctionItemIndex::edited();
-}
+void FunctionItem::setPosition(unsigned position) { FunctionItemIndex::reposition(*this, position); }
 
 unsigned FunctionItem::getPosition() const { return m_position; }
 
 // The searches and the menu generation treat FIT_GROUP as "this object is a
 // FunctionItemGroup" and cast accordingly, so the type may never cross that
-// line; a type that stays on its side does not change what a search finds,
-// but counts as an edit all the same.
+// line; a type that stays on its side does not change what a search finds.
 void FunctionItem::setType(FunctionItemType type) {
   if (m_type == FIT_GROUP || type == FIT_GROUP) return;
   m_type = type;
-  FunctionItemIndex::edited();
 }
 
 FunctionItemType FunctionItem::getType() { return m_type; }
@@ -151,8 +146,10 @@ FunctionItem* FunctionItemGroup::insertItem(const std::string& sibling, Function
   FunctionItem* before = m_children[getItemIndex(sibling)];
   FunctionItem* item = appendItem(type, name);
   const auto at = std::find(m_children.begin(), m_children.end() - 1, before);
-  // appendItem has counted the edit; nothing looks the tree up in between.
-  if (at != m_children.end() - 1) std::rotate(at, m_children.end() - 1, m_children.end());
+  if (at != m_children.end() - 1) {
+    std::rotate(at, m_children.end() - 1, m_children.end());
+    FunctionItemIndex::moved(*this, *item);
+  }
   return item;
 }
 

@@ -35,72 +35,177 @@ std::size_t FunctionItemIndex::childIndex(FunctionItemGroup& group, const std::s
   return children.size();
 }
 
+namespace {
+
+std::string_view nameKey(const FunctionItem& item) { return item.getName(); }
+unsigned positionKey(const FunctionItem& item) { return item.getPosition(); }
+
+}  // namespace
+
+// Each update keeps the table exact or marks it stale; none throws, so that
+// an edit that has changed the tree never leaves a table behind it.
+template <typename Key>
+void FunctionItemIndex::SubtreeTable<Key>::add(const Key& key, FunctionItem& item, bool last) {
+  if (!valid) return;
+  try {
+    const auto entry = matches.try_emplace(key, Matches{&item, 1});
+    if (entry.second) return;
+    ++entry.first->second.count;
+    // Behind the first match only when nothing follows it in pre-order.
+    if (!last) stale();
+  } catch (...) {
+    stale();
+  }
+}
+
+template <typename Key>
+void FunctionItemIndex::SubtreeTable<Key>::remove(const Key& key, const FunctionItem& item) {
+  if (!valid) return;
+  const auto entry = matches.find(key);
+  if (entry == matches.end()) return stale();
+  Matches& found = entry->second;
+  if (found.first != &item) {
+    if (found.count < 2) return stale();
+    --found.count;
+  } else if (found.count == 1) {
+    matches.erase(entry);
+  } else {
+    stale();  // the next match is not known
+  }
+}
+
+template <typename Key>
+void FunctionItemIndex::SubtreeTable<Key>::moved(const Key& key) {
+  if (!valid) return;
+  const auto entry = matches.find(key);
+  if (entry == matches.end() || entry->second.count != 1) stale();
+}
+
+// Calls visit(index, last) for `group` and each of its ancestors that keeps
+// a valid search table; `last` tells whether the last child of `group` is
+// last in pre-order of that ancestor's subtree too.
+template <typename Visit>
+void FunctionItemIndex::upwards(FunctionItemGroup* group, Visit visit) {
+  bool last = true;
+  for (FunctionItemGroup* at = group; at != nullptr; at = at->m_parent) {
+    FunctionItemIndex* index = at->m_index.get();
+    if (index != nullptr && (index->m_byName.valid || index->m_byPosition.valid)) visit(*index, last);
+    const FunctionItemGroup* parent = at->m_parent;
+    last = last && parent != nullptr && !parent->m_children.empty() && parent->m_children.back() == at;
+  }
+}
+
 void FunctionItemIndex::adopt(FunctionItemGroup& group, FunctionItem& child) {
   child.m_parent = &group;
   if (Names* names = indexedNames(group)) names->emplace(child.m_name, &child);
-  edited();
+  upwards(&group, [&child](FunctionItemIndex& index, bool last) {
+    index.m_byName.add(nameKey(child), child, last);
+    index.m_byPosition.add(positionKey(child), child, last);
+  });
+}
+
+void FunctionItemIndex::moved(FunctionItemGroup& group, FunctionItem& child) {
+  upwards(&group, [&child](FunctionItemIndex& index, bool) {
+    index.m_byName.moved(nameKey(child));
+    index.m_byPosition.moved(positionKey(child));
+  });
+}
+
+template <typename Key, typename KeyOf>
+void FunctionItemIndex::removeSubtree(SubtreeTable<Key>& table, FunctionItem& item, KeyOf keyOf) {
+  if (!table.valid) return;
+  table.remove(keyOf(item), item);
+  if (item.m_type != FIT_GROUP) return;
+  for (FunctionItem* child : static_cast<FunctionItemGroup&>(item).m_children) removeSubtree(table, *child, keyOf);
 }
 
 void FunctionItemIndex::release(FunctionItemGroup& group, FunctionItem& child) {
   if (Names* names = indexedNames(group)) erase(*names, child);
+  upwards(&group, [&child](FunctionItemIndex& index, bool) {
+    removeSubtree(index.m_byName, child, nameKey);
+    removeSubtree(index.m_byPosition, child, positionKey);
+  });
   child.m_parent = nullptr;
-  edited();
 }
 
 void FunctionItemIndex::releaseAll(FunctionItemGroup& group) {
   if (Names* names = indexedNames(group)) names->clear();
-  edited();
+  if (FunctionItemIndex* own = group.m_index.get()) {
+    own->m_byName.matches.clear();
+    own->m_byName.stale();
+    own->m_byPosition.matches.clear();
+    own->m_byPosition.stale();
+  }
+  upwards(group.m_parent, [](FunctionItemIndex& index, bool) {
+    index.m_byName.stale();
+    index.m_byPosition.stale();
+  });
 }
 
 void FunctionItemIndex::rename(FunctionItem& item, const std::string& name) {
-  edited();
-  Names* names = item.m_parent != nullptr ? indexedNames(*item.m_parent) : nullptr;
-  if (names == nullptr) {
+  FunctionItemGroup* parent = item.m_parent;
+  if (parent == nullptr) {
     item.m_name = name;
     return;
   }
   std::string renamed(name);  // `name` may be the item's own name
-  erase(*names, item);
+  Names* names = indexedNames(*parent);
+  if (names != nullptr) erase(*names, item);
+  upwards(parent, [&item](FunctionItemIndex& index, bool) { index.m_byName.remove(nameKey(item), item); });
   item.m_name.swap(renamed);
+  upwards(parent, [&item](FunctionItemIndex& index, bool) { index.m_byName.add(nameKey(item), item, /*last=*/false); });
+  if (names == nullptr) return;
   // Should this run out of memory, the table is one entry short; its next
   // use sees that and builds it again.
   names->emplace(item.m_name, &item);
 }
 
+void FunctionItemIndex::reposition(FunctionItem& item, unsigned position) {
+  FunctionItemGroup* parent = item.m_parent;
+  upwards(parent, [&item](FunctionItemIndex& index, bool) { index.m_byPosition.remove(positionKey(item), item); });
+  item.m_position = position;
+  upwards(parent, [&item](FunctionItemIndex& index, bool) {
+    index.m_byPosition.add(positionKey(item), item, /*last=*/false);
+  });
+}
+
 void FunctionItemIndex::forget(FunctionItem& item) {
   if (Names* names = indexedNames(*item.m_parent)) erase(*names, item);
+  upwards(item.m_parent, [](FunctionItemIndex& index, bool) {
+    index.m_byName.stale();
+    index.m_byPosition.stale();
+  });
   item.m_parent = nullptr;
-  edited();
 }
 
 template <typename Key, typename Walk, typename Fill>
 FunctionItem* FunctionItemIndex::find(SubtreeTable<Key>& table, const Key& key, Walk walk, Fill fill) {
-  if (table.builtAt != state().treeEdits) {
-    if (table.walkedAt != state().treeEdits) {
-      table.walkedAt = state().treeEdits;
-      table.walks = 0;
-    }
+  if (!table.valid) {
     if (table.walks < kWalksBeforeTable) {
       ++table.walks;
       return walk();
     }
-    table.builtAt = 0;
-    table.first.clear();
-    fill(table.first);
-    table.builtAt = state().treeEdits;
+    table.matches.clear();
+    try {
+      fill(table);
+    } catch (...) {
+      table.matches.clear();  // out of memory: searches go on walking
+      return walk();
+    }
+    table.valid = true;
   }
-  const auto it = table.first.find(key);
-  return it != table.first.end() ? it->second : nullptr;
+  const auto it = table.matches.find(key);
+  return it != table.matches.end() ? it->second.first : nullptr;
 }
 
 FunctionItem* FunctionItemIndex::findName(FunctionItemGroup& group, const std::string& name) {
-  return find(table(group).m_byName, std::string_view(name),
-              [&group, &name] { return walkName(group, name); }, [&group](auto& first) { fillNames(group, first); });
+  return find(table(group).m_byName, std::string_view(name), [&group, &name] { return walkName(group, name); },
+              [&group](auto& table) { fill(group, table, nameKey); });
 }
 
 FunctionItem* FunctionItemIndex::findPosition(FunctionItemGroup& group, unsigned position) {
   return find(table(group).m_byPosition, position, [&group, position] { return walkPosition(group, position); },
-              [&group](auto& first) { fillPositions(group, first); });
+              [&group](auto& table) { fill(group, table, positionKey); });
 }
 
 FunctionItemIndex& FunctionItemIndex::table(FunctionItemGroup& group) {
@@ -156,17 +261,11 @@ FunctionItem* FunctionItemIndex::walkPosition(const FunctionItemGroup& group, un
   return nullptr;
 }
 
-void FunctionItemIndex::fillNames(const FunctionItemGroup& group, std::unordered_map<std::string_view, FunctionItem*>& first) {
+template <typename Key, typename KeyOf>
+void FunctionItemIndex::fill(const FunctionItemGroup& group, SubtreeTable<Key>& table, KeyOf keyOf) {
   for (FunctionItem* child : group.m_children) {
-    first.emplace(child->m_name, child);
-    if (child->m_type == FIT_GROUP) fillNames(*static_cast<FunctionItemGroup*>(child), first);
-  }
-}
-
-void FunctionItemIndex::fillPositions(const FunctionItemGroup& group, std::unordered_map<unsigned, FunctionItem*>& first) {
-  for (FunctionItem* child : group.m_children) {
-    first.emplace(child->m_position, child);
-    if (child->m_type == FIT_GROUP) fillPositions(*static_cast<FunctionItemGroup*>(child), first);
+    ++table.matches.try_emplace(keyOf(*child), typename SubtreeTable<Key>::Matches{child, 0}).first->second.count;
+    if (child->m_type == FIT_GROUP) fill(*static_cast<FunctionItemGroup*>(child), table, keyOf);
   }
 }
 

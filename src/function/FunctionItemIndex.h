@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "FunctionItem.h"
-#include "core/State.h"
 
 namespace KRO::detail {
 
@@ -24,20 +23,21 @@ inline constexpr unsigned kCommandIdOffset = 10000;
 /// of a name goes through rename(), which moves the entry, and every child
 /// leaves the table before it is deleted.
 ///
-/// A group that is searched keeps the first match in pre-order of each name
-/// and each position of its subtree. These tables are valid for one value of
-/// the tree edit count (State::treeEdits), which every edit of any tree
-/// counts up: a name, a position or a type set, an assignment, an item
-/// added, moved or removed. One counter for all trees costs an edit a single
-/// increment, and trees live on the GUI thread only. The first two searches
-/// after an edit walk the tree, the third builds the table, so that a host
-/// that edits between single look-ups pays no more than a walk per look-up.
+/// A group that is searched keeps, for each name and each position of its
+/// subtree, the first match in pre-order and the number of matches. The
+/// tables belong to the group alone: an edit updates those of the edited
+/// group and of its ancestors, and no other tree's. An item appended, an item
+/// removed, a name or position set keep a table valid wherever the first
+/// match stays known: the appended item is last in pre-order, or the only
+/// one of its name; the removed or renamed item was not the first match, or
+/// the only one. Otherwise (a name shared within the subtree, an insertion
+/// before a sibling of an item whose name is shared) the table goes stale;
+/// the next two searches walk the subtree and the third builds the table
+/// again, so that a host that edits so between single look-ups pays no more
+/// than a walk per look-up.
 class FunctionItemIndex {
 public:
   using Names = std::unordered_multimap<std::string_view, FunctionItem*>;
-
-  /// Counts an edit of some tree: every search table is stale from now on.
-  static void edited() noexcept { ++state().treeEdits; }
 
   /// True when a direct child of `group` is named `name`.
   static bool hasChild(FunctionItemGroup& group, const std::string& name);
@@ -46,14 +46,19 @@ public:
 
   /// `child` has just been appended to `group`'s children.
   static void adopt(FunctionItemGroup& group, FunctionItem& child);
+  /// `child`, the last of `group`'s children, has just been moved before a
+  /// sibling.
+  static void moved(FunctionItemGroup& group, FunctionItem& child);
   /// `child` is about to leave `group`'s children and be deleted.
   static void release(FunctionItemGroup& group, FunctionItem& child);
   /// Every child of `group` is about to be deleted; each is let go with
   /// orphan() before its deletion.
   static void releaseAll(FunctionItemGroup& group);
   static void orphan(FunctionItem& child) noexcept { child.m_parent = nullptr; }
-  /// Sets the name of `item` (which may be its own name), moving its entry.
+  /// Sets the name of `item` (which may be its own name), moving its entries.
   static void rename(FunctionItem& item, const std::string& name);
+  /// Sets the position of `item`, moving its entries.
+  static void reposition(FunctionItem& item, unsigned position);
   /// `item` is being deleted while its group still lists it: only a
   /// subclass of the group that deletes a child itself does that.
   static void forget(FunctionItem& item);
@@ -66,22 +71,37 @@ public:
 private:
   template <typename Key>
   struct SubtreeTable {
-    std::unordered_map<Key, FunctionItem*> first;
-    std::uint64_t builtAt = 0;  // the edit count the table was built at; 0: never
-    std::uint64_t walkedAt = 0;
-    unsigned walks = 0;  // searches at walkedAt that walked the tree
+    struct Matches {
+      FunctionItem* first;
+      std::size_t count;
+    };
+    std::unordered_map<Key, Matches> matches;
+    bool valid = false;
+    unsigned walks = 0;  // searches that walked the subtree since the table went stale
+
+    void stale() noexcept {
+      valid = false;
+      walks = 0;
+    }
+    void add(const Key& key, FunctionItem& item, bool last);
+    void remove(const Key& key, const FunctionItem& item);
+    void moved(const Key& key);
   };
 
   static FunctionItemIndex& table(FunctionItemGroup& group);
   static Names* indexedNames(FunctionItemGroup& group);
   static const Names* childNames(FunctionItemGroup& group);
   static void erase(Names& names, const FunctionItem& item);
+  template <typename Visit>
+  static void upwards(FunctionItemGroup* group, Visit visit);
   template <typename Key, typename Walk, typename Fill>
   static FunctionItem* find(SubtreeTable<Key>& table, const Key& key, Walk walk, Fill fill);
   static FunctionItem* walkName(const FunctionItemGroup& group, const std::string& name);
   static FunctionItem* walkPosition(const FunctionItemGroup& group, unsigned position);
-  static void fillNames(const FunctionItemGroup& group, std::unordered_map<std::string_view, FunctionItem*>& first);
-  static void fillPositions(const FunctionItemGroup& group, std::unordered_map<unsigned, FunctionItem*>& first);
+  template <typename Key, typename KeyOf>
+  static void fill(const FunctionItemGroup& group, SubtreeTable<Key>& table, KeyOf keyOf);
+  template <typename Key, typename KeyOf>
+  static void removeSubtree(SubtreeTable<Key>& table, FunctionItem& item, KeyOf keyOf);
 
   Names m_names;
   bool m_namesIndexed = false;
