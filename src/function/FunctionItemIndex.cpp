@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <typeinfo>
 
 namespace KRO::detail {
 namespace {
@@ -15,24 +16,52 @@ constexpr unsigned kWalksBeforeTable = 2;
 bool FunctionItemIndex::hasChild(FunctionItemGroup& group, const std::string& name) {
   if (const Names* names = childNames(group)) return names->count(name) != 0;
   for (const FunctionItem* child : group.m_children)
-    if (child->m_name == name) return true;
+    if (child != nullptr && child->m_name == name) return true;
   return false;
 }
 
 std::size_t FunctionItemIndex::childIndex(FunctionItemGroup& group, const std::string& name) {
   const std::vector<FunctionItem*>& children = group.m_children;
+  const std::size_t front = removedFront(group);
   if (const Names* names = childNames(group)) {
     const auto range = names->equal_range(name);
     if (range.first == range.second) return children.size();
     // One child of that name (the rule, which setName alone can break):
     // found by its address, without comparing names.
-    if (std::next(range.first) == range.second)
-      return static_cast<std::size_t>(std::find(children.begin(), children.end(), range.first->second) -
-                                      children.begin());
+    if (std::next(range.first) == range.second) {
+      const auto live = children.begin() + static_cast<std::ptrdiff_t>(front);
+      return static_cast<std::size_t>(std::find(live, children.end(), range.first->second) - children.begin());
+    }
   }
-  for (std::size_t i = 0; i < children.size(); ++i)
+  for (std::size_t i = front; i < children.size(); ++i)
     if (children[i]->m_name == name) return i;
   return children.size();
+}
+
+void FunctionItemIndex::takeOut(FunctionItemGroup& group, std::size_t index) {
+  std::vector<FunctionItem*>& children = group.m_children;
+  FunctionItemIndex* own = group.m_index.get();
+  // Closing the gap at the front moves every later child: a run of such
+  // removals would cost the square of the group's size.
+  if (own != nullptr && index == own->m_removedFront && typeid(group) == typeid(FunctionItemGroup)) {
+    children[index] = nullptr;
+    if (++own->m_removedFront == children.size()) settle(group);
+    return;
+  }
+  children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+  settle(group);
+}
+
+void FunctionItemIndex::settle(FunctionItemGroup& group) noexcept {
+  FunctionItemIndex* own = group.m_index.get();
+  if (own == nullptr || own->m_removedFront == 0) return;
+  std::vector<FunctionItem*>& children = group.m_children;
+  children.erase(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(own->m_removedFront));
+  own->m_removedFront = 0;
+}
+
+std::size_t FunctionItemIndex::removedFront(const FunctionItemGroup& group) noexcept {
+  return group.m_index ? group.m_index->m_removedFront : 0;
 }
 
 namespace {
@@ -116,7 +145,8 @@ void FunctionItemIndex::removeSubtree(SubtreeTable<Key>& table, FunctionItem& it
   if (!table.valid) return;
   table.remove(keyOf(item), item);
   if (item.m_type != FIT_GROUP) return;
-  for (FunctionItem* child : static_cast<FunctionItemGroup&>(item).m_children) removeSubtree(table, *child, keyOf);
+  for (FunctionItem* child : static_cast<FunctionItemGroup&>(item).m_children)
+    if (child != nullptr) removeSubtree(table, *child, keyOf);
 }
 
 void FunctionItemIndex::release(FunctionItemGroup& group, FunctionItem& child) {
@@ -219,14 +249,16 @@ FunctionItemIndex::Names* FunctionItemIndex::indexedNames(FunctionItemGroup& gro
 
 const FunctionItemIndex::Names* FunctionItemIndex::childNames(FunctionItemGroup& group) {
   const std::vector<FunctionItem*>& children = group.m_children;
+  const std::size_t live = children.size() - removedFront(group);
   Names* names = indexedNames(group);
-  if (names == nullptr && children.size() < kIndexedChildren) return nullptr;
-  if (names != nullptr && names->size() == children.size()) return names;
+  if (names == nullptr && live < kIndexedChildren) return nullptr;
+  if (names != nullptr && names->size() == live) return names;
   FunctionItemIndex& index = table(group);
   index.m_namesIndexed = false;
   index.m_names.clear();
-  index.m_names.reserve(children.size());
-  for (FunctionItem* child : children) index.m_names.emplace(child->m_name, child);
+  index.m_names.reserve(live);
+  for (FunctionItem* child : children)
+    if (child != nullptr) index.m_names.emplace(child->m_name, child);
   index.m_namesIndexed = true;
   return &index.m_names;
 }
@@ -243,6 +275,7 @@ void FunctionItemIndex::erase(Names& names, const FunctionItem& item) {
 
 FunctionItem* FunctionItemIndex::walkName(const FunctionItemGroup& group, const std::string& name) {
   for (FunctionItem* child : group.m_children) {
+    if (child == nullptr) continue;
     if (child->m_name == name) return child;
     if (child->m_type == FIT_GROUP) {
       if (FunctionItem* found = walkName(*static_cast<FunctionItemGroup*>(child), name)) return found;
@@ -253,6 +286,7 @@ FunctionItem* FunctionItemIndex::walkName(const FunctionItemGroup& group, const 
 
 FunctionItem* FunctionItemIndex::walkPosition(const FunctionItemGroup& group, unsigned position) {
   for (FunctionItem* child : group.m_children) {
+    if (child == nullptr) continue;
     if (child->m_position == position) return child;
     if (child->m_type == FIT_GROUP) {
       if (FunctionItem* found = walkPosition(*static_cast<FunctionItemGroup*>(child), position)) return found;
@@ -264,6 +298,7 @@ FunctionItem* FunctionItemIndex::walkPosition(const FunctionItemGroup& group, un
 template <typename Key, typename KeyOf>
 void FunctionItemIndex::fill(const FunctionItemGroup& group, SubtreeTable<Key>& table, KeyOf keyOf) {
   for (FunctionItem* child : group.m_children) {
+    if (child == nullptr) continue;
     ++table.matches.try_emplace(keyOf(*child), typename SubtreeTable<Key>::Matches{child, 0}).first->second.count;
     if (child->m_type == FIT_GROUP) fill(*static_cast<FunctionItemGroup*>(child), table, keyOf);
   }

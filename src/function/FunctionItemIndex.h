@@ -59,6 +59,16 @@ public:
   static void rename(FunctionItem& item, const std::string& name);
   /// Sets the position of `item`, moving its entries.
   static void reposition(FunctionItem& item, unsigned position);
+  /// Takes the child at `index` of `group`'s children out of the sequence,
+  /// after release(). Taking out the first child of a group whose children
+  /// only the library reads (a group of exactly this class: a subclass's
+  /// code reads its own) leaves its slot null at the front until settle().
+  static void takeOut(FunctionItemGroup& group, std::size_t index);
+  /// Closes the gap that takeOut() left at the front of `group`'s children.
+  /// Every operation of a group but removeItem settles it first, so that the
+  /// gap lasts only over a run of removals of the first child; the walks over
+  /// the children of a group's groups step over it.
+  static void settle(FunctionItemGroup& group) noexcept;
   /// `item` is being deleted while its group still lists it: only a
   /// subclass of the group that deletes a child itself does that.
   static void forget(FunctionItem& item);
@@ -89,6 +99,7 @@ private:
   };
 
   static FunctionItemIndex& table(FunctionItemGroup& group);
+  static std::size_t removedFront(const FunctionItemGroup& group) noexcept;
   static Names* indexedNames(FunctionItemGroup& group);
   static const Names* childNames(FunctionItemGroup& group);
   static void erase(Names& names, const FunctionItem& item);
@@ -105,6 +116,7 @@ private:
 
   Names m_names;
   bool m_namesIndexed = false;
+  std::size_t m_removedFront = 0;  // leading null slots of the group's children
   SubtreeTable<std::string_view> m_byName;
   SubtreeTable<unsigned> m_byPosition;
 };

@@ -336,6 +336,45 @@ TEST(FunctionItemLookup, RemovingEveryItemKeepsTheOrderAndTheCommandIds) {
   }
 }
 
+// Runs of removals of the first child, in the root and in a group, each run
+// followed by what reads the children: searches from the root (walking and
+// from its tables), command ids, the menu, the removal of the group itself.
+TEST(FunctionItemLookup, RunsOfRemovalsFromTheFrontLeaveNothingBehind) {
+  KROTest::TestManager manager;
+  FunctionItemGroup* root = manager.getRootItem();
+  for (int i = 0; i < kLargeGroup; ++i) root->appendItem(FIT_ITEM, "a" + std::to_string(i));
+  auto* group = static_cast<FunctionItemGroup*>(root->appendItem(FIT_GROUP, "G"));
+  std::vector<FunctionItem*> inGroup;
+  for (int i = 0; i < kLargeGroup; ++i) inGroup.push_back(group->appendItem(FIT_ITEM, "g" + std::to_string(i)));
+  root->appendItem(FIT_ITEM, "tail");
+
+  for (int i = 0; i < 10; ++i) group->removeItem("g" + std::to_string(i));
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(root->getItem("g5"), nullptr);
+    EXPECT_EQ(root->getItem("g10"), inGroup[10]);
+    EXPECT_EQ(manager.getItemName(inGroup[12]->getPosition() + kCommandIdOffset), "g12");
+  }
+  manager.genMenu();
+  const HMENU menu = manager.getHMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(GetMenuItemCount(menu), kLargeGroup + 2);
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, kLargeGroup)), kLargeGroup - 10);
+
+  for (int i = 10; i < 15; ++i) group->removeItem(inGroup[static_cast<std::size_t>(i)]);
+  root->removeItem("G");
+  for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(root->getItem("g15"), nullptr);
+
+  for (int i = 0; i < kLargeGroup; ++i) root->removeItem("a" + std::to_string(i));
+  EXPECT_EQ(root->getItem("a3"), nullptr);
+  ASSERT_EQ(root->size(), 1u);
+  EXPECT_EQ((*root)[0]->getName(), "tail");
+  EXPECT_THROW(root->removeItem("a0"), YAV::Exception);
+  root->removeItem("tail");
+  EXPECT_EQ(root->size(), 0u);
+  EXPECT_NO_THROW(root->appendItem(FIT_ITEM, "a0"));
+}
+
 // setName may give two siblings one name; the edits then take the first in
 // the order of the children, whether the group keeps a table or not.
 TEST(FunctionItemLookup, EditsTakeTheFirstOfTwoSiblingsOfOneName) {
