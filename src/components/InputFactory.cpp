@@ -218,8 +218,9 @@ void unregistered(CreatorIndex& index, InputFactory* factory, const std::string&
 }
 
 // The first element equal to `name`. A name listed once is looked for from
-// both ends at once: a library's factories go in the reverse order of their
-// registration, an unloaded library's from the end of the list.
+// both ends at once: a library's static factories go in the reverse order of
+// their registration, so theirs are found at the end, and factories that go
+// in the order they came are found at the front.
 std::vector<std::string>::iterator firstListed(CreatorIndex& index, std::vector<std::string>& classNames,
                                                const std::string& name) {
   const auto count = index.listed.find(name);
@@ -280,7 +281,8 @@ InputFactory::~InputFactory() {
   const auto entry = index.guidsOf.find(this);
   if (entry == index.guidsOf.end()) return;
   const std::vector<std::string> guids = entry->second;
-  for (const std::string& guid : guids) creator->removeFactory(guid);
+  for (const std::string& guid : guids)
+    if (creator->getFactory(guid) == this) creator->removeFactory(guid);
 }
 
 const std::string& InputFactory::getClassName() { return m_inputClassName; }

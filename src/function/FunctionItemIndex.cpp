@@ -13,8 +13,82 @@ constexpr unsigned kWalksBeforeTable = 2;
 
 }  // namespace
 
+void ChildNames::clear() noexcept {
+  std::fill(m_slots.begin(), m_slots.end(), Slot{0, nullptr});
+  m_size = 0;
+}
+
+// At most three quarters of the slots in use, so that runs stay short.
+void ChildNames::reserve(std::size_t count) {
+  std::size_t wanted = 32;
+  while (wanted / 4 * 3 < count) wanted *= 2;
+  if (wanted <= m_slots.size()) return;
+  std::vector<Slot> old(wanted, Slot{0, nullptr});
+  old.swap(m_slots);
+  for (const Slot& slot : old)
+    if (slot.child != nullptr) place(slot);
+}
+
+void ChildNames::place(const Slot& slot) noexcept {
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t at = slot.hash & mask;
+  while (m_slots[at].child != nullptr) at = (at + 1) & mask;
+  m_slots[at] = slot;
+}
+
+bool ChildNames::contains(std::string_view name) const noexcept {
+  bool several = false;
+  return only(name, several) != nullptr || several;
+}
+
+FunctionItem* ChildNames::only(std::string_view name, bool& several) const noexcept {
+  several = false;
+  if (m_slots.empty()) return nullptr;
+  const std::size_t hash = hashOf(name);
+  const std::size_t mask = m_slots.size() - 1;
+  FunctionItem* found = nullptr;
+  for (std::size_t at = hash & mask; m_slots[at].child != nullptr; at = (at + 1) & mask) {
+    const Slot& slot = m_slots[at];
+    if (slot.hash != hash || slot.child->getName() != name) continue;
+    if (found != nullptr) {
+      several = true;
+      return nullptr;
+    }
+    found = slot.child;
+  }
+  return found;
+}
+
+void ChildNames::insert(FunctionItem& child) {
+  reserve(m_size + 1);
+  place(Slot{hashOf(child.getName()), &child});
+  ++m_size;
+}
+
+// Closes the gap by moving back each later slot of the run that may stand
+// there, so that no probe stops early at the freed slot.
+void ChildNames::erase(const FunctionItem& child) noexcept {
+  if (m_slots.empty()) return;
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t at = hashOf(child.getName()) & mask;
+  while (m_slots[at].child != &child) {
+    if (m_slots[at].child == nullptr) return;
+    at = (at + 1) & mask;
+  }
+  for (std::size_t next = (at + 1) & mask; m_slots[next].child != nullptr; next = (next + 1) & mask) {
+    const std::size_t home = m_slots[next].hash & mask;
+    // Whether `home` lies cyclically in (at, next]: then the slot stays.
+    const bool stays = at <= next ? (at < home && home <= next) : (at < home || home <= next);
+    if (stays) continue;
+    m_slots[at] = m_slots[next];
+    at = next;
+  }
+  m_slots[at] = Slot{0, nullptr};
+  --m_size;
+}
+
 bool FunctionItemIndex::hasChild(FunctionItemGroup& group, const std::string& name) {
-  if (const Names* names = childNames(group)) return names->count(name) != 0;
+  if (const Names* names = childNames(group)) return names->contains(name);
   for (const FunctionItem* child : group.m_children)
     if (child != nullptr && child->m_name == name) return true;
   return false;
@@ -24,13 +98,14 @@ std::size_t FunctionItemIndex::childIndex(FunctionItemGroup& group, const std::s
   const std::vector<FunctionItem*>& children = group.m_children;
   const std::size_t front = removedFront(group);
   if (const Names* names = childNames(group)) {
-    const auto range = names->equal_range(name);
-    if (range.first == range.second) return children.size();
+    bool several = false;
+    const FunctionItem* only = names->only(name, several);
+    if (only == nullptr && !several) return children.size();
     // One child of that name (the rule, which setName alone can break):
     // found by its address, without comparing names.
-    if (std::next(range.first) == range.second) {
+    if (only != nullptr) {
       const auto live = children.begin() + static_cast<std::ptrdiff_t>(front);
-      return static_cast<std::size_t>(std::find(live, children.end(), range.first->second) - children.begin());
+      return static_cast<std::size_t>(std::find(live, children.end(), only) - children.begin());
     }
   }
   for (std::size_t i = front; i < children.size(); ++i)
@@ -126,7 +201,7 @@ void FunctionItemIndex::upwards(FunctionItemGroup* group, Visit visit) {
 
 void FunctionItemIndex::adopt(FunctionItemGroup& group, FunctionItem& child) {
   child.m_parent = &group;
-  if (Names* names = indexedNames(group)) names->emplace(child.m_name, &child);
+  if (Names* names = indexedNames(group)) names->insert(child);
   upwards(&group, [&child](FunctionItemIndex& index, bool last) {
     index.m_byName.add(nameKey(child), child, last);
     index.m_byPosition.add(positionKey(child), child, last);
@@ -150,7 +225,7 @@ void FunctionItemIndex::removeSubtree(SubtreeTable<Key>& table, FunctionItem& it
 }
 
 void FunctionItemIndex::release(FunctionItemGroup& group, FunctionItem& child) {
-  if (Names* names = indexedNames(group)) erase(*names, child);
+  if (Names* names = indexedNames(group)) names->erase(child);
   upwards(&group, [&child](FunctionItemIndex& index, bool) {
     removeSubtree(index.m_byName, child, nameKey);
     removeSubtree(index.m_byPosition, child, positionKey);
@@ -180,14 +255,14 @@ void FunctionItemIndex::rename(FunctionItem& item, const std::string& name) {
   }
   std::string renamed(name);  // `name` may be the item's own name
   Names* names = indexedNames(*parent);
-  if (names != nullptr) erase(*names, item);
+  if (names != nullptr) names->erase(item);
   upwards(parent, [&item](FunctionItemIndex& index, bool) { index.m_byName.remove(nameKey(item), item); });
   item.m_name.swap(renamed);
   upwards(parent, [&item](FunctionItemIndex& index, bool) { index.m_byName.add(nameKey(item), item, /*last=*/false); });
   if (names == nullptr) return;
   // Should this run out of memory, the table is one entry short; its next
   // use sees that and builds it again.
-  names->emplace(item.m_name, &item);
+  names->insert(item);
 }
 
 void FunctionItemIndex::reposition(FunctionItem& item, unsigned position) {
@@ -200,7 +275,7 @@ void FunctionItemIndex::reposition(FunctionItem& item, unsigned position) {
 }
 
 void FunctionItemIndex::forget(FunctionItem& item) {
-  if (Names* names = indexedNames(*item.m_parent)) erase(*names, item);
+  if (Names* names = indexedNames(*item.m_parent)) names->erase(item);
   upwards(item.m_parent, [](FunctionItemIndex& index, bool) {
     index.m_byName.stale();
     index.m_byPosition.stale();
@@ -258,19 +333,9 @@ const FunctionItemIndex::Names* FunctionItemIndex::childNames(FunctionItemGroup&
   index.m_names.clear();
   index.m_names.reserve(live);
   for (FunctionItem* child : children)
-    if (child != nullptr) index.m_names.emplace(child->m_name, child);
+    if (child != nullptr) index.m_names.insert(*child);
   index.m_namesIndexed = true;
   return &index.m_names;
-}
-
-void FunctionItemIndex::erase(Names& names, const FunctionItem& item) {
-  const auto range = names.equal_range(item.m_name);
-  for (auto it = range.first; it != range.second; ++it) {
-    if (it->second == &item) {
-      names.erase(it);
-      return;
-    }
-  }
 }
 
 FunctionItem* FunctionItemIndex::walkName(const FunctionItemGroup& group, const std::string& name) {

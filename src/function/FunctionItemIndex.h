@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "FunctionItem.h"
 
@@ -12,6 +13,38 @@ namespace KRO::detail {
 
 /// The command id of an item in a generated menu: its position plus this.
 inline constexpr unsigned kCommandIdOffset = 10000;
+
+/// The direct children of a group by name, as (hash, child) slots probed in
+/// turn from the name's hash: a check and an insertion allocate nothing per
+/// child and touch one run of adjacent slots. Several children may share a
+/// name (setName does not check).
+class ChildNames {
+public:
+  std::size_t size() const noexcept { return m_size; }
+  /// Forgets every child; keeps the slots.
+  void clear() noexcept;
+  /// Room for `count` children without growing; may throw std::bad_alloc.
+  void reserve(std::size_t count);
+  bool contains(std::string_view name) const noexcept;
+  /// The child named `name` if exactly one is; null otherwise, `several`
+  /// telling which.
+  FunctionItem* only(std::string_view name, bool& several) const noexcept;
+  /// Adds `child` under its name; may throw std::bad_alloc, adding nothing.
+  void insert(FunctionItem& child);
+  /// Removes `child`, filed under its current name; nothing if it is not.
+  void erase(const FunctionItem& child) noexcept;
+
+private:
+  struct Slot {
+    std::size_t hash;
+    FunctionItem* child;  // null: free
+  };
+  static std::size_t hashOf(std::string_view name) noexcept { return std::hash<std::string_view>{}(name); }
+  void place(const Slot& slot) noexcept;
+
+  std::vector<Slot> m_slots;  // a power of two of them, or none
+  std::size_t m_size = 0;
+};
 
 /// The look-up tables of a function item tree.
 ///
@@ -37,7 +70,7 @@ inline constexpr unsigned kCommandIdOffset = 10000;
 /// than a walk per look-up.
 class FunctionItemIndex {
 public:
-  using Names = std::unordered_multimap<std::string_view, FunctionItem*>;
+  using Names = ChildNames;
 
   /// True when a direct child of `group` is named `name`.
   static bool hasChild(FunctionItemGroup& group, const std::string& name);
@@ -102,7 +135,6 @@ private:
   static std::size_t removedFront(const FunctionItemGroup& group) noexcept;
   static Names* indexedNames(FunctionItemGroup& group);
   static const Names* childNames(FunctionItemGroup& group);
-  static void erase(Names& names, const FunctionItem& item);
   template <typename Visit>
   static void upwards(FunctionItemGroup* group, Visit visit);
   template <typename Key, typename Walk, typename Fill>

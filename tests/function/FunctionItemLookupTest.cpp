@@ -332,6 +332,7 @@ TEST(FunctionItemLookup, RemovingEveryItemKeepsTheOrderAndTheCommandIds) {
       const std::string expected = "n" + std::to_string(i);
       const bool present = std::find(remaining.begin(), remaining.end(), expected) != remaining.end();
       EXPECT_EQ(manager.getItemName(static_cast<unsigned>(i) + kCommandIdOffset), present ? expected : "") << i;
+      EXPECT_EQ(refusedAsDuplicate(root, expected), present) << i;
     }
   }
 }
