@@ -7,6 +7,7 @@
 #include <ctime>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "KROCrt.h"
 #include "KROWin32.h"
@@ -90,8 +91,8 @@ struct CreatorIndex {
   std::unordered_map<std::string, std::set<std::string>> guidsByName;
   // Each filed GUID with the class name it is filed under.
   std::unordered_map<std::string, std::string> filedName;
-  // GUIDs registered since the last look-up; some may be gone again.
-  std::vector<std::string> unfiled;
+  // The registered GUIDs not filed yet.
+  std::unordered_set<std::string> unfiled;
   // Each registered factory with the GUIDs it is registered under.
   std::unordered_map<const InputFactory*, std::vector<std::string>> guidsOf;
   // How often each class name occurs in m_classNames, and the length that
@@ -131,7 +132,7 @@ CreatorIndex& indexOf(const InputCreator* creator, const FactoryMap& map, const 
     index = CreatorIndex();
     for (const auto& entry : map) {
       index.guidsOf[entry.second].push_back(entry.first);
-      index.unfiled.push_back(entry.first);
+      index.unfiled.insert(entry.first);
     }
     index.registered = map.size();
     index.renamesSeen = all->renames;
@@ -170,9 +171,11 @@ void fileRegistered(CreatorIndex& index, const FactoryMap& map) {
     index.guidsByName.clear();
     index.filedName.clear();
     index.unfiled.clear();
-    for (const auto& entry : map) index.unfiled.push_back(entry.first);
+    for (const auto& entry : map) index.unfiled.insert(entry.first);
     index.renamesSeen = renames;
   }
+  // Emptying a hash set costs its buckets, empty or not.
+  if (index.unfiled.empty()) return;
   for (const std::string& guid : index.unfiled) {
     const auto entry = map.find(guid);
     if (entry == map.end()) continue;
@@ -184,17 +187,10 @@ void fileRegistered(CreatorIndex& index, const FactoryMap& map) {
   index.unfiled.clear();
 }
 
-void registered(CreatorIndex& index, const FactoryMap& map, InputFactory* factory, const std::string& guid,
-                const std::string& className) {
+void registered(CreatorIndex& index, InputFactory* factory, const std::string& guid, const std::string& className) {
   try {
-    // GUIDs that came and went unlooked-for are dropped before they outnumber
-    // the registered ones.
-    if (index.unfiled.size() > 2 * map.size() + 16) {
-      const auto gone = [&map](const std::string& unfiled) { return map.count(unfiled) == 0; };
-      index.unfiled.erase(std::remove_if(index.unfiled.begin(), index.unfiled.end(), gone), index.unfiled.end());
-    }
     index.guidsOf[factory].push_back(guid);
-    index.unfiled.push_back(guid);
+    index.unfiled.insert(guid);
     ++index.listed[className];
   } catch (...) {
     distrust(index);
@@ -207,6 +203,7 @@ void registered(CreatorIndex& index, const FactoryMap& map, InputFactory* factor
 
 void unregistered(CreatorIndex& index, InputFactory* factory, const std::string& guid) {
   unfile(index, guid);
+  index.unfiled.erase(guid);
   const auto owned = index.guidsOf.find(factory);
   if (owned == index.guidsOf.end()) return distrust(index);
   std::vector<std::string>& guids = owned->second;
@@ -247,7 +244,7 @@ void add(const InputCreator* creator, FactoryMap& map, std::vector<std::string>&
   CreatorIndex& index = indexOf(creator, map, classNames);
   map[guid] = factory;
   classNames.push_back(factory->getClassName());
-  registered(index, map, factory, guid, classNames.back());
+  registered(index, factory, guid, classNames.back());
 }
 
 }  // namespace
