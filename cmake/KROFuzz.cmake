@@ -11,7 +11,7 @@
 # (default 10 s), a process above RSS_LIMIT_MB (default 1024) or a single
 # allocation above MALLOC_LIMIT_MB (default 256) is a finding, like a crash,
 # a sanitizer report or a leak. scripts/fuzz runs a target for a time.
-option(KRO_FUZZ "Build the libFuzzer targets of fuzz/ (Clang)" OFF)
+# The option KRO_FUZZ is declared in the top-level CMakeLists.txt.
 
 if(KRO_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -7,49 +7,48 @@
 #   include/KROPluginBase7/        the library's and the platform's headers
 #   lib/ (bin/ on Windows)         KROPluginBase7 and KROPlatform
 #   lib/cmake/KROPluginBase7/      the package: targets KRO::PluginBase7 and
-#                                  KRO::Platform, and kro_add_plugin()
+#                                  KRO::Platform, kro_add_plugin() and
+#                                  kro_add_plugin_test()
 #   bin/kro-host, bin/plugins/     the demo host with the samples (when the
 #                                  examples are built), to try a plug-in on
+#   lib/cmake/KROPluginBase7/i686-w64-mingw32.cmake, wine-emulator.sh,
+#   bin/kro-host-wine              Windows only: the toolchain for plug-ins,
+#                                  and kro-host.exe run under wine
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-if(WIN32)  # the backend src/platform builds
-  set(kro_backend win32)
-else()
-  set(kro_backend posix)
-endif()
 set(KRO_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/KROPluginBase7)
 set(KRO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/KROPluginBase7)
-
-# The package's names work inside this project too.
-add_library(KRO::PluginBase7 ALIAS KROPluginBase7)
-add_library(KRO::Platform ALIAS KROPlatform)
-set_target_properties(KROPluginBase7 PROPERTIES EXPORT_NAME PluginBase7 INSTALL_RPATH "$ORIGIN")
-set_target_properties(KROPlatform PROPERTIES EXPORT_NAME Platform INSTALL_RPATH "$ORIGIN")
-foreach(library KROPluginBase7 KROPlatform)
-  target_include_directories(${library} INTERFACE $<INSTALL_INTERFACE:${KRO_INSTALL_INCLUDEDIR}>)
-endforeach()
 
 install(TARGETS KROPluginBase7 KROPlatform EXPORT KROPluginBase7Targets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        FILE_SET HEADERS DESTINATION ${KRO_INSTALL_INCLUDEDIR})
 if(kro_runtime_copies)  # the MinGW runtime DLLs, which every module of the build needs
   install(FILES ${kro_runtime_copies} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-file(GLOB kro_public_headers
-     ${PROJECT_SOURCE_DIR}/include/*.h
-     ${PROJECT_SOURCE_DIR}/src/platform/include/*.h
-     ${PROJECT_SOURCE_DIR}/src/platform/${kro_backend}/include/*.h)
-install(FILES ${kro_public_headers} DESTINATION ${KRO_INSTALL_INCLUDEDIR})
-
 install(EXPORT KROPluginBase7Targets NAMESPACE KRO:: DESTINATION ${KRO_INSTALL_CMAKEDIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KROPluginBase7Config.cmake.in
                               ${PROJECT_BINARY_DIR}/KROPluginBase7Config.cmake
                               INSTALL_DESTINATION ${KRO_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
+# The Windows SDK comes whole: the toolchain to build plug-ins with, the
+# runner of its programs under wine, and bin/kro-host-wine, which runs the
+# installed kro-host.exe there.
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchains/i686-w64-mingw32.cmake DESTINATION ${KRO_INSTALL_CMAKEDIR})
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/cmake/wine-emulator.sh DESTINATION ${KRO_INSTALL_CMAKEDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/scripts/lib/wine.sh DESTINATION ${KRO_INSTALL_CMAKEDIR} RENAME kro-wine.sh)
+  file(RELATIVE_PATH kro_bin_to_cmake /${CMAKE_INSTALL_BINDIR} /${KRO_INSTALL_CMAKEDIR})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/kro-host-wine.in ${PROJECT_BINARY_DIR}/kro-host-wine @ONLY)
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/kro-host-wine DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
 install(FILES ${PROJECT_BINARY_DIR}/KROPluginBase7Config.cmake
               ${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersion.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROPlugins.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/KROBuildStamp.cpp.in
+              ${PROJECT_SOURCE_DIR}/cmake/KROPluginTests.cmake
         DESTINATION ${KRO_INSTALL_CMAKEDIR})

@@ -3,16 +3,48 @@
 # Builds a plug-in library: a MODULE named <target>.rpk (or <name>.rpk), with
 # no "lib" prefix, linked against the framework library it plugs into. The
 # same function serves this project and, through the installed package,
-# plug-ins built out of tree.
+# plug-ins built out of tree. On POSIX the plug-in gets the run path $ORIGIN,
+# in the build and when installed, so that libraries shipped beside it are
+# found there (on Windows the loader looks beside a plug-in itself).
+#
+# Every plug-in carries a build stamp: the SDK version and the binary
+# interface number it was built against (KRO_SDK_VERSION and
+# KRO_BINARY_INTERFACE, which the project or the installed package sets).
+# The plug-in manager refuses a plug-in stamped with another interface.
+set(KRO_BUILD_STAMP_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/KROBuildStamp.cpp.in)
+
 function(kro_add_plugin target)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;DEFINITIONS" ${ARGN})
+  # The plug-in manager loads only files named <base>.rpk whose base has no
+  # dot: a plug-in with a dot in its name would be built and never loaded.
+  if(ARG_OUTPUT_NAME)
+    set(name ${ARG_OUTPUT_NAME})
+  else()
+    set(name ${target})
+  endif()
+  if(name MATCHES "\\.")
+    message(FATAL_ERROR "kro_add_plugin: the plug-in name \"${name}\" holds a dot, so the plug-in manager "
+                        "would skip its file ${name}.rpk: it loads only files named <base>.rpk whose base has "
+                        "no dot. Choose a name without a dot (OUTPUT_NAME sets the file's name).")
+  endif()
   add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE KRO::PluginBase7)
   if(TARGET kro_warnings)
     target_link_libraries(${target} PRIVATE kro_warnings)
   endif()
   target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+  set(stamp ${CMAKE_BINARY_DIR}/KROBuildStamp/KROBuildStamp.cpp)
+  configure_file(${KRO_BUILD_STAMP_TEMPLATE} ${stamp} @ONLY)
+  target_sources(${target} PRIVATE ${stamp})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".rpk")
+  if(NOT WIN32)
+    foreach(property BUILD_RPATH INSTALL_RPATH)
+      get_target_property(rpath ${target} ${property})
+      if(NOT "$ORIGIN" IN_LIST rpath)
+        set_property(TARGET ${target} APPEND PROPERTY ${property} "$ORIGIN")
+      endif()
+    endforeach()
+  endif()
   if(ARG_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()

@@ -1,19 +1,38 @@
 #!/usr/bin/env bash
-# wine-emulator.sh PREFIX PROGRAM [ARGUMENT...]
+# wine-emulator.sh [--prefix=PREFIX] PROGRAM [ARGUMENT...]
 # Runs a program of the windows-i686 build under wine; CMake uses it as the
 # CMAKE_CROSSCOMPILING_EMULATOR, so ctest runs every test (and the listing of
-# the tests) through it. PREFIX is the build's own 32-bit wine prefix, made on
-# first use with a virtual desktop: without a window manager wine waits about
-# 2 s for every visible window that is destroyed, a virtual desktop does not.
-# Without a display it starts one with xvfb-run.
+# the tests) through it. The prefix is PREFIX, else $KRO_WINEPREFIX, else the
+# source tree's build prefix (kro_wine_prefix in scripts/lib/wine.sh, installed
+# with the SDK as kro-wine.sh beside this script). It is a 32-bit prefix made
+# on first use with a virtual desktop: without a window manager wine waits
+# about 2 s for every visible window that is destroyed, a virtual desktop does
+# not.
+#
+# Without a display, every program of the prefix runs on one X server of the
+# prefix (kro_wine_display), never on one of its own: the programs share the
+# prefix's wine server and its desktop, and a desktop whose display ended with
+# an earlier program fails every later one.
 set -euo pipefail
 
-prefix=$1
-shift
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -f "$here/kro-wine.sh" ]; then
+  source "$here/kro-wine.sh"
+else
+  source "$here/../scripts/lib/wine.sh"
+fi
+case "${1:-}" in
+  --prefix=*)
+    export KRO_WINEPREFIX=${1#--prefix=}
+    shift
+    ;;
+esac
+prefix=$(kro_wine_prefix)
 export WINEARCH=win32 WINEPREFIX="$prefix" WINEDEBUG=-all
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a "$0" "$prefix" "$@"
+  DISPLAY=$(kro_wine_display)
+  export DISPLAY
 fi
 
 if [ ! -f "$prefix/kro-ready" ]; then

@@ -1,5 +1,6 @@
 // Creating input controllers through the registry of factories, against a
 // map look-up and the same virtual create.
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -101,6 +102,43 @@ void mapFindByGuid(benchmark::State& state, int count) {
   mapFindCreate(state, factories.byGuid(), factories.wanted().getGuid());
 }
 
+// Destroying `count` registered factories, in the order they were made;
+// made anew (untimed) for every iteration.
+void destroyFactories(benchmark::State& state, int count) {
+  for (auto _ : state) {
+    auto factories = std::make_unique<Factories>(count);
+    const auto start = std::chrono::steady_clock::now();
+    factories.reset();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  if (InputCreator::getSingleton().createByClassName("BenchInput0000") != nullptr)
+    state.SkipWithError("a destroyed factory is still registered");
+}
+
+// The same objects and the maps of a registry, erased from as each goes.
+void destroyMappedObjects(benchmark::State& state, int count) {
+  using Map = std::map<std::string, std::unique_ptr<std::string>>;
+  for (auto _ : state) {
+    Map byGuid;
+    Map byClassName;
+    char key[64];
+    for (int i = 0; i < count; ++i) {
+      std::snprintf(key, sizeof key, "{6F1C0D2A-4B7E-4C11-9A3D-%012d}", i);
+      byGuid.emplace(key, std::make_unique<std::string>(kInstanceName));
+      std::snprintf(key, sizeof key, "BenchInput%04d", i);
+      byClassName.emplace(key, std::make_unique<std::string>(kInstanceName));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (!byGuid.empty()) {
+      byGuid.erase(byGuid.begin());
+      byClassName.erase(byClassName.begin());
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
+const std::vector<int> kFactoryCounts = {1, 10, 100, 1000, 10000};
+
 const int kRegistered = [] {
   for (const int count : {10, 100, 1000}) {
     const std::string suffix = "/factories:" + std::to_string(count);
@@ -111,6 +149,13 @@ const int kRegistered = [] {
   KROBench::pair(
       "BM_InputCreator_Create/factories:10", [](benchmark::State& s) { createByGuid(s, 10); },
       "BM_Map_FindGuidCreate/factories:10", [](benchmark::State& s) { mapFindByGuid(s, 10); });
+  using KROBench::GrowthRow;
+  KROBench::growth(GrowthRow("BM_InputCreator_CreateByClassName", createByClassName, "BM_Map_FindCreate",
+                             mapFindByClassName, "factories", kFactoryCounts));
+  KROBench::growth(GrowthRow("BM_InputFactory_Destroy", destroyFactories, "BM_Map_EraseDestroy",
+                             destroyMappedObjects, "factories", kFactoryCounts)
+                       .operationsPerIteration([](int count) { return count; })
+                       .manualTime());
   return 0;
 }();
 

@@ -1,10 +1,13 @@
 // Menus and look-ups of function item trees, against the bare Win32 menu
 // loop, a plain tree of nodes and hash look-ups.
+#include <chrono>
 #include <cstdio>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "FunctionItemManager.h"
@@ -261,6 +264,145 @@ void hashFindItem(benchmark::State& state, const TreeLayout& layout) {
   }
 }
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// A tree of `layout` kept for the life of the program, one per shape and
+// size: the growth bodies take them by reference.
+const TreeLayout& layoutOf(Shape shape, int items) {
+  static std::map<std::pair<Shape, int>, std::unique_ptr<TreeLayout>> layouts;
+  std::unique_ptr<TreeLayout>& layout = layouts[{shape, items}];
+  if (!layout) layout = std::make_unique<TreeLayout>(shape, items);
+  return *layout;
+}
+
+// A plugin's tree built item by item, asking for each name first, as a
+// plugin does that takes its items from a list with repeats.
+void checkedBuild(benchmark::State& state, int items) {
+  const TreeLayout& layout = layoutOf(Shape::kFlat, items);
+  for (auto _ : state) {
+    BenchManager manager(layout);
+    FunctionItemGroup* root = manager.getRootItem();
+    const Clock::time_point start = Clock::now();
+    for (const std::string& name : layout.itemNames) {
+      if (manager.getItem(name) == nullptr) root->appendItem(FIT_ITEM, name);
+    }
+    state.SetIterationTime(secondsSince(start));
+  }
+}
+
+void hashCheckedBuild(benchmark::State& state, int items) {
+  const TreeLayout& layout = layoutOf(Shape::kFlat, items);
+  for (auto _ : state) {
+    Node root;
+    std::unordered_map<std::string, Node*> byName;
+    const Clock::time_point start = Clock::now();
+    for (const std::string& name : layout.itemNames) {
+      if (byName.count(name) != 0) continue;
+      root.children.push_back(std::make_unique<Node>());
+      root.children.back()->name = name;
+      byName.emplace(name, root.children.back().get());
+    }
+    state.SetIterationTime(secondsSince(start));
+  }
+}
+
+// Another plugin's small tree, edited between the look-ups of the measured
+// one (untimed): an item appended and removed again.
+class OtherTree {
+public:
+  OtherTree() : m_manager(layoutOf(Shape::kFlat, 10)) { m_manager.registerFunctions(); }
+  void edit() {
+    m_manager.getRootItem()->appendItem(FIT_ITEM, "Edited elsewhere");
+    m_manager.getRootItem()->removeItem("Edited elsewhere");
+  }
+
+private:
+  BenchManager m_manager;
+};
+
+// One look-up of the last item right after an edit of another tree.
+template <typename LookUp>
+void lookUpAfterOtherEdits(benchmark::State& state, LookUp lookUp) {
+  OtherTree other;
+  for (auto _ : state) {
+    other.edit();
+    const Clock::time_point start = Clock::now();
+    lookUp();
+    state.SetIterationTime(secondsSince(start));
+  }
+}
+
+void getItemWhileOthersEdit(benchmark::State& state, Shape shape, int items) {
+  const TreeLayout& layout = layoutOf(shape, items);
+  BenchManager manager(layout);
+  manager.registerFunctions();
+  const LastItem last = lastItemOf(manager, layout);
+  lookUpAfterOtherEdits(state, [&] { benchmark::DoNotOptimize(manager.getItem(last.name)); });
+  if (manager.getItem(last.name) == nullptr) state.SkipWithError("wrong item");
+}
+
+void getItemNameWhileOthersEdit(benchmark::State& state, Shape shape, int items) {
+  const TreeLayout& layout = layoutOf(shape, items);
+  BenchManager manager(layout);
+  manager.registerFunctions();
+  const LastItem last = lastItemOf(manager, layout);
+  lookUpAfterOtherEdits(state, [&] {
+    std::string name = manager.getItemName(last.commandId);
+    benchmark::DoNotOptimize(name.data());
+  });
+  if (manager.getItemName(last.commandId) != last.name) state.SkipWithError("wrong item");
+}
+
+void hashFindWhileOthersEdit(benchmark::State& state, Shape shape, int items) {
+  const TreeLayout& layout = layoutOf(shape, items);
+  NodeTree tree(layout);
+  tree.build();
+  const auto byName = indexOf<std::string, const Node*>(tree.root(),
+                                                        [](const Node& n) { return std::make_pair(n.name, &n); });
+  const std::string& name = layout.itemNames.back();
+  lookUpAfterOtherEdits(state, [&] {
+    const auto it = byName.find(name);
+    benchmark::DoNotOptimize(it != byName.end() ? it->second : nullptr);
+  });
+}
+
+// Every item of a flat tree removed by name, first to last.
+void removeEveryItem(benchmark::State& state, int items) {
+  const TreeLayout& layout = layoutOf(Shape::kFlat, items);
+  for (auto _ : state) {
+    BenchManager manager(layout);
+    manager.registerFunctions();
+    FunctionItemGroup* root = manager.getRootItem();
+    const Clock::time_point start = Clock::now();
+    for (const std::string& name : layout.itemNames) root->removeItem(name);
+    state.SetIterationTime(secondsSince(start));
+    if (root->size() != 0) state.SkipWithError("items left");
+  }
+}
+
+void hashEraseEveryNode(benchmark::State& state, int items) {
+  const TreeLayout& layout = layoutOf(Shape::kFlat, items);
+  for (auto _ : state) {
+    std::unordered_map<std::string, std::unique_ptr<Node>> byName;
+    for (const std::string& name : layout.itemNames) byName.emplace(name, std::make_unique<Node>());
+    const Clock::time_point start = Clock::now();
+    for (const std::string& name : layout.itemNames) byName.erase(name);
+    state.SetIterationTime(secondsSince(start));
+  }
+}
+
+void growthOfLookUps(const std::string& name, void (*ours)(benchmark::State&, Shape, int), Shape shape) {
+  const std::string suffix = std::string(shape == Shape::kFlat ? "/flat" : "/grouped") + "/others:edited";
+  const auto at = [shape](void (*body)(benchmark::State&, Shape, int)) {
+    return [shape, body](benchmark::State& s, int items) { body(s, shape, items); };
+  };
+  KROBench::growth(KROBench::GrowthRow(name + suffix, at(ours), "BM_Hash_FindItem" + suffix,
+                                       at(hashFindWhileOthersEdit), "items", {100, 1000, 10000})
+                       .manualTime());
+}
+
 using Body = void (*)(benchmark::State&, const TreeLayout&);
 
 void pairFor(const char* ours, Body oursBody, const char* baseline, Body baselineBody, Shape shape, int items) {
@@ -287,6 +429,28 @@ const int kRegistered = [] {
     pairFor("BM_FunctionItemManager_GetItemName", getItemName, "BM_Hash_FindName", hashFindName, shape, 10000);
     pairFor("BM_FunctionItemManager_GetItem", getItem, "BM_Hash_FindItem", hashFindItem, shape, 10000);
   }
+
+  using KROBench::GrowthRow;
+  const auto perItem = [](int items) { return items; };
+  KROBench::growth(GrowthRow("BM_FunctionItemGroup_CheckedAppend", checkedBuild, "BM_Hash_CheckedAppend",
+                             hashCheckedBuild, "items", {250, 1000, 4000})
+                       .operationsPerIteration(perItem)
+                       .manualTime());
+  growthOfLookUps("BM_FunctionItemManager_GetItem", getItemWhileOthersEdit, Shape::kFlat);
+  growthOfLookUps("BM_FunctionItemManager_GetItem", getItemWhileOthersEdit, Shape::kGrouped);
+  growthOfLookUps("BM_FunctionItemManager_GetItemName", getItemNameWhileOthersEdit, Shape::kFlat);
+  KROBench::growth(GrowthRow(
+                       "BM_FunctionItemManager_Rebuild/flat",
+                       [](benchmark::State& s, int items) { rebuild(s, layoutOf(Shape::kFlat, items)); },
+                       "BM_NodeTree_Rebuild/flat",
+                       [](benchmark::State& s, int items) { nodeTreeRebuild(s, layoutOf(Shape::kFlat, items)); },
+                       "items", {100, 1000, 10000})
+                       .operationsPerIteration(perItem));
+  KROBench::growth(GrowthRow("BM_FunctionItemGroup_RemoveItem/flat/every", removeEveryItem, "BM_Hash_EraseNode",
+                             hashEraseEveryNode, "items", {1000, 10000, 100000})
+                       .operationsPerIteration(perItem)
+                       .manualTime()
+                       .iterations(1));
   return 0;
 }();
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KROKernel.h"
@@ -187,6 +188,47 @@ void bareUnloadLoop(benchmark::State& state, int count, Log log) {
   }
 }
 
+// Unloads every plug-in by its path, first loaded first.
+void unloadPluginByPath(benchmark::State& state, int count) {
+  const PluginSet& set = PluginSet::of(count);
+  LogDestination destination(Log::kDiscarded);
+  for (auto _ : state) {
+    auto manager = std::make_unique<KRO::PluginManager>();
+    manager->loadPlugins(set.dir());
+    manager->shutdownPlugins();
+    const Clock::time_point start = Clock::now();
+    for (const std::string& path : set.paths()) manager->unloadPlugin(path);
+    state.SetIterationTime(secondsSince(start));
+  }
+}
+
+void bareStopDlcloseLoop(benchmark::State& state, int count) {
+  const PluginSet& set = PluginSet::of(count);
+  LogDestination destination(Log::kDiscarded);
+  for (auto _ : state) {
+    const std::vector<void*> handles = bareLoad(set.paths());
+    checkLoaded(state, handles.size(), set.paths().size());
+    for (auto it = handles.rbegin(); it != handles.rend(); ++it) callEntry(*it, "dllShutdownPlugin");
+    const Clock::time_point start = Clock::now();
+    for (void* handle : handles) {
+      callEntry(handle, "dllStopPlugin");
+      ::dlclose(handle);
+    }
+    state.SetIterationTime(secondsSince(start));
+  }
+}
+
+// The growth study of the plug-ins: each row per plug-in, one iteration per
+// measurement (loading thousands of libraries is the set-up of every one).
+void growthOfPlugins(const std::string& ours, KROBench::SizedBody oursBody, const std::string& baseline,
+                     KROBench::SizedBody baselineBody, std::vector<int> counts) {
+  KROBench::growth(KROBench::GrowthRow(ours, std::move(oursBody), baseline, std::move(baselineBody), "plugins",
+                                       std::move(counts))
+                       .operationsPerIteration([](int count) { return count; })
+                       .manualTime()
+                       .iterations(1));
+}
+
 const int kRegistered = [] {
   const std::pair<Log, const char*> logs[] = {{Log::kDiscarded, "discarded"}, {Log::kDefault, "default"}};
   for (const int count : {100, 1000}) {
@@ -203,6 +245,15 @@ const int kRegistered = [] {
           .manualTime();
     }
   }
+  const auto discarded = [](void (*body)(benchmark::State&, int, Log)) {
+    return [body](benchmark::State& s, int count) { body(s, count, Log::kDiscarded); };
+  };
+  growthOfPlugins("BM_PluginManager_LoadPlugins/log:discarded", discarded(loadPlugins),
+                  "BM_Bare_DlopenStartLoop/log:discarded", discarded(bareLoadLoop), {10, 100, 1000});
+  growthOfPlugins("BM_PluginManager_Destroy/log:discarded", discarded(destroyPluginManager),
+                  "BM_Bare_ShutdownStopDlcloseLoop/log:discarded", discarded(bareUnloadLoop), {10, 100, 1000, 5000});
+  growthOfPlugins("BM_PluginManager_UnloadPlugin", unloadPluginByPath, "BM_Bare_StopDlcloseLoop",
+                  bareStopDlcloseLoop, {10, 100, 1000});
   return 0;
 }();
 

@@ -15,10 +15,27 @@
 namespace KROBench {
 namespace {
 
+// Which run takes a pair: the table, the growth study, or the growth study
+// alone (a size beyond a row's smallest, too slow for a smoke run).
+enum class Kind { kTable, kGrowth, kGrowthOnly };
+
 struct PairNames {
   std::string ours;
   std::string baseline;
+  Kind kind = Kind::kTable;
 };
+
+// What a run of --kro_table takes.
+enum class Selection { kTable, kGrowth, kSmoke };
+
+bool selected(Kind kind, Selection selection) {
+  switch (selection) {
+    case Selection::kTable: return kind == Kind::kTable;
+    case Selection::kGrowth: return kind != Kind::kTable;
+    case Selection::kSmoke: return kind != Kind::kGrowthOnly;
+  }
+  return false;
+}
 
 std::vector<PairNames>& pairs() {
   static std::vector<PairNames> all;
@@ -106,11 +123,11 @@ void take(const std::vector<std::pair<std::string, double>>& counters, Samples& 
   for (const auto& [name, value] : counters) s.counters[name].push_back(value);
 }
 
-int runTable(int rounds, const std::string& filter, const char* program) {
+int runTable(int rounds, const std::string& filter, Selection selection, const char* program) {
   std::vector<PairNames> all;
   const std::regex wanted(filter);
   for (const PairNames& p : pairs()) {
-    if (std::regex_search(p.ours, wanted)) all.push_back(p);
+    if (selected(p.kind, selection) && std::regex_search(p.ours, wanted)) all.push_back(p);
   }
   if (all.empty()) return 0;
   std::vector<Samples> samples(all.size());
@@ -180,9 +197,49 @@ Pair& Pair::manualTime() {
 }
 
 Pair pair(const std::string& ours, Body oursBody, const std::string& baseline, Body baselineBody) {
-  pairs().push_back({ours, baseline});
+  pairs().push_back({ours, baseline, Kind::kTable});
   return Pair{benchmark::RegisterBenchmark(ours.c_str(), std::move(oursBody)),
               benchmark::RegisterBenchmark(baseline.c_str(), std::move(baselineBody))};
+}
+
+GrowthRow::GrowthRow(std::string oursName, SizedBody oursRun, std::string baselineName, SizedBody baselineRun,
+                     std::string grows, std::vector<int> at)
+    : ours(std::move(oursName)), oursBody(std::move(oursRun)), baseline(std::move(baselineName)),
+      baselineBody(std::move(baselineRun)), sizeName(std::move(grows)), sizes(std::move(at)) {}
+
+GrowthRow& GrowthRow::operationsPerIteration(std::function<double(int size)> count) {
+  operations = std::move(count);
+  return *this;
+}
+
+GrowthRow& GrowthRow::manualTime() {
+  timedManually = true;
+  return *this;
+}
+
+GrowthRow& GrowthRow::iterations(benchmark::IterationCount count) {
+  fixedIterations = count;
+  return *this;
+}
+
+void growth(const GrowthRow& row) {
+  for (const int size : row.sizes) {
+    const std::string suffix = "/" + row.sizeName + ":" + std::to_string(size);
+    const double operations = row.operations ? row.operations(size) : 1;
+    const auto counted = [size, operations](const SizedBody& body) {
+      return [body, size, operations](benchmark::State& state) {
+        body(state, size);
+        state.counters["ops"] = operations;
+      };
+    };
+    Pair registered = pair(row.ours + suffix, counted(row.oursBody), row.baseline + suffix, counted(row.baselineBody));
+    if (row.timedManually) registered.manualTime();
+    if (row.fixedIterations > 0) {
+      registered.ours->Iterations(row.fixedIterations);
+      registered.baseline->Iterations(row.fixedIterations);
+    }
+    pairs().back().kind = size == row.sizes.front() ? Kind::kGrowth : Kind::kGrowthOnly;
+  }
 }
 
 }  // namespace KROBench
@@ -193,6 +250,9 @@ int main(int argc, char** argv) {
   KROBench::takeFlag(argc, argv, "--kro_rounds", &rounds);
   std::string filter;
   KROBench::takeFlag(argc, argv, "--kro_filter", &filter);
+  KROBench::Selection selection = KROBench::Selection::kTable;
+  if (KROBench::takeFlag(argc, argv, "--kro_growth", nullptr)) selection = KROBench::Selection::kGrowth;
+  if (KROBench::takeFlag(argc, argv, "--kro_smoke", nullptr)) selection = KROBench::Selection::kSmoke;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   int result = 0;
@@ -203,7 +263,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     try {
-      result = KROBench::runTable(count, filter, argv[0]);
+      result = KROBench::runTable(count, filter, selection, argv[0]);
     } catch (const std::regex_error& bad) {
       std::fprintf(stderr, "%s: --kro_filter: %s\n", argv[0], bad.what());
       return 1;

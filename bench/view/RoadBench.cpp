@@ -2,8 +2,11 @@
 // floor's, which no dispatcher knows.
 #include "RoadBench.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "AllocationCount.h"
@@ -12,7 +15,6 @@
 #include "SubFrame.h"
 #include "UIBase.h"
 #include "WindowMsgDispatcher.h"
-#include "YAVScene.h"
 
 namespace KROBench {
 namespace {
@@ -69,30 +71,6 @@ long componentAnswer(const RoadShape& shape, int position) { return position == 
 // the plugin swallows the message.
 LRESULT expectedAnswer(const RoadShape& shape) { return shape.consumer == 0 && shape.pluginAnswer != 1 ? 0 : 1; }
 
-HWND createWindow(const char* className, WNDPROC procedure) {
-  // A class registered already stays as it is.
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = procedure;
-  wc.lpszClassName = className;
-  RegisterClassA(&wc);
-  return CreateWindowExA(0, className, "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-}
-
-// A window with a scene: a scene manager, a camera, a render target into
-// the window and the viewport of the two.
-struct SceneWindow {
-  explicit SceneWindow(HWND window) : hWnd(window), target(window) {}
-  ~SceneWindow() { DestroyWindow(hWnd); }
-  SceneWindow(const SceneWindow&) = delete;  // owns the window
-  SceneWindow& operator=(const SceneWindow&) = delete;
-
-  HWND hWnd;
-  YAV::SceneManager sceneManager{"scene"};
-  YAV::Camera camera{"camera", &sceneManager};
-  YAV::RenderWindow target;
-  YAV::Viewport viewport{&camera, &target};
-};
-
 // A registered view window of `shape`; its sub-frame owns the components and
 // the controller. Removed from the dispatcher before the window goes.
 class RoutedView {
@@ -120,7 +98,10 @@ private:
 };
 
 class FloorView;
+// The first two views in slots of their own, as a hand-written procedure for
+// one or two windows would keep them; any further ones in a hash map.
 FloorView* floorViews[2] = {nullptr, nullptr};
+std::unordered_map<HWND, FloorView*> moreFloorViews;
 
 // A window whose procedure is written by hand for `shape`: the objects are
 // held through their base classes, as the library holds them, so that every
@@ -144,14 +125,16 @@ public:
     for (FloorView*& slot : floorViews) {
       if (slot == nullptr) {
         slot = this;
-        break;
+        return;
       }
     }
+    moreFloorViews[m_scene.hWnd] = this;
   }
   ~FloorView() {
     for (FloorView*& slot : floorViews) {
       if (slot == this) slot = nullptr;
     }
+    moreFloorViews.erase(m_scene.hWnd);
   }
   FloorView(const FloorView&) = delete;  // its window finds it by address
   FloorView& operator=(const FloorView&) = delete;
@@ -162,7 +145,8 @@ public:
     for (FloorView* view : floorViews) {
       if (view != nullptr && view->hWnd() == hWnd) return view;
     }
-    return nullptr;
+    const auto it = moreFloorViews.find(hWnd);
+    return it != moreFloorViews.end() ? it->second : nullptr;
   }
 
   LRESULT route(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -200,7 +184,23 @@ LRESULT CALLBACK floorProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
 
 void stepSeen(const KRO::ViewRoadStep&, void* steps) { ++*static_cast<long*>(steps); }
 
-// Sends one mouse move per iteration, alternating between the windows.
+// The windows in the order the messages visit them, made before the timing.
+template <typename View>
+std::vector<HWND> windowSequence(const RoadShape& shape, const std::vector<std::unique_ptr<View>>& views) {
+  std::vector<HWND> targets;
+  if (shape.order != WindowOrder::kRandom) {
+    for (const auto& view : views) targets.push_back(view->hWnd());
+    return targets;
+  }
+  // Enough draws that a few windows do not repeat in a short cycle.
+  std::mt19937 draws(19);
+  std::uniform_int_distribution<std::size_t> pick(0, views.size() - 1);
+  targets.resize(std::max<std::size_t>(views.size(), 4096));
+  for (HWND& target : targets) target = views[pick(draws)]->hWnd();
+  return targets;
+}
+
+// Sends one mouse move per iteration to the windows in the shape's order.
 template <typename View>
 void send(benchmark::State& state, const RoadShape& shape, const std::vector<std::unique_ptr<View>>& views) {
   for (const auto& view : views) {
@@ -209,16 +209,34 @@ void send(benchmark::State& state, const RoadShape& shape, const std::vector<std
       return;
     }
   }
-  const HWND first = views.front()->hWnd();
-  const HWND second = views.back()->hWnd();
-  bool other = false;
+  if (shape.order == WindowOrder::kAlternate) {
+    const HWND first = views.front()->hWnd();
+    const HWND second = views.back()->hWnd();
+    bool other = false;
+    countAllocationsPerMessage(state, [&] {
+      benchmark::DoNotOptimize(SendMessageA(other ? second : first, WM_MOUSEMOVE, 0, kPoint));
+      other = !other;
+    });
+    return;
+  }
+  const std::vector<HWND> targets = windowSequence(shape, views);
+  std::size_t next = 0;
   countAllocationsPerMessage(state, [&] {
-    benchmark::DoNotOptimize(SendMessageA(other ? second : first, WM_MOUSEMOVE, 0, kPoint));
-    other = !other;
+    benchmark::DoNotOptimize(SendMessageA(targets[next], WM_MOUSEMOVE, 0, kPoint));
+    next = next + 1 == targets.size() ? 0 : next + 1;
   });
 }
 
 }  // namespace
+
+HWND createWindow(const char* className, WNDPROC procedure) {
+  // A class registered already stays as it is.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = procedure;
+  wc.lpszClassName = className;
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, className, "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+}
 
 void routeThroughDispatcher(benchmark::State& state, const RoadShape& shape) {
   KRO::WindowMsgDispatcher dispatcher;

@@ -1,28 +1,28 @@
 // A plug-in of its own, built against the installed SDK: "Bookmarks.rpk"
 // remembers the heading of the active view's camera and turns it back there.
+// It writes its numbers with a library of its own (BookmarksFormat), which
+// ships beside it.
 #include <KROPluginBase7.h>
 
-#include <cstdio>
 #include <string>
+
+#include "BookmarksFormat.h"
 
 namespace {
 
-void report(const std::string& text) {
-  TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("Bookmarks: " + text);
-}
+void report(const std::string& text) { TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("Bookmarks: " + text); }
 
 // The camera of the active view, or null.
 YAV::Camera* activeCamera() {
   KRO::WindowMsgDispatcher* dispatcher = KRO::WindowMsgDispatcher::getSingletonPtr();
   KRO::KRO_WORK_CONTEXT context;
-  if (dispatcher == nullptr || dispatcher->GetKROWorkContext(dispatcher->getActiveWnd(), context) == 0)
-    return nullptr;
+  if (dispatcher == nullptr || dispatcher->GetKROWorkContext(dispatcher->getActiveWnd(), context) == 0) return nullptr;
   return context.camera;
 }
 
 std::string degrees(float radians) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f deg", radians * 57.29577951308232);
+  bookmarksFormatDegrees(radians, text, sizeof text);
   return text;
 }
 
@@ -65,6 +65,8 @@ KRO_PLUGIN_EXPORT void dllStartPlugin() {
   KRO::FunctionPluginManager::getSingleton().addFunctionPlugin(bookmarks);
 }
 
-KRO_PLUGIN_EXPORT void dllShutdownPlugin() { KRO::FunctionPluginManager::getSingleton().removeFunctionPlugin(bookmarks); }
+KRO_PLUGIN_EXPORT void dllShutdownPlugin() {
+  KRO::FunctionPluginManager::getSingleton().removeFunctionPlugin(bookmarks);
+}
 
 KRO_PLUGIN_EXPORT void dllStopPlugin() { delete bookmarks; }

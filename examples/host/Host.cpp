@@ -1,5 +1,6 @@
 #include "Host.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,23 @@ constexpr DWORD kViewStyle = WS_OVERLAPPEDWINDOW;
 constexpr char kLoginFile[] = "LoginFace.rpk";
 constexpr WPARAM kLeftButton = 0x0001;   // MK_LBUTTON: the button is held during the message
 constexpr WPARAM kRightButton = 0x0002;  // MK_RBUTTON
+constexpr char kStartEntry[] = "dllStartPlugin";
+constexpr char kShutdownEntry[] = "dllShutdownPlugin";
+constexpr char kStopEntry[] = "dllStopPlugin";
+// The library's log line for a plug-in without a start entry is "初始化 " +
+// path + "失败!"; its warnings about plug-in mistakes begin with kWarning.
+constexpr char kInitialisePrefix[] = "\xB3\xF5\xCA\xBC\xBB\xAF\x20";  // "初始化 "
+constexpr char kFailedSuffix[] = "\xCA\xA7\xB0\xDC!";                  // 失败!
+constexpr char kWarning[] = "Warning: ";
+// The kinds of line that expect can name: the word and the line's tag.
+const std::map<std::string, std::string>& lineKinds() {
+  static const std::map<std::string, std::string> kinds = {
+      {"box", "[box] "},   {"bus", "[bus] "},     {"execute", "[execute] "}, {"host", "[host] "},
+      {"load", "[load] "}, {"log", "[log] "},     {"road", "[road] "},       {"unload", "[unload] "},
+      {"view", "[view] "}, {"watch", "[watch] "},
+  };
+  return kinds;
+}
 
 /// A command line that cannot run: what is wrong, and what would have done.
 struct BadInput {
@@ -35,6 +53,13 @@ struct FrameFields : KRO::SubFrame {
   }
   static const std::map<std::string, KRO::CInputBase*>& controllers(const KRO::SubFrame& frame) {
     return frame.*(&FrameFields::m_inputMap);
+  }
+};
+
+// The manager's list of libraries, in the order of loading, read the same way.
+struct ManagerFields : KRO::PluginManager {
+  static const std::vector<YAV::DynLib*>& libraries(const KRO::PluginManager& manager) {
+    return manager.*(&ManagerFields::m_loadedLibraries);
   }
 };
 
@@ -56,7 +81,7 @@ WindowSize windowSizeFor(int width, int height) {
 
 std::string utf8(const std::string& gbk) { return KROPlatform::toUtf8(gbk); }
 
-std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+std::string inQuotes(const std::string& text) { return "\"" + escapedControls(text) + "\""; }
 
 std::string hex(unsigned long long value) {
   char text[24];
@@ -85,6 +110,11 @@ std::string joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
   return text.empty() ? "(none)" : text;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
 }
 
 // How an object of the road or of a list is called: by its class name, by its
@@ -176,6 +206,7 @@ const std::vector<Host::Command>& Host::commands() {
       {"drag", "<view> <x1> <y1> <x2> <y2>", "a left-button drag in two moves", 5, 5, &Host::cmdDrag},
       {"wheel", "<view> <turn> [<x> <y>]", "WM_MOUSEWHEEL; 120 is one notch forward", 2, 4, &Host::cmdWheel},
       {"resize", "<view> <width> <height>", "resize the view's client area (WM_SIZE)", 3, 3, &Host::cmdResize},
+      {"move", "<view> <x> <y>", "move the view's window, its size kept (WM_MOVE)", 3, 3, &Host::cmdMove},
       {"activate", "<view>", "make the view the active window (WM_ACTIVATE)", 1, 1, &Host::cmdActivate},
       {"controller", "<view> <class>", "activate an input controller by class name", 2, 2, &Host::cmdController},
       {"menu", "[<plugin>]", "show a plugin's popup menu, or every plugin's", 0, 1, &Host::cmdMenu},
@@ -185,7 +216,16 @@ const std::vector<Host::Command>& Host::commands() {
       {"factories", "", "list the input factories", 0, 0, &Host::cmdFactories},
       {"states", "<view>", "list the view's frame states", 1, 1, &Host::cmdStates},
       {"views", "", "list the views with their controllers and UI components", 0, 0, &Host::cmdViews},
-      {"load", "<directory>", "load the plug-ins of another directory", 1, 1, &Host::cmdLoad},
+      {"load", "<directory>|<file>", "load the plug-ins of a directory, or one plug-in file", 1, 1, &Host::cmdLoad},
+      {"unload", "<plug-in file>", "shut down, stop and unload a loaded plug-in; the views stay", 1, 1,
+       &Host::cmdUnload},
+      {"reload", "<plug-in file>", "unload a plug-in and load its file again; the views stay", 1, 1,
+       &Host::cmdReload},
+      {"expect", "[no] [<kind>] <text>",
+       "fail unless a line that the last command printed holds <text>, the rest of the line as it stands "
+       "(no: unless none does); <kind> is one of box, bus, execute, host, load, log, road, unload, view, "
+       "watch: a line of that tag",
+       0, 1, &Host::cmdExpect},
       {"help", "", "list the commands", 0, 0, &Host::cmdHelp},
       {"quit", "", "stop reading commands", 0, 0, &Host::cmdQuit},
   };
@@ -202,7 +242,29 @@ std::string Host::commandSummary() {
   return text;
 }
 
-Host::Host(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {
+LineSink::int_type LineSink::overflow(int_type ch) {
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  const char c = traits_type::to_char_type(ch);
+  if (traits_type::eq_int_type(m_target->sputc(c), traits_type::eof())) return traits_type::eof();
+  if (c == '\n') {
+    if (m_keep) m_lines.push_back(std::move(m_line));
+    m_line.clear();
+    m_target->pubsync();
+  } else {
+    m_line += c;
+  }
+  return ch;
+}
+
+std::streamsize LineSink::xsputn(const char* text, std::streamsize count) {
+  for (std::streamsize i = 0; i < count; ++i)
+    if (traits_type::eq_int_type(overflow(traits_type::to_int_type(text[i])), traits_type::eof())) return i;
+  return count;
+}
+
+int LineSink::sync() { return m_target->pubsync(); }
+
+Host::Host(std::ostream& out, std::ostream& err) : m_sink(out.rdbuf()), m_out(&m_sink), m_err(err) {
   TOVRAL_KRO_KERNEL::LogManager::getSingleton().addListener(this);
 }
 
@@ -231,6 +293,7 @@ bool Host::start(const std::string& pluginDir, const std::vector<ViewSetup>& vie
           << "; expected a directory holding .rpk plug-in files" << std::endl;
   }
   for (const ViewSetup& setup : views) createView(setup);
+  removeDestroyedViews();
   return loaded;
 }
 
@@ -239,6 +302,8 @@ void Host::shutdown() {
   m_started = false;
   m_out << "[host] shutting down: plug-ins, views, singletons\n";
   m_plugins.reset();
+  m_pluginsOf.clear();
+  m_fileTimes.clear();
   m_dispatcher->removeAllWnds();
   for (const std::unique_ptr<View>& view : m_views) DestroyWindow(view->hWnd);
   m_views.clear();
@@ -262,7 +327,16 @@ bool Host::runLine(const std::string& line, const std::string& source, int lineN
   };
   Words words;
   std::string unclosed;
-  if (!splitWords(line, words, unclosed)) return fail(unclosed, "a closing \" before the end of the line");
+  const std::size_t first = line.find_first_not_of(" \t");
+  const std::size_t afterFirst = first == std::string::npos ? first : line.find_first_of(" \t", first);
+  if (first != std::string::npos && line.compare(first, afterFirst - first, "expect") == 0) {
+    // expect takes the rest of its line as it stands: quotes and "#" are
+    // part of the text it looks for.
+    words = {"expect"};
+    if (afterFirst != std::string::npos) words.push_back(line.substr(afterFirst));
+  } else if (!splitWords(line, words, unclosed)) {
+    return fail(unclosed, "a closing \" before the end of the line");
+  }
   if (words.empty()) return true;
 
   const Command* command = nullptr;
@@ -272,6 +346,11 @@ bool Host::runLine(const std::string& line, const std::string& source, int lineN
     names.push_back(known.name);
   }
   if (command == nullptr) return fail("unknown command " + inQuotes(words[0]), "one of " + joined(names));
+  if (command->run != &Host::cmdExpect) {
+    if (m_watch) reloadChangedFiles();
+    m_sink.clearLines();  // expect reads what this command prints
+    m_commandLine = lineNumber;
+  }
 
   const Words args(words.begin() + 1, words.end());
   const std::string usage = inQuotes(std::string(command->name) + " " + command->arguments);
@@ -282,16 +361,42 @@ bool Host::runLine(const std::string& line, const std::string& source, int lineN
                     ", not " + std::to_string(args.size()),
                 usage);
   }
+  bool ok = true;
   try {
     (this->*command->run)(args);
   } catch (const BadInput& bad) {
-    return fail(bad.problem, bad.expected);
+    ok = fail(bad.problem, bad.expected);
   } catch (const std::exception& exception) {
-    return fail(std::string(command->name) + " failed: " + utf8(exception.what()), "");
+    ok = fail(std::string(command->name) + " failed: " + utf8(exception.what()), "");
   } catch (...) {
-    return fail(std::string(command->name) + " failed with an exception of unknown type", "");
+    ok = fail(std::string(command->name) + " failed with an exception of unknown type", "");
   }
-  return true;
+  removeDestroyedViews();
+  return ok;
+}
+
+std::string Host::problemSummary() const {
+  std::vector<std::string> parts;
+  const auto count = [&parts](int n, const char* one, const char* many) {
+    if (n > 0) parts.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
+  };
+  count(m_failedLoads, "plug-in file failed to load or start", "plug-in files failed to load or start");
+  count(m_entryExceptions, "exception left an entry point", "exceptions left entry points");
+  count(m_warnings, "warning", "warnings");
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}
+
+void Host::echo(const std::string& line) {
+  m_sink.setKeeping(false);
+  m_out << line << '\n';
+  m_sink.setKeeping(true);
+}
+
+void Host::warn(const std::string& text) {
+  ++m_warnings;
+  m_out << "[host] warning: " << text << '\n';
 }
 
 // --- bus, log and road trace ------------------------------------------------
@@ -310,19 +415,13 @@ long Host::OnNotifyMessage(long msgId, WPARAM wParam, LPARAM lParam) {
 
 long Host::OnNotifyMessage(const char* msgName, WPARAM wParam, LPARAM lParam) {
   const std::string name = msgName != nullptr ? msgName : "";
-  const auto loadStep = [this](const std::string& file) {
-    const auto now = std::chrono::steady_clock::now();
-    m_out << "[load] " << file << " loaded and started in " << milliseconds(now - m_loadMark) << '\n';
-    m_pluginFiles.push_back(file);
-    m_loadMark = std::chrono::steady_clock::now();
-  };
   if (name == KRO::MSG_PLUGINS_LOADING) {
     m_out << "[bus] MSG_PLUGINS_LOADING: " << lParam << " plug-in files, " << kLoginFile << " first\n";
-    loadStep(kLoginFile);
+    endLoadStep(m_loadingDirectory + KROPlatform::kPathSeparator + kLoginFile);  // the path the manager builds
   } else if (name == KRO::MSG_PLUGIN_LOADED && wParam != 0) {
-    const std::string& path = *reinterpret_cast<const std::string*>(wParam);
+    const std::string path = *reinterpret_cast<const std::string*>(wParam);
     m_out << "[bus] MSG_PLUGIN_LOADED #" << lParam << ": " << utf8(path) << '\n';
-    loadStep(utf8(fileName(path)));
+    endLoadStep(path);
   } else if (name == KRO::MSG_FUNCTION_PLUGIN_ADDED && wParam != 0) {
     m_out << "[bus] MSG_FUNCTION_PLUGIN_ADDED: " << inQuotes(utf8(*reinterpret_cast<const std::string*>(wParam)))
           << '\n';
@@ -335,6 +434,17 @@ long Host::OnNotifyMessage(const char* msgName, WPARAM wParam, LPARAM lParam) {
 
 void Host::messageLogged(const std::string& message, TOVRAL_KRO_KERNEL::LogMessageLevel, bool) {
   m_out << "[log] " << utf8(message) << '\n';
+  if (message.rfind(kWarning, 0) == 0) ++m_warnings;
+  // The manager logs an exception that left an entry with the entry's name
+  // first ("dllStartPlugin of <path> threw: ...").
+  for (const char* entry : {kStartEntry, kShutdownEntry, kStopEntry}) {
+    if (message.rfind(std::string(entry) + " ", 0) != 0 || message.find(" threw") == std::string::npos) continue;
+    ++m_entryExceptions;
+    if (entry == kStartEntry) m_step.startThrew = true;
+  }
+  if (message.rfind(kInitialisePrefix, 0) == 0 && message.size() > sizeof kFailedSuffix &&
+      message.compare(message.size() - (sizeof kFailedSuffix - 1), std::string::npos, kFailedSuffix) == 0)
+    m_step.startMissing = true;
 }
 
 void Host::onRoadStep(const KRO::ViewRoadStep& step, void* host) { static_cast<Host*>(host)->printStep(step); }
@@ -402,12 +512,180 @@ bool Host::loadDirectory(std::string dir) {
   if (!std::filesystem::is_directory(dir, error)) return false;
   if (dir.back() != KROPlatform::kPathSeparator && dir.back() != '/') dir += KROPlatform::kPathSeparator;
   m_out << "[load] the plug-ins of " << dir << '\n';
-  m_loadMark = std::chrono::steady_clock::now();
+  m_loadingDirectory = dir;
+  beginLoadStep();  // each bus message of the load ends one step and begins the next
   m_plugins->loadPlugins(dir);
+  m_loadingDirectory.clear();
   return true;
 }
 
+void Host::loadFile(const std::string& path) {
+  beginLoadStep();
+  m_plugins->loadPlugin(path);
+  endLoadStep(path);
+}
+
+const std::vector<YAV::DynLib*>& Host::libraries() const { return ManagerFields::libraries(*m_plugins); }
+
+std::set<KRO::FunctionPluginBase*> Host::registeredPlugins() {
+  std::set<KRO::FunctionPluginBase*> plugins;
+  auto entries = m_registry->getFunctionPluginIterator();
+  while (entries.hasMore()) plugins.insert(entries.next().second);
+  return plugins;
+}
+
+void Host::beginLoadStep() {
+  m_step = LoadStep{libraries(), registeredPlugins(), std::chrono::steady_clock::now()};
+}
+
+void Host::endLoadStep(const std::string& path) {
+  const std::string took = milliseconds(std::chrono::steady_clock::now() - m_step.began);
+  const std::string file = utf8(fileName(path));
+  const std::vector<YAV::DynLib*>& before = m_step.listed;
+  const auto listedBefore = [&before](const YAV::DynLib* lib) {
+    return std::find(before.begin(), before.end(), lib) != before.end();
+  };
+  const YAV::DynLib* added = nullptr;
+  const YAV::DynLib* existing = nullptr;
+  for (const YAV::DynLib* lib : libraries()) {
+    if (!listedBefore(lib) && lib->libraryName() == path) added = lib;
+    if (listedBefore(lib) && (lib->libraryName() == path || sameFile(lib->libraryName(), path))) existing = lib;
+  }
+  if (added != nullptr) {
+    std::set<KRO::FunctionPluginBase*>& plugins = m_pluginsOf[path];
+    for (KRO::FunctionPluginBase* plugin : registeredPlugins())
+      if (m_step.plugins.count(plugin) == 0) plugins.insert(plugin);
+    std::error_code error;
+    m_fileTimes[path] = std::filesystem::last_write_time(path, error);
+    if (m_step.startMissing) {
+      ++m_failedLoads;
+      m_out << "[load] " << file << " loaded in " << took << ", but not started: it has no " << kStartEntry << '\n';
+    } else if (m_step.startThrew) {
+      ++m_failedLoads;
+      m_out << "[load] " << file << " loaded in " << took << ", but its " << kStartEntry << " threw\n";
+    } else {
+      m_out << "[load] " << file << " loaded and started in " << took << '\n';
+    }
+  } else if (existing != nullptr) {
+    m_out << "[load] " << file << " refused: the manager has it loaded already, as "
+          << utf8(existing->libraryName()) << '\n';
+  } else {
+    ++m_failedLoads;
+    m_out << "[load] " << file << " failed to load, in " << took << " (the [box] and [log] lines say why)\n";
+  }
+  beginLoadStep();
+}
+
+// The listed library that `word` names: by its path exactly, as the same
+// file, or by its file name alone when one library has it.
+YAV::DynLib& Host::library(const std::string& word) {
+  std::vector<std::string> files;
+  std::vector<YAV::DynLib*> byName;
+  for (YAV::DynLib* lib : libraries()) {
+    if (lib->libraryName() == word || sameFile(lib->libraryName(), word)) return *lib;
+    if (fileName(lib->libraryName()) == word) byName.push_back(lib);
+    files.push_back(utf8(fileName(lib->libraryName())));
+  }
+  if (byName.size() == 1) return *byName.front();
+  if (byName.size() > 1)
+    throw BadInput{"more than one loaded plug-in is called " + inQuotes(word), "the file's path"};
+  throw BadInput{"no loaded plug-in file " + inQuotes(word), "one of the loaded plug-in files: " + joined(files)};
+}
+
+// The manager's unloadPlugin() calls only the stop entry; a host that keeps
+// its views gives the library its shutdown entry first, as the manager's own
+// shutdown does, so that the plug-in takes back what the views hold.
+void Host::unloadLibrary(YAV::DynLib& lib) {
+  const std::string path = lib.libraryName();
+  const std::string file = utf8(fileName(path));
+  const std::set<KRO::FunctionPluginBase*> before = registeredPlugins();
+  std::set<KRO::FunctionPluginBase*> plugins = m_pluginsOf[path];
+  const std::map<HWND, KRO::FunctionPluginBase*> activeBefore = activePlugins();
+  if (auto entry = reinterpret_cast<void (*)()>(lib.getFunction(kShutdownEntry))) {
+    try {
+      entry();
+    } catch (const std::exception& failure) {
+      ++m_entryExceptions;
+      m_out << "[host] " << kShutdownEntry << " of " << utf8(path) << " threw: " << utf8(failure.what()) << '\n';
+    } catch (...) {
+      ++m_entryExceptions;
+      m_out << "[host] " << kShutdownEntry << " of " << utf8(path) << " threw an exception of unknown type\n";
+    }
+  }
+  const std::set<KRO::FunctionPluginBase*> after = registeredPlugins();
+  for (KRO::FunctionPluginBase* plugin : before)
+    if (after.count(plugin) == 0) plugins.insert(plugin);
+  for (KRO::FunctionPluginBase* plugin : plugins) {
+    if (after.count(plugin) == 0) continue;
+    warn(file + " left its function plugin " + inQuotes(utf8(plugin->getHandle())) + " registered after " +
+         kShutdownEntry + "; the host removed it");
+    m_registry->removeFunctionPlugin(plugin);
+  }
+  reportWithdrawn(activeBefore, plugins, file);
+  m_pluginsOf.erase(path);
+  m_fileTimes.erase(path);
+  m_plugins->unloadPlugin(path);
+  m_out << "[unload] " << file << ": shut down, stopped and unloaded\n";
+}
+
+// The plugin that each view has active.
+std::map<HWND, KRO::FunctionPluginBase*> Host::activePlugins() {
+  std::map<HWND, KRO::FunctionPluginBase*> active;
+  for (const std::unique_ptr<View>& view : m_views)
+    if (KRO::SubFrame* frame = m_dispatcher->getSubFrame(view->hWnd)) active[view->hWnd] = frame->getActiveFunctionPlugin();
+  return active;
+}
+
+// A plugin that leaves the registry leaves every view with it (and what the
+// library still holds of the file when it unloads it is taken out with a
+// warning): the views whose active plugin came from the file have none now.
+void Host::reportWithdrawn(const std::map<HWND, KRO::FunctionPluginBase*>& activeBefore,
+                           const std::set<KRO::FunctionPluginBase*>& plugins, const std::string& file) {
+  for (const std::unique_ptr<View>& view : m_views) {
+    const auto before = activeBefore.find(view->hWnd);
+    KRO::SubFrame* frame = m_dispatcher->getSubFrame(view->hWnd);
+    if (frame == nullptr || before == activeBefore.end() || plugins.count(before->second) == 0) continue;
+    if (frame->getActiveFunctionPlugin() == nullptr)
+      m_out << "[view] " << view->name << ": no active function plugin, " << file << " goes\n";
+  }
+}
+
+void Host::reloadChangedFiles() {
+  std::vector<std::string> changed;
+  for (const YAV::DynLib* lib : libraries()) {
+    const auto known = m_fileTimes.find(lib->libraryName());
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(lib->libraryName(), error);
+    if (!error && known != m_fileTimes.end() && time > known->second) changed.push_back(lib->libraryName());
+  }
+  for (const std::string& path : changed) {
+    m_out << "[watch] " << utf8(fileName(path)) << " changed on disk: reloading it\n";
+    auto listed = std::find_if(libraries().begin(), libraries().end(),
+                               [&path](const YAV::DynLib* lib) { return lib->libraryName() == path; });
+    if (listed == libraries().end()) continue;  // an earlier reload's entries unloaded it
+    unloadLibrary(**listed);
+    loadFile(path);
+  }
+}
+
+// A view whose window was destroyed (WM_CLOSE, DestroyWindow) leaves the
+// registry and the list, so that later commands name it as unknown.
+void Host::removeDestroyedViews() {
+  for (std::size_t i = 0; i < m_views.size();) {
+    if (IsWindow(m_views[i]->hWnd)) {
+      ++i;
+      continue;
+    }
+    const std::unique_ptr<View> gone = std::move(m_views[i]);
+    m_views.erase(m_views.begin() + static_cast<long>(i));
+    m_dispatcher->removeWnd(gone->hWnd);
+    m_out << "[view] " << gone->name << ": its window was destroyed; the view is removed\n";
+  }
+}
+
 void Host::createView(const ViewSetup& setup) {
+  for (const std::unique_ptr<View>& view : m_views)
+    if (view->name == setup.name) throw BadInput{"a view named " + inQuotes(setup.name) + " exists already", "a new name"};
   WNDCLASSA viewClass{};
   viewClass.lpfnWndProc = viewProcedure;
   viewClass.hInstance = GetModuleHandleA(nullptr);
@@ -469,7 +747,7 @@ unsigned Host::itemId(KRO::FunctionPluginBase& plugin, const std::string& word) 
     if (item.getType() != KRO::FIT_ITEM) return;
     const unsigned id = item.getPosition() + 10000;
     commands.push_back(std::to_string(id) + " " + utf8(item.getName()));
-    if (!named && utf8(item.getName()) == word) {
+    if (!named && (utf8(item.getName()) == word || item.getName() == word)) {  // UTF-8, or the GBK bytes
       found = id;
       named = true;
     }
@@ -505,8 +783,6 @@ void Host::printMenu(KRO::FunctionPluginBase& plugin) {
 // --- commands ---------------------------------------------------------------
 
 void Host::cmdView(const Words& args) {
-  for (const std::unique_ptr<View>& view : m_views)
-    if (view->name == args[0]) throw BadInput{"a view named " + inQuotes(args[0]) + " exists already", "a new name"};
   if (args.size() == 2) throw BadInput{"view takes a width and a height, or neither", "\"view <name> [<width> <height>]\""};
   ViewSetup setup{args[0], 800, 600};
   if (args.size() == 3) {
@@ -581,6 +857,16 @@ void Host::cmdResize(const Words& args) {
   MoveWindow(target.hWnd, static_cast<int>(frame.left), static_cast<int>(frame.top), size.width, size.height, TRUE);
 }
 
+void Host::cmdMove(const Words& args) {
+  View& target = view(args[0]);
+  const int x = static_cast<int>(number(args[1], "x", -32768, 32767));
+  const int y = static_cast<int>(number(args[2], "y", -32768, 32767));
+  RECT frame{};
+  GetWindowRect(target.hWnd, &frame);
+  MoveWindow(target.hWnd, x, y, static_cast<int>(frame.right - frame.left), static_cast<int>(frame.bottom - frame.top),
+             TRUE);
+}
+
 void Host::cmdActivate(const Words& args) { SetActiveWindow(view(args[0]).hWnd); }
 
 void Host::cmdController(const Words& args) {
@@ -611,7 +897,9 @@ void Host::cmdExecute(const Words& args) {
 }
 
 void Host::cmdPlugins(const Words&) {
-  m_out << "plug-in files (" << m_pluginFiles.size() << "): " << joined(m_pluginFiles) << '\n';
+  std::vector<std::string> files;
+  for (const YAV::DynLib* lib : libraries()) files.push_back(utf8(fileName(lib->libraryName())));
+  m_out << "plug-in files (" << files.size() << "): " << joined(files) << '\n';
   m_out << "function plugins (" << m_registry->getNumFunctionPlugins() << "):\n";
   auto plugins = m_registry->getFunctionPluginIterator();
   while (plugins.hasMore()) {
@@ -683,8 +971,52 @@ void Host::cmdViews(const Words&) {
 }
 
 void Host::cmdLoad(const Words& args) {
-  if (!loadDirectory(args[0]))
+  std::error_code error;
+  if (std::filesystem::is_regular_file(args[0], error)) {
+    m_out << "[load] the plug-in file " << args[0] << '\n';
+    loadFile(args[0]);
+  } else if (!loadDirectory(args[0])) {
     throw BadInput{"no plug-in directory " + inQuotes(args[0]), "a directory holding .rpk plug-in files"};
+  }
+}
+
+void Host::cmdUnload(const Words& args) { unloadLibrary(library(args[0])); }
+
+void Host::cmdReload(const Words& args) {
+  const std::string path = library(args[0]).libraryName();
+  unloadLibrary(library(path));
+  loadFile(path);
+}
+
+void Host::cmdExpect(const Words& args) {
+  std::string text = args.empty() ? std::string() : args[0];
+  // Takes the next blank-separated word off `text` when it is `wanted`.
+  const auto take = [&text](const auto& wanted) {
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return std::string();
+    const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    const std::string word = text.substr(start, end - start);
+    if (!wanted(word)) return std::string();
+    text.erase(0, end);
+    return word;
+  };
+  const bool none = !take([](const std::string& word) { return word == "no"; }).empty();
+  const std::string kind = take([](const std::string& word) { return lineKinds().count(word) != 0; });
+  const std::string tag = kind.empty() ? std::string() : lineKinds().at(kind);
+  const std::size_t start = text.find_first_not_of(" \t\r");
+  text = start == std::string::npos ? std::string() : text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  if (tag.empty() && text.empty()) throw BadInput{"expect without a text", "\"expect [no] [<kind>] <text>\""};
+
+  const std::string what = (tag.empty() ? std::string("line") : tag.substr(0, tag.size() - 1) + " line") +
+                           (text.empty() ? "" : " containing " + inQuotes(text));
+  const std::string since = m_commandLine > 0 ? "the output of line " + std::to_string(m_commandLine) : "the start-up output";
+  for (const std::string& line : m_sink.lines()) {
+    if (line.rfind(tag, 0) != 0 || line.find(text) == std::string::npos) continue;
+    if (none) throw BadInput{"expect failed: " + since + " has a " + what + ": " + inQuotes(line), ""};
+    return;
+  }
+  if (!none) throw BadInput{"expect failed: " + since + " has no " + what, ""};
 }
 
 void Host::cmdHelp(const Words&) { m_out << "commands:\n" << commandSummary(); }

@@ -1,14 +1,42 @@
 #pragma once
 
 #include <chrono>
-#include <iosfwd>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <ostream>
+#include <set>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 #include <KROPluginBase7.h>
 
 namespace KROHost {
+
+/// The host's output: every byte goes on to `target` at once, each finished
+/// line is flushed there (a crash after a line leaves it in a redirected
+/// file) and kept, for `expect`, until the next clearLines().
+class LineSink : public std::streambuf {
+public:
+  explicit LineSink(std::streambuf* target) : m_target(target) {}
+  /// The lines finished since the last clearLines(), without their newline.
+  const std::vector<std::string>& lines() const { return m_lines; }
+  void clearLines() { m_lines.clear(); }
+  /// While off, lines go on to the target but are not kept.
+  void setKeeping(bool keep) { m_keep = keep; }
+
+protected:
+  int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+private:
+  std::streambuf* m_target;
+  std::string m_line;
+  std::vector<std::string> m_lines;
+  bool m_keep = true;
+};
 
 /// A view to make: its name and its client size in pixels.
 struct ViewSetup {
@@ -29,6 +57,15 @@ struct ViewSetup {
 ///
 /// Errors in commands go to `err`, one line each: "<source>:<line>: error:
 /// <what is wrong>; expected <what would do>".
+///
+/// The load report comes from what the PluginManager did, read from its list
+/// of libraries before and after each file and from its log lines: a file is
+/// "loaded and started", loaded but not started (no start entry, or one that
+/// threw), "failed to load" (not listed afterwards) or "refused" (listed
+/// already). Besides the command errors the host counts the problems a
+/// plug-in author must see (problemCount()): files that failed to load or to
+/// start, exceptions that left an entry point, and the library's warnings,
+/// log lines that begin with "Warning: ".
 class Host : public TOVRAL_KRO_KERNEL::CMessageListenerBase, public TOVRAL_KRO_KERNEL::LogListener {
 public:
   Host(std::ostream& out, std::ostream& err);
@@ -53,6 +90,23 @@ public:
   bool runLine(const std::string& line, const std::string& source, int lineNumber);
   /// True once a "quit" command ran.
   bool quitRequested() const { return m_quit; }
+  /// With `watch`, before each command but `expect` every loaded plug-in
+  /// file that changed on disk since it was loaded is reloaded (see
+  /// "reload"); the views stay.
+  void setWatch(bool watch) { m_watch = watch; }
+  /// The host's output stream: the `out` given to the constructor, flushed
+  /// line by line.
+  std::ostream& out() { return m_out; }
+  /// Writes `line` and a newline to out(), for the echo of a script's line:
+  /// `expect` never sees it.
+  void echo(const std::string& line);
+
+  /// Plug-in files that failed to load or to start, exceptions that left an
+  /// entry point and warnings of the library or of the host, since start().
+  int problemCount() const { return m_failedLoads + m_entryExceptions + m_warnings; }
+  /// problemCount() in words ("1 plug-in file failed to load or start, 2
+  /// warnings"); empty when there is none.
+  std::string problemSummary() const;
 
   /// The popup menu of every registered function plugin, as the library
   /// generated it: an indented tree with the command ids.
@@ -77,12 +131,35 @@ private:
   struct Command;
   using Words = std::vector<std::string>;
 
+  // What a load step saw: the manager's list and the function plugins before
+  // it, when it began, and what its log lines said.
+  struct LoadStep {
+    std::vector<YAV::DynLib*> listed;
+    std::set<KRO::FunctionPluginBase*> plugins;
+    std::chrono::steady_clock::time_point began;
+    bool startThrew = false;
+    bool startMissing = false;
+  };
+
   static const std::vector<Command>& commands();
   static void onRoadStep(const KRO::ViewRoadStep& step, void* host);
   void printStep(const KRO::ViewRoadStep& step);
   std::string handlerLabel(const KRO::ViewRoadStep& step);
 
   bool loadDirectory(std::string dir);
+  void loadFile(const std::string& path);
+  void beginLoadStep();
+  void endLoadStep(const std::string& path);
+  std::set<KRO::FunctionPluginBase*> registeredPlugins();
+  const std::vector<YAV::DynLib*>& libraries() const;
+  YAV::DynLib& library(const std::string& word);
+  void unloadLibrary(YAV::DynLib& lib);
+  std::map<HWND, KRO::FunctionPluginBase*> activePlugins();
+  void reportWithdrawn(const std::map<HWND, KRO::FunctionPluginBase*>& activeBefore,
+                       const std::set<KRO::FunctionPluginBase*>& plugins, const std::string& file);
+  void reloadChangedFiles();
+  void removeDestroyedViews();
+  void warn(const std::string& text);
   void createView(const ViewSetup& setup);
   View& view(const std::string& name);
   std::string viewName(HWND hWnd) const;
@@ -98,6 +175,7 @@ private:
   void cmdDrag(const Words& args);
   void cmdWheel(const Words& args);
   void cmdResize(const Words& args);
+  void cmdMove(const Words& args);
   void cmdActivate(const Words& args);
   void cmdController(const Words& args);
   void cmdMenu(const Words& args);
@@ -107,13 +185,23 @@ private:
   void cmdStates(const Words& args);
   void cmdViews(const Words& args);
   void cmdLoad(const Words& args);
+  void cmdUnload(const Words& args);
+  void cmdReload(const Words& args);
+  void cmdExpect(const Words& args);
   void cmdHelp(const Words& args);
   void cmdQuit(const Words& args);
 
-  std::ostream& m_out;
+  LineSink m_sink;
+  std::ostream m_out;
   std::ostream& m_err;
   bool m_started = false;
   bool m_quit = false;
+  bool m_watch = false;
+  int m_failedLoads = 0;
+  int m_entryExceptions = 0;
+  int m_warnings = 0;
+  // The line of the last command other than expect, whose output expect reads.
+  int m_commandLine = 0;
 
   std::unique_ptr<YAV::Root> m_root;
   std::unique_ptr<KRO::FunctionPluginManager> m_registry;
@@ -122,9 +210,12 @@ private:
   std::unique_ptr<KRO::PluginManager> m_plugins;
   std::vector<std::unique_ptr<View>> m_views;
 
-  // The plug-in files the bus announced, and when the last load step ended.
-  std::vector<std::string> m_pluginFiles;
-  std::chrono::steady_clock::time_point m_loadMark;
+  LoadStep m_step;
+  std::string m_loadingDirectory;  // the directory of the running loadPlugins, with its separator
+  // Per listed library path: the function plugins its load registered, and
+  // the file's time when it was loaded (for --watch).
+  std::map<std::string, std::set<KRO::FunctionPluginBase*>> m_pluginsOf;
+  std::map<std::string, std::filesystem::file_time_type> m_fileTimes;
 };
 
 }  // namespace KROHost

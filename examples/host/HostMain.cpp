@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "Console.h"
 #include "Host.h"
 #include "ScriptLine.h"
 
@@ -13,18 +14,22 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: kro-host [--plugins <directory>] [--view <name>[=<width>x<height>]]... [--script <file> | --stdin]\n"
-    "                [--menu] [--help]\n"
+    "                [--menu] [--watch] [--help]\n"
     "  --plugins  the plug-in directory (default: \"plugins\" next to the program)\n"
     "  --view     a view to make at start-up (default: main=800x600); may be repeated\n"
     "  --script   the commands to run (default: kro-host-demo.kro next to the program)\n"
     "  --stdin    read the commands from standard input, with a prompt\n"
-    "  --menu     print every plug-in's popup menu after loading; alone, run no commands\n";
+    "  --menu     print every plug-in's popup menu after loading; alone, run no commands\n"
+    "  --watch    before each command, reload the plug-in files rebuilt since they were loaded\n"
+    "exit status: 0; 1 when a command or an expect failed, a plug-in file failed to load or start, an\n"
+    "exception left an entry point or a warning was logged; 2 for a command line that cannot run\n";
 
 struct Options {
   std::string pluginDir;
   std::string script;
   bool readStdin = false;
   bool menu = false;
+  bool watch = false;
   bool help = false;
   std::vector<ViewSetup> views;
 };
@@ -71,15 +76,19 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::o
     } else if (option == "--view") {
       ViewSetup view;
       if (!parseView(args[++i], view)) return fail("bad view " + args[i], "<name> or <name>=<width>x<height>");
+      for (const ViewSetup& earlier : options.views)
+        if (earlier.name == view.name) return fail("a view named " + view.name + " twice", "one name per view");
       options.views.push_back(view);
     } else if (option == "--stdin") {
       options.readStdin = true;
     } else if (option == "--menu") {
       options.menu = true;
+    } else if (option == "--watch") {
+      options.watch = true;
     } else if (option == "--help" || option == "-h") {
       options.help = true;
     } else {
-      return fail("unknown option " + option, "one of --plugins, --view, --script, --stdin, --menu, --help");
+      return fail("unknown option " + option, "one of --plugins, --view, --script, --stdin, --menu, --watch, --help");
     }
   }
   if (scriptGiven && options.readStdin) return fail("both --script and --stdin", "one source of commands");
@@ -91,36 +100,50 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::o
 }
 
 // Replays a script, echoing each line; false if any line failed.
-bool replay(Host& host, std::istream& script, const std::string& source, std::ostream& out) {
+bool replay(Host& host, std::istream& script, const std::string& source) {
   bool ok = true;
   std::string line;
   for (int number = 1; !host.quitRequested() && std::getline(script, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos)
-      out << '\n';
+      host.echo("");
     else if (line[first] == '#')
-      out << line << '\n';
+      host.echo(escapedControls(line));
     else
-      out << ">> " << number << ": " << line << '\n';
+      host.echo(">> " + std::to_string(number) + ": " + escapedControls(line));
     ok = host.runLine(line, source, number) && ok;
   }
   return ok;
 }
 
-// Reads commands with a prompt until "quit" or the end of the input; false
-// if any line failed.
-bool converse(Host& host, std::istream& in, std::ostream& out) {
+// Reads commands with a prompt until "quit" or the end of the input (a line
+// that starts with Ctrl-Z ends it too, as on a Windows console), from the
+// terminal's reader when there is one; false if any line failed.
+bool converse(Host& host, std::istream& in, LineReader* terminal) {
+  std::ostream& out = host.out();
   bool ok = true;
   std::string line;
   out << "commands (\"help\" lists them, \"quit\" ends):\n";
   for (int number = 1; !host.quitRequested(); ++number) {
-    out << "kro> " << std::flush;
-    if (!std::getline(in, line)) {
+    if (terminal != nullptr) {
+      out.flush();
+      if (!terminal->readLine("kro> ", line)) {
+        out << '\n';
+        break;
+      }
+    } else {
+      out << "kro> " << std::flush;
+      if (!std::getline(in, line)) {
+        out << '\n';
+        break;
+      }
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '\x1a') {
       out << '\n';
       break;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     ok = host.runLine(line, "<stdin>", number) && ok;
   }
   return ok;
@@ -128,7 +151,8 @@ bool converse(Host& host, std::istream& in, std::ostream& out) {
 
 }  // namespace
 
-int runHost(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int runHost(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+            LineReader* terminal) {
   Options options;
   if (!parseOptions(args, options, err)) return 2;
   if (options.help) {
@@ -146,6 +170,7 @@ int runHost(const std::vector<std::string>& args, std::istream& in, std::ostream
 
   bool ok = true;
   Host host(out, err);
+  host.setWatch(options.watch);
   try {
     ok = host.start(options.pluginDir, options.views);
     if (options.menu) host.printMenus();
@@ -155,12 +180,13 @@ int runHost(const std::vector<std::string>& args, std::istream& in, std::ostream
     return 1;  // the host shuts down what did start
   }
   if (script.is_open())
-    ok = replay(host, script, options.script, out) && ok;
+    ok = replay(host, script, options.script) && ok;
   else if (options.readStdin)
-    ok = converse(host, in, out) && ok;
+    ok = converse(host, in, terminal) && ok;
   host.shutdown();
   out.flush();
-  return ok ? 0 : 1;
+  if (host.problemCount() > 0) err << "kro-host: " << host.problemSummary() << '\n';
+  return ok && host.problemCount() == 0 ? 0 : 1;
 }
 
 }  // namespace KROHost

@@ -1,6 +1,7 @@
 #include "ScriptLine.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace KROHost {
@@ -82,6 +83,21 @@ bool parseParameter(const std::string& word, long long& value) {
   value = static_cast<long long>((static_cast<unsigned long long>(high) & 0xffff) << 16 |
                                  (static_cast<unsigned long long>(low) & 0xffff));
   return true;
+}
+
+std::string escapedControls(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      shown += c;
+      continue;
+    }
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+    shown += escape;
+  }
+  return shown;
 }
 
 }  // namespace KROHost

@@ -23,4 +23,9 @@ bool parseNumber(const std::string& word, long long& value);
 /// (a point's x and y, or a wheel's keys and turn).
 bool parseParameter(const std::string& word, long long& value);
 
+/// `text` with each control byte (below 0x20, and 0x7f) written as \xNN, so
+/// that echoing a line never sends the terminal a control sequence. Other
+/// bytes, UTF-8 and GBK included, stay as they are.
+std::string escapedControls(const std::string& text);
+
 }  // namespace KROHost

@@ -10,7 +10,8 @@ struct NamedMessage {
   const char* name;
 };
 
-// What real windows get besides; the POSIX stand-in names none of these.
+// The messages of a window's life around creation, placement and activation,
+// which user32 and the POSIX stand-in send alike.
 constexpr UINT kShowWindow = 0x0018;
 constexpr UINT kGetMinMaxInfo = 0x0024;
 constexpr UINT kWindowPosChanging = 0x0046;

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "Console.h"
 #include "HostMain.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
-  return KROHost::runHost(args, std::cin, std::cout, std::cerr);
+  const std::unique_ptr<KROHost::LineReader> terminal = KROHost::terminalReader();
+  return KROHost::runHost(args, std::cin, std::cout, std::cerr, terminal.get());
 }

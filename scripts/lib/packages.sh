@@ -22,8 +22,8 @@ kro_require_packages() {
   fi
 }
 
-# The packages every build needs.
-KRO_BUILD_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# The packages every build needs; libedit-dev gives kro-host its line editing.
+KRO_BUILD_PACKAGES=(cmake make g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev libedit-dev)
 # The benchmarks' peer of the message road, Qt's event delivery (its program
 # is left out of a build without it; nothing of the library links it).
 KRO_BENCH_PACKAGES=(qt6-base-dev)
@@ -31,6 +31,8 @@ KRO_BENCH_PACKAGES=(qt6-base-dev)
 KRO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The memory check of the test suite.
 KRO_MEMCHECK_PACKAGES=(valgrind)
+# The layout check of the C++ sources (scripts/format-check).
+KRO_FORMAT_PACKAGES=(clang-format-14)
 
 # kro_require_architecture ARCH: as root, adds the foreign architecture ARCH
 # to dpkg (its packages are found after the next apt-get update, which
@@ -54,3 +56,7 @@ kro_require_architecture() {
 # wine with its 32-bit part to run the tests, a virtual X display for their
 # windows, and the GoogleTest sources to build for Windows.
 KRO_WINDOWS_PACKAGES=(mingw-w64 wine wine32:i386 xvfb xauth googletest)
+
+# The picture of the growth table of scripts/bench (gnuplot's PNG terminal
+# over cairo; the package without X).
+KRO_BENCH_PACKAGES+=(gnuplot-nox)

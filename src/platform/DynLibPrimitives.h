@@ -10,6 +10,9 @@ namespace KROPlatform::detail {
 /// part is searched for as LoadLibraryA does: the program's directory, the
 /// system's library search, then the current directory; the reason given is
 /// that of the first file found, or the system search's when there is none.
+/// On Windows a path with a directory is loaded with the altered search path
+/// (its own directory first for the libraries it imports), and when one of
+/// them is missing the reason names it.
 /// An empty path fails, and so does a file that ends before the parts of
 /// itself that the loader would map (a library truncated by an interrupted
 /// copy), which some systems' loaders map and then crash on.
@@ -23,5 +26,9 @@ void* findSymbol(void* handle, const char* symbol);
 /// declare it a variable. False for a variable exported under a function's
 /// name, which a call would run as code.
 bool isCode(const void* address);
+/// Whether the module of `handle` (an openLibrary handle) is the one whose
+/// mapping contains `address`; false for an address in no module. Reads
+/// nothing at `address`.
+bool moduleContains(void* handle, const void* address);
 
 }  // namespace KROPlatform::detail

@@ -1,89 +1,139 @@
 #include "KROKernel.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 #include "KROPlatform.h"
 
 namespace TOVRAL_KRO_KERNEL {
 namespace {
 
-// Subscribers in subscription order. An unsubscribed listener's slot is set
-// to null while a delivery is running, so that the delivery's indices stay
-// valid and the dead listener is skipped; the slots are swept once the
-// outermost delivery is done.
+// Listeners in the order of their registration, each with its position, so
+// that finding, adding and removing one cost the same however many there
+// are. A removed listener leaves a null slot: the positions of a delivery
+// that is running stay valid and skip it. The slots are swept, and the moved
+// positions rewritten, only when no delivery runs and the nulls are as many
+// as the listeners, which keeps a removal's share of the sweeping constant.
+template <typename Listener>
+class OrderedListeners {
+public:
+  explicit OrderedListeners(std::vector<Listener*>& slots) : m_slots(slots) {}
+  OrderedListeners(const OrderedListeners&) = delete;  // holds positions into its slots
+  OrderedListeners& operator=(const OrderedListeners&) = delete;
+
+  // Nothing for a listener that is registered already.
+  void add(Listener* listener) {
+    if (m_positions.emplace(listener, m_slots.size()).second) m_slots.push_back(listener);
+  }
+
+  void remove(const Listener* listener) {
+    const auto it = m_positions.find(listener);
+    if (it == m_positions.end()) return;
+    m_slots[it->second] = nullptr;
+    m_positions.erase(it);
+    ++m_vacant;
+    sweepIfDue();
+  }
+
+  bool contains(const Listener* listener) const { return m_positions.count(listener) != 0; }
+  bool empty() const { return m_positions.empty(); }
+
+  // Calls `call` with each listener registered when the delivery began, in
+  // order, but not with one removed meanwhile. A listener added meanwhile
+  // waits for the next delivery. An exception from `call` ends the delivery
+  // and leaves the listeners as they are.
+  template <typename Call>
+  void deliver(Call call) {
+    Delivery delivery(*this);
+    const std::size_t count = m_slots.size();  // nothing sweeps while a delivery runs
+    for (std::size_t i = 0; i < count; ++i) {
+      if (Listener* listener = m_slots[i]) call(listener);
+    }
+  }
+
+private:
+  // Counts a delivery in progress for its lifetime, also one that ends by an
+  // exception, so that the slots are swept only when none runs.
+  class Delivery {
+  public:
+    explicit Delivery(OrderedListeners& listeners) : m_listeners(listeners) { ++m_listeners.m_deliveries; }
+    ~Delivery() {
+      --m_listeners.m_deliveries;
+      m_listeners.sweepIfDue();
+    }
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+
+  private:
+    OrderedListeners& m_listeners;
+  };
+
+  void sweepIfDue() {
+    if (m_deliveries > 0 || m_vacant == 0 || m_vacant < m_positions.size()) return;
+    std::size_t kept = 0;
+    for (Listener* listener : m_slots) {
+      if (listener == nullptr) continue;
+      m_positions[listener] = kept;
+      m_slots[kept++] = listener;
+    }
+    m_slots.resize(kept);
+    m_vacant = 0;
+  }
+
+  std::vector<Listener*>& m_slots;
+  std::unordered_map<const Listener*, std::size_t> m_positions;
+  std::size_t m_vacant = 0;  // null slots
+  int m_deliveries = 0;
+};
+
+// The bus's subscribers, in subscription order.
 struct Bus {
-  std::vector<CMessageListenerBase*> listeners;
-  int deliveries = 0;
-  bool needsSweep = false;
+  std::vector<CMessageListenerBase*> slots;
+  OrderedListeners<CMessageListenerBase> listeners{slots};
 };
 
 // Never destroyed: listeners that are statics of the host or of a plug-in
 // unsubscribe during the program's exit, in an order nobody controls.
-Bus& bus() {
+OrderedListeners<CMessageListenerBase>& subscribers() {
   static Bus* const instance = new Bus;
-  return *instance;
+  return instance->listeners;
 }
-
-void subscribe(CMessageListenerBase* listener) { bus().listeners.push_back(listener); }
-
-void unsubscribe(CMessageListenerBase* listener) {
-  Bus& b = bus();
-  auto it = std::find(b.listeners.begin(), b.listeners.end(), listener);
-  if (it == b.listeners.end()) return;
-  if (b.deliveries > 0) {
-    *it = nullptr;
-    b.needsSweep = true;
-  } else {
-    b.listeners.erase(it);
-  }
-}
-
-// Counts a delivery in progress for its lifetime, so that a listener that
-// throws leaves the bus as it found it: the exception goes on to the poster.
-class Delivery {
-public:
-  explicit Delivery(Bus& bus) : m_bus(bus) { ++m_bus.deliveries; }
-  ~Delivery() {
-    if (--m_bus.deliveries == 0 && m_bus.needsSweep) {
-      m_bus.listeners.erase(std::remove(m_bus.listeners.begin(), m_bus.listeners.end(), nullptr),
-                            m_bus.listeners.end());
-      m_bus.needsSweep = false;
-    }
-  }
-  Delivery(const Delivery&) = delete;
-  Delivery& operator=(const Delivery&) = delete;
-
-private:
-  Bus& m_bus;
-};
 
 template <typename Message>
 long deliver(CMessageListenerBase* target, Message message, WPARAM wParam, LPARAM lParam) {
-  Bus& b = bus();
-  const bool broadcast = target == LISTENER_BROADCAST;
-  const std::size_t count = b.listeners.size();  // later subscribers wait for the next post
+  OrderedListeners<CMessageListenerBase>& listeners = subscribers();
+  if (target != LISTENER_BROADCAST) {
+    if (!listeners.contains(target)) return 0;
+    target->OnNotifyMessage(message, wParam, lParam);
+    return 1;
+  }
   long reached = 0;
-  Delivery delivery(b);
-  for (std::size_t i = 0; i < count; ++i) {
-    CMessageListenerBase* listener = b.listeners[i];
-    if (listener == nullptr || (!broadcast && listener != target)) continue;
+  listeners.deliver([&](CMessageListenerBase* listener) {
     reached = 1;
     listener->OnNotifyMessage(message, wParam, lParam);
-    if (!broadcast) break;
-  }
+  });
   return reached;
+}
+
+// The index over the list of the one log manager: the list stays the plain
+// member that the class's layout has always had. Never destroyed, as the
+// log manager is not.
+OrderedListeners<LogListener>& logListeners(std::vector<LogListener*>& slots) {
+  static OrderedListeners<LogListener>* const instance = new OrderedListeners<LogListener>(slots);
+  return *instance;
 }
 
 }  // namespace
 
-CMessageListenerBase::CMessageListenerBase() { subscribe(this); }
+CMessageListenerBase::CMessageListenerBase() { subscribers().add(this); }
 
-CMessageListenerBase::CMessageListenerBase(const CMessageListenerBase&) { subscribe(this); }
+CMessageListenerBase::CMessageListenerBase(const CMessageListenerBase&) { subscribers().add(this); }
 
 CMessageListenerBase& CMessageListenerBase::operator=(const CMessageListenerBase&) { return *this; }
 
-CMessageListenerBase::~CMessageListenerBase() { unsubscribe(this); }
+CMessageListenerBase::~CMessageListenerBase() { subscribers().remove(this); }
 
 long CMessageListenerBase::OnNotifyMessage(long, WPARAM, LPARAM) { return 1; }
 
@@ -116,26 +166,18 @@ LogManager& LogManager::getSingleton() {
 LogManager* LogManager::getSingletonPtr() { return &getSingleton(); }
 
 void LogManager::logMessage(const std::string& message, LogMessageLevel level, bool flag) {
-  if (m_listeners.empty()) {
+  OrderedListeners<LogListener>& listeners = logListeners(m_listeners);
+  if (listeners.empty()) {
     std::fprintf(stderr, "%s\n", KROPlatform::toUtf8(message).c_str());
     return;
   }
-  // A listener may remove itself (or another) while it is being called.
-  const std::vector<LogListener*> snapshot = m_listeners;
-  for (LogListener* listener : snapshot) {
-    if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
-      listener->messageLogged(message, level, flag);
-  }
+  listeners.deliver([&](LogListener* listener) { listener->messageLogged(message, level, flag); });
 }
 
 void LogManager::addListener(LogListener* listener) {
-  if (listener == nullptr) return;
-  if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
-    m_listeners.push_back(listener);
+  if (listener != nullptr) logListeners(m_listeners).add(listener);
 }
 
-void LogManager::removeListener(LogListener* listener) {
-  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
-}
+void LogManager::removeListener(LogListener* listener) { logListeners(m_listeners).remove(listener); }
 
 }  // namespace TOVRAL_KRO_KERNEL

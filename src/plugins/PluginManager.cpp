@@ -1,17 +1,22 @@
 #include "PluginManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 #include "KROCrt.h"
 #include "KRODynLibManager.h"
+#include "KROLibraryFile.h"
 #include "KROMessages.h"
 #include "KROPlatform.h"
 #include "core/PluginCall.h"
 #include "core/Report.h"
 #include "core/Texts.h"
+#include "plugins/LoadTrace.h"
+#include "plugins/PluginFile.h"
 #include "YAVDynLib.h"
 #include "YAVException.h"
+#include "core/PluginHoldings.h"
 
 namespace KRO {
 namespace {
@@ -28,6 +33,28 @@ constexpr char kLoginPluginName[] = "LoginFace.rpk";
 bool isPluginFileName(const std::string& name) {
   const std::string base = name.substr(0, name.find('.'));
   return base + "." + kPluginExtension == name;
+}
+
+// The time since `start`, in whole microseconds, as text.
+std::string microsecondsSince(std::chrono::steady_clock::time_point start) {
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()) + " us";
+}
+
+// A library that is not loaded: `reason` in the log, where there is one,
+// and the message box.
+void reportFailedLoad(const std::string& path, const std::string& reason) {
+  if (!reason.empty()) Report::log(reason);
+  Report::notice(Text::kLoadPrefix + path + Text::kFailedSuffix);
+}
+
+// The library known to the manager (listed, or waiting for its running entry
+// before its unload) that holds the same module as `lib`, or null.
+template <typename States>
+const YAV::DynLib* sameModuleAs(const States& states, const YAV::DynLib& lib) {
+  for (const auto& known : states)
+    if (known.first != &lib && known.first->isSameModule(lib)) return known.first;
+  return nullptr;
 }
 
 }  // namespace
@@ -56,13 +83,18 @@ void PluginManager::loadPlugins(const std::string& dir) {
   std::vector<std::string> found;
   std::string loginPath;
 
+  const bool trace = LoadTrace::on();
   _finddata64i32_t entry{};
   const std::intptr_t search = _findfirst64i32(pattern.c_str(), &entry);
   if (search != -1) {
     do {
       const std::string name = entry.name;
-      if (!isPluginFileName(name)) continue;
+      if (!isPluginFileName(name)) {
+        if (trace) LoadTrace::line(dir + KROPlatform::kPathSeparator + name + ": " + LoadTrace::skipReason(name));
+        continue;
+      }
       std::string path = dir + KROPlatform::kPathSeparator + name;
+      if (trace) LoadTrace::line(path + ": taken");
       if (name == kLoginPluginName) loginPath = path;
       found.push_back(std::move(path));
     } while (_findnext64i32(search, &entry) == 0);
@@ -86,25 +118,57 @@ void PluginManager::loadPlugins(const std::string& dir) {
 }
 
 void PluginManager::loadPlugin(const std::string& path) {
+  // The file is looked at before the system maps it, which runs the
+  // plug-in's constructors: a plug-in built against another binary
+  // interface must not run at all.
+  const bool trace = LoadTrace::on();
+  const KROPlatform::LibraryFile file = KROPlatform::inspectLibraryFile(path);
+  if (trace) LoadTrace::line(path + ": " + LoadTrace::describe(file));
+  const std::string refused = PluginFile::refusal(path, file);
+  if (!refused.empty()) {
+    reportFailedLoad(path, refused);
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point loading = trace ? Clock::now() : Clock::time_point{};
   YAV::DynLib* lib = nullptr;
   try {
     lib = m_libraryRegistry->load(path);
   } catch (const YAV::Exception& failure) {
-    Report::log(failure.getDescription());
-    Report::notice(Text::kLoadPrefix + path + Text::kFailedSuffix);
+    reportFailedLoad(path, failure.getDescription());
     return;
   } catch (...) {
-    Report::notice(Text::kLoadPrefix + path + Text::kFailedSuffix);
+    reportFailedLoad(path, "");
     return;
   }
+  if (trace) LoadTrace::line(path + ": loaded in " + microsecondsSince(loading));
   // The registry hands back the object it already holds for a path that was
   // loaded before; listing it twice would stop and unload it twice.
-  if (m_states.count(lib) != 0) return;
+  if (m_states.count(lib) != 0) {
+    if (trace) LoadTrace::line(path + ": loaded already: not started again");
+    return;
+  }
+  if (refuseSecondSpelling(lib)) return;
   m_loadedLibraries.push_back(lib);
   ++m_listChanges;
   m_states[lib] = LibraryState{};
   const std::string name = path;  // `path` may be a string that the entry frees
+  const Clock::time_point starting = trace ? Clock::now() : Clock::time_point{};
   if (!callEntry(lib, kStartEntry)) Report::log(Text::kInitialisePrefix + name + Text::kFailedSuffix);
+  if (trace) LoadTrace::line(name + ": started in " + microsecondsSince(starting));
+}
+
+// A path that reaches a module loaded already under another spelling is
+// refused as the same path is: starting the module again would hand its
+// entries a second time to a plug-in that holds its objects in statics. The
+// registry's object for this spelling gives the system back its count.
+bool PluginManager::refuseSecondSpelling(YAV::DynLib* lib) {
+  const YAV::DynLib* loaded = sameModuleAs(m_states, *lib);
+  if (loaded == nullptr) return false;
+  Report::log("Library " + lib->libraryName() + " is the module of " + loaded->libraryName() +
+              ", which is loaded already: not started again");
+  m_libraryRegistry->unload(lib);
+  return true;
 }
 
 void PluginManager::unloadPlugin(const std::string& path) {
@@ -144,11 +208,13 @@ bool PluginManager::callEntry(YAV::DynLib* lib, const char* name) {
   // A variable exported under an entry's name counts as no entry: calling it
   // would run its bytes as code.
   auto entry = reinterpret_cast<EntryPoint>(lib->getFunction(name));
+  if (LoadTrace::on()) LoadTrace::line(lib->libraryName() + ": " + name + (entry != nullptr ? " found" : " missing"));
   if (entry == nullptr) return false;
   ++m_states[lib].entriesRunning;
   detail::callPlugin(detail::Callee(name, lib->libraryName()), entry);
   LibraryState& state = m_states[lib];  // looked up again: the entry may have changed the map
   if (--state.entriesRunning == 0 && state.unloadDue) {
+    detail::PluginHoldings::releaseLeftovers(*lib);
     m_states.erase(lib);
     m_libraryRegistry->unload(lib);
   }
@@ -177,6 +243,7 @@ void PluginManager::unloadWhenIdle(YAV::DynLib* lib) {
     state.unloadDue = true;
     return;
   }
+  detail::PluginHoldings::releaseLeftovers(*lib);
   m_states.erase(lib);
   m_libraryRegistry->unload(lib);
 }

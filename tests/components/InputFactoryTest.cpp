@@ -20,8 +20,8 @@
 
 namespace {
 
-using KRO::ClassFactory;
 using KRO::CInputBase;
+using KRO::ClassFactory;
 using KRO::InputCreator;
 using KRO::InputFactory;
 using KROTest::Journal;
@@ -360,24 +360,22 @@ TEST_F(InputCreatorTest, GeneratedNamesCountEveryCreationByGuidAlsoTheFailedOnes
   // brackets or counts.
   const std::string dateAndTime = "[0-9]{2}/[0-9]{2}/[0-9]{2}[0-9]{2}:[0-9]{2}:[0-9]{2}";
   const auto matches = [](const std::string& pattern) {
-    return ResultOf([pattern](const std::string& name) { return std::regex_match(name, std::regex(pattern)); },
-                    true);
+    return ResultOf([pattern](const std::string& name) { return std::regex_match(name, std::regex(pattern)); }, true);
   };
   ASSERT_EQ(factory.names.size(), 2u);
   EXPECT_THAT(factory.names[0], matches("Inputer::::0::" + dateAndTime));
   EXPECT_THAT(factory.names[1], matches("Inputer::::2::" + dateAndTime));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->getName(), factory.names[0]);
-  EXPECT_THAT(journal.events(), ElementsAre("box " + kNotice + "|Cannot find an Input factory to deal with ContainerMissing"));
+  EXPECT_THAT(journal.events(),
+              ElementsAre("box " + kNotice + "|Cannot find an Input factory to deal with ContainerMissing"));
 }
 
 // Sets TZ and puts the earlier setting back. putenv keeps the string it is
 // given, so the strings live as long as the program.
 class TimeZone {
 public:
-  explicit TimeZone(const char* setting) : m_saved(keep(std::getenv("TZ"))) {
-    putenv(keep(setting));
-  }
+  explicit TimeZone(const char* setting) : m_saved(keep(std::getenv("TZ"))) { putenv(keep(setting)); }
   ~TimeZone() {
     if (m_saved != nullptr) {
       putenv(m_saved);
@@ -405,9 +403,7 @@ private:
   char* m_saved;
 };
 
-int hourOf(const std::string& generatedName) {
-  return std::stoi(generatedName.substr(generatedName.size() - 8, 2));
-}
+int hourOf(const std::string& generatedName) { return std::stoi(generatedName.substr(generatedName.size() - 8, 2)); }
 
 // The hour of the runtime's time text under the zone `setting`.
 int runtimeHourIn(const char* setting) {
@@ -510,40 +506,6 @@ TEST_F(InputCreatorTest, RegistryIsCreatedOnFirstUseOfItsOwnAccessorsOnly) {
   ASSERT_NE(YAV::Singleton<InputCreator>::getSingletonPtr(), nullptr);
   EXPECT_THAT(creator().getFactoryList(), IsEmpty());
   EXPECT_THAT(creator().getClassNameSet(), IsEmpty());
-}
-
-// Probes that open the protected fields of the factory classes.
-class FactoryProbe : public InputFactory {
-public:
-  FactoryProbe() : InputFactory("T", "G", "N") {}
-  CInputBase* createObject(const std::string&) override { return nullptr; }
-  void destroyObject(CInputBase*) override {}
-  virtual void extra() {}
-  bool fieldsInDeclaredOrder() const { return KROTest::ascending({&m_factoryType, &m_factoryGuid, &m_inputClassName}); }
-};
-
-class CreatorProbe : public InputCreator {
-public:
-  bool fieldsInDeclaredOrder() const { return KROTest::ascending({&m_factoryMap, &m_classNames}); }
-};
-
-TEST_F(InputCreatorTest, FactoryClassesKeepTheirFixedLayout) {
-  using Factory = ClassFactory<CInputBase>;
-  EXPECT_TRUE(std::has_virtual_destructor_v<Factory>);
-  EXPECT_EQ(KROTest::slotOf(&Factory::getType), 1);
-  EXPECT_EQ(KROTest::slotOf(&Factory::getGuid), 2);
-  EXPECT_EQ(KROTest::slotOf(&Factory::createObject), 3);
-  EXPECT_EQ(KROTest::slotOf(&Factory::destroyObject), 4);
-  EXPECT_EQ(KROTest::slotOf(&InputFactory::getClassName), -1);
-  EXPECT_EQ(KROTest::slotOf(&FactoryProbe::extra), 5);  // InputFactory adds no slot
-  EXPECT_TRUE(std::is_abstract_v<InputFactory>);
-  EXPECT_FALSE(std::is_polymorphic_v<InputCreator>);
-
-  // The probe registry becomes the instance while it lives, so it is built
-  // while there is no other, and the factory probe only after it is gone.
-  ASSERT_EQ(YAV::Singleton<InputCreator>::getSingletonPtr(), nullptr);
-  EXPECT_TRUE(CreatorProbe().fieldsInDeclaredOrder());
-  EXPECT_TRUE(FactoryProbe().fieldsInDeclaredOrder());
 }
 
 // The factory is plug-in code: what it throws ends at the registry, which

@@ -4,7 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -232,7 +237,8 @@ TEST(KroHost, ListsPluginsFactoriesAndFrameStatesWithTheirTextsInUtf8) {
       "plugins\n"
       "factories\n"
       "states main\n"
-      "execute 系统启动登录界面 登录\n");
+      "execute 系统启动登录界面 登录\n"
+      "execute \xCF\xB5\xCD\xB3\xC6\xF4\xB6\xAF\xB5\xC7\xC2\xBC\xBD\xE7\xC3\xE6 \xB5\xC7\xC2\xBC\n");  // the same in GBK
   EXPECT_EQ(host.status, 0) << host.err;
   EXPECT_TRUE(inOrder(host.out, {"plug-in files (4): LoginFace.rpk, Compass.rpk, MeasureTool.rpk, Navigation.rpk",
                                  "function plugins (2):", "\"MeasureTool\": class MeasureTool, version 7.0, 3 commands",
@@ -242,7 +248,7 @@ TEST(KroHost, ListsPluginsFactoriesAndFrameStatesWithTheirTextsInUtf8) {
                                  "frame states of main (3, current 0x101):", "* 0x101 \"使用系统定义的方式\"",
                                  "0x105 \"用户编辑状态\"", "0x106 \"用户交互状态\"", "active function plugin: none",
                                  "[execute] \"系统启动登录界面\" command 10000 \"登录\" in the view main",
-                                 "[log] LoginFace: 登录 \"demo\""}));
+                                 "[log] LoginFace: 登录 \"demo\"", ">> 5: ", "[log] LoginFace: 登录 \"demo\""}));
 }
 
 TEST(KroHost, ShutsDownPlugInsLastLoadedFirstAndLeavesNoSingletonBehind) {
@@ -286,6 +292,10 @@ TEST(KroHost, ABadScriptLineIsOneErrorNamingItsLineAndTheScriptGoesOn) {
       {"unknown controller class", "controller main Orbit",
        "no input factory makes controllers of the class \"Orbit\"; expected one of the classes: CameraNavigator"},
       {"existing view", "view main", "a view named \"main\" exists already; expected a new name"},
+      {"control bytes, escaped", "sned\x1b[A\x7f", "unknown command \"sned\\x1b[A\\x7f\"; expected one of"},
+      {"unload of a file not loaded", "unload Nothing.rpk",
+       "no loaded plug-in file \"Nothing.rpk\"; expected one of the loaded plug-in files: LoginFace.rpk, "
+       "Compass.rpk, MeasureTool.rpk, Navigation.rpk"},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -299,12 +309,19 @@ TEST(KroHost, ABadScriptLineIsOneErrorNamingItsLineAndTheScriptGoesOn) {
   }
 }
 
+TEST(KroHost, ALineThatStartsWithCtrlZEndsTheInputAsOnAWindowsConsole) {
+  const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--stdin"}, "views\n\x1a\r\nplugins\n");
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_THAT(host.out, Contains(HasSubstr("views (1):")));
+  EXPECT_THAT(host.out, Not(Contains(HasSubstr("function plugins"))));
+}
+
 TEST(KroHost, InteractiveInputPromptsAgainAfterAnErrorUntilQuit) {
   const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--stdin"}, "sned\nviews\nquit\nplugins\n");
   EXPECT_EQ(host.status, 1);
   EXPECT_EQ(host.err, "<stdin>:1: error: unknown command \"sned\"; expected one of view, send, click, rclick, drag, "
-                      "wheel, resize, activate, controller, menu, execute, plugins, factories, states, views, load, "
-                      "help, quit\n");
+                      "wheel, resize, move, activate, controller, menu, execute, plugins, factories, states, views, load, "
+                      "unload, reload, expect, help, quit\n");
   std::string out;
   for (const std::string& line : host.out) out += line + "\n";
   EXPECT_THAT(out, HasSubstr("kro> kro> views (1):"));  // the prompt came back after the error
@@ -330,6 +347,7 @@ TEST(KroHost, ACommandLineThatCannotRunStartsNothingAndExitsTwo) {
       {"--view", "side=0x240"},
       {"--view", "=800x600"},
       {"--script", "a.kro", "--stdin"},
+      {"--view", "main", "--view", "main=640x480"},
   };
   for (const auto& args : commandLines) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
@@ -338,6 +356,216 @@ TEST(KroHost, ACommandLineThatCannotRunStartsNothingAndExitsTwo) {
     EXPECT_THAT(host.err, ::testing::StartsWith("kro-host: error: "));
     EXPECT_THAT(host.out, IsEmpty());
   }
+}
+
+std::string fixtureDir(const std::string& name) {
+  return std::string(KRO_HOST_FIXTURE_DIR) + "/" + name;
+}
+
+TEST(KroHost, TheExitStatusCountsFailedLoadsEntryExceptionsAndWarningsAndTheReportTellsThemApart) {
+  struct Case {
+    const char* name;
+    std::string plugins;
+    std::string script;
+    int status;
+    std::vector<std::string> out;  // in this order
+    std::string summary;           // the last line on stderr; empty: stderr stays empty
+  };
+  const Case cases[] = {
+      {"all loaded", KRO_SAMPLE_PLUGIN_DIR, "plugins\n", 0,
+       {"[load] LoginFace.rpk loaded and started in", "plug-in files (4): LoginFace.rpk, Compass.rpk"}, ""},
+      {"a second load of the same directory is refused, not listed twice", KRO_SAMPLE_PLUGIN_DIR,
+       std::string("load ") + KRO_SAMPLE_PLUGIN_DIR + "\nplugins\n", 0,
+       {">> 1: load", "[load] LoginFace.rpk refused: the manager has it loaded already, as ",
+        "[load] Navigation.rpk refused: the manager has it loaded already",
+        "plug-in files (4): LoginFace.rpk, Compass.rpk, MeasureTool.rpk, Navigation.rpk"},
+       ""},
+      {"a file that is no library", fixtureDir("broken"), "plugins\n", 1,
+       {"[box] ", "[load] NotALibrary.rpk failed to load, in ", "plug-in files (0): (none)"},
+       "kro-host: 1 plug-in file failed to load or start"},
+      {"a start entry that throws", fixtureDir("throwing"), "plugins\n", 1,
+       {"[log] dllStartPlugin of ", "ms, but its dllStartPlugin threw",
+        "plug-in files (1): Throwing.rpk"},
+       "kro-host: 1 plug-in file failed to load or start, 1 exception left an entry point"},
+      {"a warning of the library", fixtureDir("fixture"), "execute Fixture Warn\n", 1,
+       {"[load] Fixture.rpk loaded and started in", "[log] Warning: Fixture: a mistake"}, "kro-host: 1 warning"},
+      {"a UI component the plug-in never took back", fixtureDir("fixture"), "execute Fixture Forget\n", 1,
+       {"[host] shutting down", "[log] Warning: UI component ForgottenUI of library "}, "kro-host: 1 warning"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HostRun host = run({"--plugins", c.plugins, "--script", scriptFile(c.script, std::to_string(&c - cases))});
+    EXPECT_EQ(host.status, c.status);
+    EXPECT_TRUE(inOrder(host.out, c.out));
+    if (c.summary.empty())
+      EXPECT_EQ(host.err, "");
+    else
+      EXPECT_THAT(lines(host.err), ::testing::ElementsAre(c.summary));
+  }
+}
+
+TEST(KroHost, ExpectPassesOnWhatTheLastCommandPrinted) {
+  const HostRun host = runScript(
+      "expect load LoginFace.rpk loaded and started\n"  // before any command: the start-up output
+      "execute MeasureTool Distance\n"
+      "click main 100 100\n"
+      "expect log MeasureTool: point 1 at (100, 100)\n"
+      "expect road UI component #1 Compass -> 0, passed on\n"  // the rest of the line, "#" included
+      "expect road \" keys 0x1 at (100,100): \"\n"  // quotes keep the blanks at the ends
+      "expect no \"(100,100)  \"\n"
+      "expect no road consumed\n"
+      "expect no box\n"
+      "expect WM_LBUTTONUP\n"
+      "views\n"
+      "expect \"* main 800 x 600\"\n"
+      "expect no log point 1\n");  // that was the output of line 3
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_EQ(host.err, "");
+}
+
+TEST(KroHost, AFailedExpectFailsTheRunWithItsLineNumberAndTheScriptGoesOn) {
+  struct Case {
+    const char* name;
+    std::string expect;
+    std::string error;  // after "<file>:3: error: "
+  };
+  const Case cases[] = {
+      {"no such line", "expect log point 9",
+       "expect failed: the output of line 2 has no [log] line containing \"point 9\""},
+      {"a kind that did not print", "expect box", "expect failed: the output of line 2 has no [box] line"},
+      {"only the last command counts", "expect execute MeasureTool",
+       "expect failed: the output of line 2 has no [execute] line containing \"MeasureTool\""},
+      {"a line that should not be there", "expect no road Compass",
+       "expect failed: the output of line 2 has a [road] line containing \"Compass\": \"[road] main WM_LBUTTONDOWN"},
+      {"nothing to look for", "expect no", "expect without a text; expected \"expect [no] [<kind>] <text>\""},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        scriptFile("execute MeasureTool Distance\nclick main 100 100\n" + c.expect + "\nviews\n", std::to_string(index++));
+    const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--script", path});
+    EXPECT_EQ(host.status, 1);
+    EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::StartsWith(path + ":3: error: " + c.error)));
+    EXPECT_TRUE(inOrder(host.out, {">> 3: expect", ">> 4: views", "views (1):"}));
+  }
+}
+
+TEST(KroHost, ReloadGivesAPlugInItsShutdownStopAndStartAgainWhileTheViewsStay) {
+  const HostRun host = runScript(
+      "view side 320 240\n"
+      "execute MeasureTool Distance\n"
+      "click side 10 10\n"
+      "reload MeasureTool.rpk\n"
+      "views\n"
+      "states side\n"
+      "click side 20 20\n"
+      "execute MeasureTool Distance\n"
+      "click side 30 30\n"
+      "unload Compass.rpk\n"
+      "views\n"
+      "plugins\n");
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_TRUE(inOrder(host.out, {">> 4: reload MeasureTool.rpk", "[view] side: no active function plugin, MeasureTool.rpk goes",
+                                 "[unload] MeasureTool.rpk: shut down, stopped and unloaded",
+                                 "[bus] MSG_FUNCTION_PLUGIN_ADDED: \"MeasureTool\"",
+                                 "[load] MeasureTool.rpk loaded and started in", ">> 5: views", "views (2):",
+                                 "    main 800 x 600", "  * side 320 x 240", ">> 6: states side",
+                                 "active function plugin: none", ">> 8: execute MeasureTool Distance",
+                                 "MeasureTool: active in the view", "MeasureTool: point 1 at (30, 30)",
+                                 ">> 10: unload Compass.rpk", "[unload] Compass.rpk: shut down, stopped and unloaded",
+                                 "UI components: (none)", "UI components: (none)",
+                                 "plug-in files (3): LoginFace.rpk, Navigation.rpk, MeasureTool.rpk"}));
+  // Between the reload and the next command the old tool's object is gone: no plugin sees the click.
+  EXPECT_EQ(roadAfter(host.out, "click side 20 20", "WM_LBUTTONDOWN"),
+            (std::vector<std::string>{"UI component #1 Compass -> 0, passed on", "window procedure -> 0"}));
+}
+
+// A stream of the lines of `script` that calls `between` before it hands out
+// each line after the first.
+class LineByLine : public std::streambuf {
+public:
+  LineByLine(std::vector<std::string> script, std::function<void()> between)
+      : m_lines(std::move(script)), m_between(std::move(between)) {}
+
+protected:
+  int_type underflow() override {
+    if (m_next == m_lines.size()) return traits_type::eof();
+    if (m_next > 0) m_between();
+    m_current = m_lines[m_next++] + "\n";
+    setg(&m_current[0], &m_current[0], &m_current[0] + m_current.size());
+    return traits_type::to_int_type(m_current[0]);
+  }
+
+private:
+  std::vector<std::string> m_lines;
+  std::function<void()> m_between;
+  std::size_t m_next = 0;
+  std::string m_current;
+};
+
+TEST(KroHost, WatchReloadsAPlugInFileRebuiltSinceItWasLoaded) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-watch";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "Fixture.rpk");
+  bool locked = false;
+  int calls = 0;
+  LineByLine script({"plugins", "plugins", "plugins"}, [&] {
+    // The second line finds the file rebuilt; the third finds it as the reload left it.
+    if (calls++ > 0) return;
+    std::error_code error;
+    fs::last_write_time(dir / "Fixture.rpk", fs::last_write_time(dir / "Fixture.rpk") + std::chrono::hours(1), error);
+    locked = static_cast<bool>(error);
+  });
+  std::istream in(&script);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = KROHost::runHost({"kro-host", "--plugins", dir.string(), "--stdin", "--watch"}, in, out, err);
+  if (locked) GTEST_SKIP() << "this system locks the file of a loaded library: no build can replace it";
+  EXPECT_EQ(status, 0) << err.str();
+  const std::vector<std::string> output = lines(out.str());
+  EXPECT_TRUE(inOrder(output, {"Fixture: started", "plug-in files (1): Fixture.rpk",
+                               "[watch] Fixture.rpk changed on disk: reloading it",
+                               "[unload] Fixture.rpk: shut down, stopped and unloaded", "Fixture: started",
+                               "[load] Fixture.rpk loaded and started in", "plug-in files (1): Fixture.rpk",
+                               "plug-in files (1): Fixture.rpk"}));
+  EXPECT_EQ(std::count_if(output.begin(), output.end(),
+                          [](const std::string& line) { return line.find("[watch]") != std::string::npos; }),
+            1);
+}
+
+TEST(KroHost, AViewWhoseWindowWasDestroyedLeavesTheList) {
+  const HostRun host = runScript(
+      "view side 320 240\n"
+      "send side WM_CLOSE\n"
+      "views\n"
+      "click side 10 10\n"
+      "view side\n");
+  EXPECT_EQ(host.status, 1);
+  EXPECT_TRUE(inOrder(host.out, {">> 2: send side WM_CLOSE", "[view] side: its window was destroyed; the view is removed",
+                                 ">> 3: views", "views (1):", ">> 5: view side", "[view] side: registered, 800 x 600"}));
+  EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::HasSubstr(
+                                   ":4: error: unknown view \"side\"; expected one of the views: main")));
+}
+
+// The program itself, its output sent to a file: what it printed before a
+// plug-in crashed it is in the file.
+TEST(KroHostProgram, ACrashAfterSomeOutputLeavesThatOutputInTheRedirectedFile) {
+  const std::string script = scriptFile("plugins\nexecute Fixture Abort\nplugins\n");
+  const std::string output = ::testing::TempDir() + "kro-host-crash.txt";
+  std::string command = std::string(KRO_HOST_PROGRAM) + " --plugins " + fixtureDir("fixture") + " --script " +
+                        script + " > " + output + " 2>&1";
+  std::replace(command.begin(), command.end(), '/', KROPlatform::kPathSeparator);  // for cmd.exe on Windows
+  const int status = std::system(command.c_str());
+  EXPECT_NE(status, 0);
+  std::ifstream file(output, std::ios::binary);
+  const std::vector<std::string> out = lines(std::string(std::istreambuf_iterator<char>(file), {}));
+  EXPECT_TRUE(inOrder(out, {"Fixture: started", ">> 1: plugins", "plug-in files (1): Fixture.rpk",
+                            ">> 2: execute Fixture Abort", "[execute] \"Fixture\" command 10000 \"Abort\""}))
+      << command;
+  EXPECT_THAT(out, Not(Contains(HasSubstr(">> 3: "))));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "KROPlatform.h"
 #include "KROResources.h"
 #include "MenuText.h"
+#include "PlatformSide.h"
 
 namespace {
 
@@ -283,11 +284,10 @@ TEST(FunctionItemManagerModuleState, MissingTemplateLeavesNoMenuAndIsRetried) {
   EXPECT_EQ(menuText(manager.getHMenu()), "a=10000");
 }
 
-TEST(FunctionItemManagerModuleState, TemplateWithoutPopupLeavesNoMenu) {
+TEST(FunctionItemManagerModuleStateStandIn, TemplateWithoutPopupLeavesNoMenu) {
+  KRO_STAND_IN_ONLY("resources are registered at run time only in the POSIX build");
   const KROPlatform::MenuTemplateItem barOnly[] = {{0, MF_STRING, 32771, "Dummy"}};
-  if (!KROPlatform::registerMenuResource(GetModuleHandleA(nullptr), 1000, kChinesePrc, barOnly, 1)) {
-    GTEST_SKIP() << "resources are registered at run time only in the POSIX build";
-  }
+  ASSERT_TRUE(KROPlatform::registerMenuResource(GetModuleHandleA(nullptr), 1000, kChinesePrc, barOnly, 1));
   ObservingManager manager;
   manager.mode = ObservingManager::Mode::ForeignResources;
   const DWORD before = KROTest::liveUserObjects();
@@ -311,8 +311,8 @@ TEST(FunctionItemManagerTemplate, LibraryCarriesMenu1000InChinesePrc) {
 
 // Only the resource compiler links version information in; the POSIX build
 // reads the script's menus alone.
-TEST(FunctionItemManagerTemplate, WindowsLibraryCarriesItsVersionInformationInChinesePrc) {
-  if (!KROPlatform::kRealWin32) GTEST_SKIP() << "the POSIX build keeps no version information";
+TEST(FunctionItemManagerTemplateWin32, LibraryCarriesItsVersionInformationInChinesePrc) {
+  KRO_WIN32_ONLY("the POSIX build keeps no version information");
   const HMODULE library = KROTest::libraryModule();
   const LPCSTR versionType = MAKEINTRESOURCEA(16);  // RT_VERSION
   EXPECT_NE(FindResourceExA(library, versionType, MAKEINTRESOURCEA(1), kChinesePrc), nullptr);
@@ -326,8 +326,8 @@ TEST(FunctionItemManagerLarge, TenThousandItemsGenerateSearchAndGo) {
     TestManager manager;
     // 100 groups of 99 items each, plus the groups themselves: 10,000 items.
     for (int g = 0; g < 100; ++g) {
-      auto* group = static_cast<FunctionItemGroup*>(
-          manager.getRootItem()->appendItem(FIT_GROUP, "group" + std::to_string(g)));
+      auto* group =
+          static_cast<FunctionItemGroup*>(manager.getRootItem()->appendItem(FIT_GROUP, "group" + std::to_string(g)));
       for (int i = 0; i < 99; ++i) group->appendItem(FIT_ITEM, "item" + std::to_string(g) + "." + std::to_string(i));
     }
     const HMENU menu = manager.getHMenu();

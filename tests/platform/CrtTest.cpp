@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KROPlatform.h"
+#include "PlatformSide.h"
 
 namespace {
 
@@ -39,8 +40,18 @@ protected:
     return names;
   }
 
+  // Makes a file of each name but "." and ".." in the new folder `folder`,
+  // the last first, and lists the folder.
+  std::vector<std::string> placeAndFind(const std::string& folder, const std::vector<std::string>& names) {
+    fs::create_directories(m_dir / folder);
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+      if (*it != "." && *it != "..") std::ofstream(m_dir / folder / *it) << "x";
+    return find(folder + "/*");
+  }
+
   fs::path m_dir;
 };
+using FindFilesStandIn = FindFiles;
 
 // "*.rpk" finds "e.rpkx" through its 8.3 short name, as on Windows.
 TEST_F(FindFiles, WildcardsMatchWithoutRegardToCaseInSortedOrder) {
@@ -51,24 +62,24 @@ TEST_F(FindFiles, WildcardsMatchWithoutRegardToCaseInSortedOrder) {
   EXPECT_EQ(attribs[0] & _A_SUBDIR, 0u);
   EXPECT_EQ(find("?.r"), (std::vector<std::string>{"f.r"}));
   EXPECT_EQ(find("*.rp"), (std::vector<std::string>{}));
-  EXPECT_EQ(find("*"), (std::vector<std::string>{".", "..", "A.rpk", "b.rpk", "c.RPK", "d.txt", "e.rpkx", "f.r",
-                                                 "sub.rpk"}));
+  EXPECT_EQ(find("*"),
+            (std::vector<std::string>{".", "..", "A.rpk", "b.rpk", "c.RPK", "d.txt", "e.rpkx", "f.r", "sub.rpk"}));
 }
 
 // The order of an NTFS directory: names upper-cased, then compared byte by
-// byte, so the bytes between 'Z' and 'a' sort after the letters. Windows
-// holds neither "a\b" (a path) nor "C" beside "c".
+// byte, so the bytes between 'Z' and 'a' sort after the letters.
 TEST_F(FindFiles, NamesComeInTheOrderOfNtfsWhichComparesThemUpperCased) {
-  std::vector<std::string> expected{".",   "..",  "a",   "aab", "AAC", "ab",  "a[b", "a\\b", "a]b", "a^b",
-                                    "a_b", "a`b", "a{b", "a~b", "b",   "C",   "c",   "\xCC\xE1"};
-  if (KROPlatform::kRealWin32) {
-    expected.erase(std::find(expected.begin(), expected.end(), "a\\b"));
-    expected.erase(std::find(expected.begin(), expected.end(), "C"));
-  }
-  fs::create_directories(m_dir / "order");
-  for (auto it = expected.rbegin(); it != expected.rend(); ++it)
-    if (*it != "." && *it != "..") std::ofstream(m_dir / "order" / *it) << "x";
-  EXPECT_EQ(find("order/*"), expected);
+  const std::vector<std::string> expected{".",   "..",  "a",   "aab", "AAC", "ab", "a[b", "a]b",
+                                          "a^b", "a_b", "a`b", "a{b", "a~b", "b",  "c",   "\xCC\xE1"};
+  EXPECT_EQ(placeAndFind("order", expected), expected);
+}
+
+// Names that Windows cannot hold ("a\b" is a path there, "C" is "c") keep
+// that order too.
+TEST_F(FindFilesStandIn, NamesThatDifferInLetterCaseOnlyOrHoldABackslashSortAmongTheOthers) {
+  KRO_STAND_IN_ONLY("Windows holds neither \"a\\b\" nor \"C\" beside \"c\"");
+  const std::vector<std::string> expected{".", "..", "a", "a[b", "a\\b", "a]b", "b", "C", "c"};
+  EXPECT_EQ(placeAndFind("casesandpaths", expected), expected);
 }
 
 TEST_F(FindFiles, NoMatchAndMissingDirectoryFailWithENOENT) {
@@ -81,9 +92,8 @@ TEST_F(FindFiles, NoMatchAndMissingDirectoryFailWithENOENT) {
   EXPECT_EQ(errno, ENOENT);
 }
 
-TEST_F(FindFiles, HandlesThatAreNotOpenAreRefused) {
-  if (KROPlatform::kRealWin32)
-    GTEST_SKIP() << "the real CRT hands a closed handle on to the system, which (under wine) does not refuse it";
+TEST_F(FindFilesStandIn, HandlesThatAreNotOpenAreRefused) {
+  KRO_STAND_IN_ONLY("the real CRT hands a closed handle on to the system, which (under wine) does not refuse it");
   _finddata64i32_t data{};
   const std::intptr_t handle = _findfirst64i32((m_dir.string() + "/*.rpk").c_str(), &data);
   ASSERT_NE(handle, -1);
@@ -106,7 +116,9 @@ TEST(DateTimeText, DateIsMonthDayYearAndTimeIsHoursMinutesSeconds) {
 TEST(Encoding, GbkBecomesUtf8AndInvalidBytesBecomeQuestionMarks) {
   EXPECT_EQ(KROPlatform::toUtf8("\xCC\xE1\xCA\xBE"), "\xE6\x8F\x90\xE7\xA4\xBA");  // 提示
   EXPECT_EQ(KROPlatform::toUtf8("plain"), "plain");
-  EXPECT_EQ(KROPlatform::toUtf8("a\xFF" "b"), "a?b");
+  EXPECT_EQ(KROPlatform::toUtf8("a\xFF"
+                                "b"),
+            "a?b");
   EXPECT_EQ(KROPlatform::toUtf8("a\xCC"), "a?");
 }
 

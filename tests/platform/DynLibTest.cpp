@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "KROPlatform.h"
 #include "KROWin32.h"
+#include "PlatformSide.h"
 #include "YAVException.h"
 
 namespace {
@@ -78,6 +80,7 @@ private:
   fs::path m_previous;
   std::vector<fs::path> m_placed;
 };
+using BareLibraryNameStandIn = BareLibraryName;
 
 TEST_F(BareLibraryName, IsSearchedForInTheProgramsDirectoryThenTheSystemsThenTheCurrentOne) {
   const struct Case {
@@ -115,10 +118,32 @@ TEST_F(BareLibraryName, IsSearchedForInTheProgramsDirectoryThenTheSystemsThenThe
     EXPECT_NE(reason.find("Could not load dynamic library " + name), std::string::npos) << reason;
     if (c.failingDirectory == nullptr) {
       EXPECT_EQ(reason.find('/'), std::string::npos) << "no file was found, so none is named: " << reason;
-    } else if (!KROPlatform::kRealWin32) {  // Windows' reason does not name the file
-      const fs::path dir = std::string(c.failingDirectory) == "current" ? m_current : applicationDirectory();
-      EXPECT_NE(reason.find((dir / name).string()), std::string::npos) << reason;
     }
+  }
+}
+
+TEST_F(BareLibraryNameStandIn, TheReasonOfAFailedLoadNamesTheFileThatWasTried) {
+  KRO_STAND_IN_ONLY("Windows' reason does not name the file");
+  const struct Case {
+    const char* name;
+    Place inApplication;
+    Place inCurrent;
+    bool inCurrentDirectory;  // the file tried is the current directory's, not the program's
+  } cases[] = {
+      {"a directory of that name stops the search", Place::Directory, Place::Library, false},
+      {"a broken file in the current directory", Place::Nothing, Place::Garbage, true},
+      {"the first file found is the one tried", Place::Garbage, Place::Library, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = freshName();
+    place(c.inApplication, applicationDirectory(), name);
+    place(c.inCurrent, m_current, name);
+    YAV::DynLib library(name);
+    const std::string reason = failureOfLoad(library);
+    EXPECT_FALSE(library.isLoaded());
+    const fs::path dir = c.inCurrentDirectory ? m_current : applicationDirectory();
+    EXPECT_NE(reason.find((dir / name).string()), std::string::npos) << reason;
   }
 }
 
@@ -147,16 +172,49 @@ TEST(DynLib, GetFunctionGivesOnlyExportsThatAreFunctions) {
   const auto probe = reinterpret_cast<int (*)()>(library.getFunction("kroDynLibProbe"));
   ASSERT_NE(probe, nullptr);
   EXPECT_EQ(probe(), 7);
-  for (const char* variable : {"kroDynLibProbeValue", "kroDynLibProbeThreadValue"}) {
-    SCOPED_TRACE(variable);
-    // MinGW exports a thread-local variable under its emulation's name only.
-    if (KROPlatform::kRealWin32 && std::string(variable) == "kroDynLibProbeThreadValue") continue;
-    EXPECT_NE(library.getSymbol(variable), nullptr);
-    EXPECT_EQ(library.getFunction(variable), nullptr);
-  }
+  EXPECT_NE(library.getSymbol("kroDynLibProbeValue"), nullptr);
+  EXPECT_EQ(library.getFunction("kroDynLibProbeValue"), nullptr);
   EXPECT_EQ(library.getFunction("kroDynLibProbeMissing"), nullptr);
   library.unload();
   EXPECT_EQ(library.getFunction("kroDynLibProbe"), nullptr);
+}
+
+TEST(DynLibStandIn, GetFunctionRefusesAThreadLocalVariable) {
+  KRO_STAND_IN_ONLY("MinGW exports a thread-local variable under its emulation's name only");
+  YAV::DynLib library(KRO_DYNLIB_PROBE);
+  ASSERT_EQ(failureOfLoad(library), "");
+  EXPECT_NE(library.getSymbol("kroDynLibProbeThreadValue"), nullptr);
+  EXPECT_EQ(library.getFunction("kroDynLibProbeThreadValue"), nullptr);
+  library.unload();
+}
+
+// What the library-unload sweep of the framework asks of every object it
+// still holds: is the code behind this address the library's?
+TEST(DynLib, ContainsTheAddressesOfItsOwnModuleOnly) {
+  YAV::DynLib library(KRO_DYNLIB_PROBE);
+  ASSERT_EQ(failureOfLoad(library), "");
+  EXPECT_TRUE(library.contains(library.getSymbol("kroDynLibProbe")));
+  EXPECT_TRUE(library.contains(library.getSymbol("kroDynLibProbeValue")));
+  const int local = 0;
+  const auto heap = std::make_unique<int>(0);
+  struct Case {
+    const char* name;
+    const void* address;
+  };
+  const Case others[] = {
+      {"null", nullptr},
+      {"the stack", &local},
+      {"the heap", heap.get()},
+      {"the program", reinterpret_cast<const void*>(&failureOfLoad)},
+      {"another library", reinterpret_cast<const void*>(&KROPlatform::toUtf8)},
+  };
+  for (const Case& c : others) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(library.contains(c.address));
+  }
+  const void* function = library.getSymbol("kroDynLibProbe");
+  library.unload();
+  EXPECT_FALSE(library.contains(function));
 }
 
 // A copy that an interrupted transfer cut short: the system's loader maps

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -96,18 +97,76 @@ TEST(MessageBus, AListenerThatThrowsEndsThePostAndLeavesTheBusUsable) {
   EXPECT_EQ(journal, (std::vector<std::string>{"thrower:boom", "thrower:after", "later:after"}));
 }
 
+TEST(MessageBus, OrderAndTargetsHoldAfterManyListenersLeaveInAnyOrder) {
+  std::vector<std::string> journal;
+  std::vector<std::unique_ptr<Recorder>> listeners;
+  for (int i = 0; i < 12; ++i) listeners.push_back(std::make_unique<Recorder>(std::to_string(i), journal));
+  // More than half leave, from the middle, the front and the back, so that
+  // the bus compacts what is left.
+  for (const int gone : {5, 0, 11, 2, 7, 8, 3}) listeners[static_cast<std::size_t>(gone)].reset();
+  listeners.push_back(std::make_unique<Recorder>("12", journal));
+  CMessageOper::PostMessageA(LISTENER_BROADCAST, "m", 0, 0);
+  EXPECT_EQ(journal, (std::vector<std::string>{"1:m", "4:m", "6:m", "9:m", "10:m", "12:m"}));
+
+  journal.clear();
+  for (const auto& listener : listeners) {
+    if (listener) {
+      EXPECT_EQ(CMessageOper::PostMessageA(listener.get(), "one", 0, 0), 1);
+    }
+  }
+  EXPECT_EQ(journal, (std::vector<std::string>{"1:one", "4:one", "6:one", "9:one", "10:one", "12:one"}));
+}
+
+TEST(MessageBus, ListenersDestroyedAroundTheCurrentOneDuringAPostAreSkippedAndTheRestKeepOrder) {
+  std::vector<std::string> journal;
+  auto before = std::make_unique<Recorder>("before", journal);
+  Recorder killer("killer", journal);
+  auto after = std::make_unique<Recorder>("after", journal);
+  Recorder last("last", journal);
+  killer.onNamed = [&] {
+    before.reset();
+    after.reset();
+  };
+  CMessageOper::PostMessageA(LISTENER_BROADCAST, "m", 0, 0);
+  killer.onNamed = nullptr;
+  CMessageOper::PostMessageA(LISTENER_BROADCAST, "n", 0, 0);
+  EXPECT_EQ(CMessageOper::PostMessageA(&last, "to", 0, 0), 1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"before:m", "killer:m", "last:m", "killer:n", "last:n", "last:to"}));
+}
+
+TEST(MessageBus, APostFromAListenerIsDeliveredWholeBeforeTheOuterPostGoesOn) {
+  std::vector<std::string> journal;
+  Recorder first("first", journal);
+  Recorder second("second", journal);
+  std::unique_ptr<Recorder> late;
+  first.onNamed = [&] {
+    if (late) return;
+    late = std::make_unique<Recorder>("late", journal);
+    CMessageOper::PostMessageA(LISTENER_BROADCAST, "inner", 0, 0);
+  };
+  CMessageOper::PostMessageA(LISTENER_BROADCAST, "outer", 0, 0);
+  // The inner post, made after "late" subscribed, reaches it; the outer one,
+  // begun before, does not.
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"first:outer", "first:inner", "second:inner", "late:inner", "second:outer"}));
+}
+
+TEST(MessageBus, AListenerMayDestroyItselfWhileItIsCalled) {
+  std::vector<std::string> journal;
+  Recorder stays("stays", journal);
+  auto leaver = std::make_unique<Recorder>("leaver", journal);
+  leaver->onNamed = [&] { leaver.reset(); };
+  Recorder* const address = leaver.get();
+  EXPECT_EQ(CMessageOper::PostMessageA(address, "direct", 0, 0), 1);
+  EXPECT_EQ(CMessageOper::PostMessageA(address, "again", 0, 0), 0);
+  EXPECT_EQ(CMessageOper::PostMessageA(LISTENER_BROADCAST, "all", 0, 0), 1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"leaver:direct", "stays:all"}));
+}
+
 TEST(MessageBus, BaseListenerAnswersOneToBoth) {
   CMessageListenerBase listener;
   EXPECT_EQ(listener.OnNotifyMessage(1L, 0, 0), 1);
   EXPECT_EQ(listener.OnNotifyMessage("x", 0, 0), 1);
-}
-
-TEST(MessageBusLayout, NumericThenNamedNotification) {
-  using Numeric = long (CMessageListenerBase::*)(long, WPARAM, LPARAM);
-  using Named = long (CMessageListenerBase::*)(const char*, WPARAM, LPARAM);
-  EXPECT_TRUE(std::has_virtual_destructor_v<CMessageListenerBase>);
-  EXPECT_EQ(KROTest::slotOf(static_cast<Numeric>(&CMessageListenerBase::OnNotifyMessage)), 1);
-  EXPECT_EQ(KROTest::slotOf(static_cast<Named>(&CMessageListenerBase::OnNotifyMessage)), 2);
 }
 
 struct LogLine {
@@ -159,6 +218,102 @@ TEST(LogManager, ListenerRemovedByAnotherDuringALineIsNotCalled) {
   log.removeListener(&remover);
   EXPECT_EQ(remover.lines.size(), 1u);
   EXPECT_TRUE(removed.lines.empty());
+}
+
+// Writes "tag:line" into a shared journal; optionally runs an action on each
+// line.
+class Journal : public TOVRAL_KRO_KERNEL::LogListener {
+public:
+  Journal(std::string tag, std::vector<std::string>& journal) : m_tag(std::move(tag)), m_journal(journal) {}
+  void messageLogged(const std::string& message, TOVRAL_KRO_KERNEL::LogMessageLevel, bool) override {
+    m_journal.push_back(m_tag + ":" + message);
+    if (onLine) onLine();
+  }
+  std::function<void()> onLine;
+
+private:
+  std::string m_tag;
+  std::vector<std::string>& m_journal;
+};
+
+// Registers listeners tagged 0..n-1 in order and removes them all at the end
+// of the test, whichever are left.
+class LogListeners : public ::testing::Test {
+protected:
+  void make(int count) {
+    for (int i = 0; i < count; ++i) {
+      listeners.push_back(std::make_unique<Journal>(std::to_string(i), journal));
+      log.addListener(listeners.back().get());
+    }
+  }
+  void TearDown() override {
+    for (const auto& listener : listeners) log.removeListener(listener.get());
+  }
+  Journal& at(int i) { return *listeners[static_cast<std::size_t>(i)]; }
+
+  TOVRAL_KRO_KERNEL::LogManager& log = TOVRAL_KRO_KERNEL::LogManager::getSingleton();
+  std::vector<std::string> journal;
+  std::vector<std::unique_ptr<Journal>> listeners;
+};
+
+TEST_F(LogListeners, RemovalsInAnyOrderAndReturnsKeepRegistrationOrder) {
+  make(10);
+  for (const int gone : {4, 0, 9, 6, 2, 7}) log.removeListener(&at(gone));
+  log.removeListener(&at(4));  // removed already: nothing
+  log.logMessage("a");
+  EXPECT_EQ(journal, (std::vector<std::string>{"1:a", "3:a", "5:a", "8:a"}));
+
+  journal.clear();
+  log.addListener(&at(0));  // back at the end of the order
+  log.addListener(&at(3));  // registered already: nothing
+  log.addListener(nullptr);
+  log.logMessage("b");
+  EXPECT_EQ(journal, (std::vector<std::string>{"1:b", "3:b", "5:b", "8:b", "0:b"}));
+}
+
+TEST_F(LogListeners, ListenersRemovedDuringALineAreNotCalledAndAddedOnesWaitForTheNext) {
+  make(4);
+  at(1).onLine = [&] {
+    at(1).onLine = nullptr;
+    log.removeListener(&at(0));  // called already
+    log.removeListener(&at(2));  // not yet: skipped
+    log.removeListener(&at(3));
+    log.addListener(&at(3));  // again, after its removal: from the next line on
+  };
+  log.logMessage("first");
+  log.logMessage("second");
+  EXPECT_EQ(journal, (std::vector<std::string>{"0:first", "1:first", "1:second", "3:second"}));
+}
+
+TEST_F(LogListeners, ALineLoggedByAListenerReachesEveryoneBeforeTheOuterLineGoesOn) {
+  make(3);
+  at(0).onLine = [&] {
+    at(0).onLine = nullptr;
+    log.logMessage("inner");
+  };
+  log.logMessage("outer");
+  EXPECT_EQ(journal, (std::vector<std::string>{"0:outer", "0:inner", "1:inner", "2:inner", "1:outer", "2:outer"}));
+}
+
+TEST_F(LogListeners, AListenerThatThrowsEndsTheLineAndLeavesTheLogUsable) {
+  make(3);
+  at(0).onLine = [&] {
+    log.removeListener(&at(1));
+    throw std::runtime_error("listener failed");
+  };
+  EXPECT_THROW(log.logMessage("boom"), std::runtime_error);
+  at(0).onLine = nullptr;
+  log.logMessage("after");
+  EXPECT_EQ(journal, (std::vector<std::string>{"0:boom", "0:after", "2:after"}));
+}
+
+TEST_F(LogListeners, LinesGoToStandardErrorOnceEveryListenerIsRemoved) {
+  make(3);
+  for (int i = 0; i < 3; ++i) log.removeListener(&at(i));
+  ::testing::internal::CaptureStderr();
+  log.logMessage("to stderr");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "to stderr\n");
+  EXPECT_TRUE(journal.empty());
 }
 
 }  // namespace

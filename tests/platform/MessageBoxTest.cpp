@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KROPlatform.h"
+#include "PlatformSide.h"
 
 namespace {
 
@@ -17,13 +18,14 @@ class MessageBoxes : public ::testing::Test {
 protected:
   void TearDown() override { KROPlatform::setMessageBoxHandler(nullptr); }
 };
+using MessageBoxesStandIn = MessageBoxes;
 
 TEST_F(MessageBoxes, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
   std::string seenText;
   std::string seenCaption;
   UINT seenType = 99;
-  const MessageBoxHandler previous = KROPlatform::setMessageBoxHandler(
-      [&](HWND, const std::string& text, const std::string& caption, UINT type) {
+  const MessageBoxHandler previous =
+      KROPlatform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string& caption, UINT type) {
         seenText = text;
         seenCaption = caption;
         seenType = type;
@@ -36,8 +38,8 @@ TEST_F(MessageBoxes, HandlerReceivesTheTextsUnchangedAndItsResultIsReturned) {
   EXPECT_EQ(seenType, UINT{MB_OK});
 }
 
-TEST_F(MessageBoxes, DefaultPrintsCaptionAndTextAndAnswersOk) {
-  if (KROPlatform::kRealWin32) GTEST_SKIP() << "Windows shows the real box, which waits for a user";
+TEST_F(MessageBoxesStandIn, DefaultPrintsCaptionAndTextAndAnswersOk) {
+  KRO_STAND_IN_ONLY("Windows shows the real box, which waits for a user");
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBoxA(nullptr, "body", "\xCC\xE1\xCA\xBE", MB_OK), IDOK);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\xE6\x8F\x90\xE7\xA4\xBA: body\n");
@@ -60,25 +62,24 @@ TEST_F(MessageBoxes, HandlerThatReplacesItselfRunsToItsEndAndTheNextBoxGoesToIts
     auto alive = std::make_shared<int>(0);
     const std::weak_ptr<int> aliveWatch = alive;
     MessageBoxHandler kept;
-    KROPlatform::setMessageBoxHandler(
-        [answers, alive = std::move(alive), c, &kept,
-         label = std::string("one-shot answer, long enough to live on the heap")](
-            HWND, const std::string& text, const std::string&, UINT) {
-          MessageBoxHandler next;
-          if (c.successor) {
-            next = [answers](HWND, const std::string& later, const std::string&, UINT) {
-              answers->push_back("successor: " + later);
-              return 3;
-            };
-          }
-          if (c.keepPrevious)
-            kept = KROPlatform::setMessageBoxHandler(std::move(next));
-          else
-            KROPlatform::setMessageBoxHandler(std::move(next));  // the usual one-shot: the result is dropped
-          answers->push_back(label + ": " + text);
-          ++*alive;
-          return 2;
-        });
+    KROPlatform::setMessageBoxHandler([answers, alive = std::move(alive), c, &kept,
+                                       label = std::string("one-shot answer, long enough to live on the heap")](
+                                          HWND, const std::string& text, const std::string&, UINT) {
+      MessageBoxHandler next;
+      if (c.successor) {
+        next = [answers](HWND, const std::string& later, const std::string&, UINT) {
+          answers->push_back("successor: " + later);
+          return 3;
+        };
+      }
+      if (c.keepPrevious)
+        kept = KROPlatform::setMessageBoxHandler(std::move(next));
+      else
+        KROPlatform::setMessageBoxHandler(std::move(next));  // the usual one-shot: the result is dropped
+      answers->push_back(label + ": " + text);
+      ++*alive;
+      return 2;
+    });
 
     EXPECT_EQ(MessageBoxA(nullptr, "first", "c", MB_OK), 2);
     EXPECT_EQ(static_cast<bool>(kept), c.keepPrevious);
@@ -86,17 +87,30 @@ TEST_F(MessageBoxes, HandlerThatReplacesItselfRunsToItsEndAndTheNextBoxGoesToIts
     kept = nullptr;
     EXPECT_TRUE(aliveWatch.expired());
 
-    // On Windows the default is the real box, which would wait for a user.
-    if (c.successor || !KROPlatform::kRealWin32) {
+    // The default's next box is a case of the stand-in: on Windows the
+    // default is the real box, which would wait for a user.
+    if (c.successor) {
       testing::internal::CaptureStderr();
-      EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), c.successor ? 3 : IDOK);
-      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.successor ? "" : "c: second\n");
+      EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), 3);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
     std::vector<std::string> expected{"one-shot answer, long enough to live on the heap: first"};
     if (c.successor) expected.push_back("successor: second");
     EXPECT_EQ(*answers, expected);
     KROPlatform::setMessageBoxHandler(nullptr);
   }
+}
+
+TEST_F(MessageBoxesStandIn, TheNextBoxGoesToTheDefaultThatAOneShotHandlerRestored) {
+  KRO_STAND_IN_ONLY("Windows' default is the real box, which waits for a user");
+  KROPlatform::setMessageBoxHandler([](HWND, const std::string&, const std::string&, UINT) {
+    KROPlatform::setMessageBoxHandler(nullptr);
+    return 2;
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, "first", "c", MB_OK), 2);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBoxA(nullptr, "second", "c", MB_OK), IDOK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "c: second\n");
 }
 
 TEST_F(MessageBoxes, HandlerMayShowANestedBoxThatAnotherHandlerAnswers) {
@@ -115,7 +129,6 @@ TEST_F(MessageBoxes, HandlerMayShowANestedBoxThatAnotherHandlerAnswers) {
   EXPECT_EQ(seen, (std::vector<std::string>{"outer top", "inner nested", "outer got 5"}));
 }
 
-
 LRESULT CALLBACK ownerProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hWnd, msg, wParam, lParam);
 }
@@ -127,8 +140,8 @@ TEST_F(MessageBoxes, HandlerSeesTheOwnerButtonsAndIconAndTheOwnerKeepsActivation
   windowClass.lpfnWndProc = ownerProc;
   windowClass.lpszClassName = "KROMessageBoxOwner";
   RegisterClassA(&windowClass);  // 0 when an earlier case of this process registered it
-  const HWND owner = CreateWindowExA(0, "KROMessageBoxOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                     nullptr, nullptr, nullptr);
+  const HWND owner = CreateWindowExA(0, "KROMessageBoxOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                     nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
   SetActiveWindow(owner);
 

@@ -150,17 +150,4 @@ TEST(YAVSingleton, TheInstanceIsTheWholeObjectWhateverTheBaseOrder) {
   EXPECT_EQ(LateSingleton::getSingletonPtr(), nullptr);
 }
 
-TEST(PlatformLayout, VirtualSlotsOfTheEngineAndKernelBases) {
-  EXPECT_EQ(KROTest::slotOf(&YAV::RenderTarget::targetWidth), 1);
-  EXPECT_EQ(KROTest::slotOf(&YAV::RenderTarget::targetHeight), 2);
-  EXPECT_EQ(KROTest::slotOf(&YAV::RenderTarget::notifyWindowResized), 3);
-  EXPECT_EQ(KROTest::slotOf(&YAV::RenderTarget::redraw), 4);
-  EXPECT_EQ(KROTest::slotOf(&YAV::RenderTarget::nativeWindow), 5);
-  EXPECT_EQ(KROTest::slotOf(&YAV::Camera::setViewAspect), 1);
-  EXPECT_EQ(KROTest::slotOf(&YAV::Camera::yaw), -1);
-  EXPECT_EQ(KROTest::slotOf(&YAV::FrameListener::frameStarted), 1);
-  EXPECT_EQ(KROTest::slotOf(&YAV::FrameListener::frameEnded), 2);
-  EXPECT_EQ(KROTest::slotOf(&TOVRAL_KRO_KERNEL::LogListener::messageLogged), 1);
-}
-
 }  // namespace

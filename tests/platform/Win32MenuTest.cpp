@@ -7,6 +7,7 @@
 
 #include "KROPlatform.h"
 #include "MenuText.h"
+#include "PlatformSide.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ protected:
   HMENU file = nullptr;
   HMENU recent = nullptr;
 };
+using MenuTreeStandIn = MenuTree;
 
 TEST_F(MenuTree, EntriesReadBackInAppendOrder) {
   EXPECT_EQ(menuText(bar), "File[Open=1 - Recent[One=11 Two=12]] Exit=2");
@@ -67,15 +69,19 @@ TEST_F(MenuTree, MenuStringByPositionAndByCommand) {
   EXPECT_EQ(GetMenuStringA(bar, 5, buffer, sizeof buffer, MF_BYPOSITION), 0);
 }
 
+// Windows ends the cut text within the buffer; wine fills all of it and
+// ends nothing, so on both only the copied bytes are checked.
 TEST_F(MenuTree, MenuStringIsTruncatedToTheBuffer) {
   char buffer[4] = {'x', 'x', 'x', 'x'};
   EXPECT_EQ(GetMenuStringA(file, 1, buffer, 3, MF_BYCOMMAND), 2);
-  // Windows ends the cut text within the buffer; wine fills all of it and
-  // ends nothing, so there only the copied bytes are checked.
   EXPECT_EQ(std::string(buffer, 2), "Op");
-  if (!KROPlatform::kRealWin32) {
-    EXPECT_STREQ(buffer, "Op");
-  }
+}
+
+TEST_F(MenuTreeStandIn, MenuStringIsTruncatedAndEndedWithinTheBuffer) {
+  KRO_STAND_IN_ONLY("wine fills the whole buffer and ends nothing");
+  char buffer[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(GetMenuStringA(file, 1, buffer, 3, MF_BYCOMMAND), 2);
+  EXPECT_STREQ(buffer, "Op");
 }
 
 TEST_F(MenuTree, MenuStateGivesFlagsAndPopupSize) {
@@ -120,8 +126,8 @@ TEST_F(MenuTree, RemoveByCommandFindsEntriesInSubMenus) {
   EXPECT_FALSE(RemoveMenu(bar, 2, MF_BYPOSITION));
 }
 
-TEST_F(MenuTree, StandInRefusesToMakeAMenuPartOfItself) {
-  if (KROPlatform::kRealWin32) GTEST_SKIP() << "user32 does not look for loops; making one is the caller's fault";
+TEST_F(MenuTreeStandIn, RefusesToMakeAMenuPartOfItself) {
+  KRO_STAND_IN_ONLY("user32 does not look for loops; making one is the caller's fault");
   EXPECT_FALSE(AppendMenuA(recent, MF_POPUP, asId(bar), "Loop"));
   EXPECT_FALSE(AppendMenuA(bar, MF_POPUP, asId(bar), "Self"));
   EXPECT_EQ(menuText(bar), "File[Open=1 - Recent[One=11 Two=12]] Exit=2");
@@ -140,15 +146,19 @@ TEST(Win32Menu, DestroyedHandleIsRefusedAndNeverHandedOutAgain) {
   EXPECT_EQ(GetMenuItemID(gone, 0), kNoItem);
   EXPECT_EQ(GetMenuStringA(gone, 0, nullptr, 0, MF_BYPOSITION), 0);
 
-  const HMENU holder = CreatePopupMenu();
-  // user32 takes a stale sub-menu handle without looking at it.
-  if (!KROPlatform::kRealWin32) {
-    EXPECT_FALSE(AppendMenuA(holder, MF_POPUP, asId(gone), "stale"));
-  }
   std::set<HMENU> later;
   for (int i = 0; i < 100; ++i) later.insert(CreatePopupMenu());
   EXPECT_EQ(later.count(gone), 0u);
   for (const HMENU menu : later) DestroyMenu(menu);
+}
+
+TEST(Win32MenuStandIn, DestroyedHandleIsRefusedAsSubMenu) {
+  KRO_STAND_IN_ONLY("user32 takes a stale sub-menu handle without looking at it");
+  const HMENU gone = CreatePopupMenu();
+  ASSERT_TRUE(DestroyMenu(gone));
+  const HMENU holder = CreatePopupMenu();
+  EXPECT_FALSE(AppendMenuA(holder, MF_POPUP, asId(gone), "stale"));
+  EXPECT_EQ(GetMenuItemCount(holder), 0);
   DestroyMenu(holder);
 }
 

@@ -7,6 +7,7 @@
 #include "KROResources.h"
 #include "KROWin32.h"
 #include "MenuText.h"
+#include "PlatformSide.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ TEST(Win32Module, LookupsThatFindNothingFail) {
 class Registered {
 public:
   Registered(WORD id, WORD language, const std::vector<MenuTemplateItem>& items)
-      : m_id(id), m_language(language),
+      : m_id(id),
+        m_language(language),
         m_ok(KROPlatform::registerMenuResource(GetModuleHandleA(nullptr), id, language, items.data(), items.size())) {}
   ~Registered() {
     if (m_ok) KROPlatform::unregisterMenuResource(GetModuleHandleA(nullptr), m_id, m_language);
@@ -66,23 +68,23 @@ private:
 };
 
 const std::vector<MenuTemplateItem> kEditMenu = {
-    {0, MF_POPUP, 0, "Edit"},
-    {1, MF_STRING | MF_GRAYED, 5, "Cut"},
-    {1, MF_SEPARATOR, 0, nullptr},
-    {1, MF_POPUP, 0, "More"},
-    {2, MF_STRING, 6, "Deep"},
-    {1, MF_POPUP, 0, "Empty"},
+    {0, MF_POPUP, 0, "Edit"},      {1, MF_STRING | MF_GRAYED, 5, "Cut"},
+    {1, MF_SEPARATOR, 0, nullptr}, {1, MF_POPUP, 0, "More"},
+    {2, MF_STRING, 6, "Deep"},     {1, MF_POPUP, 0, "Empty"},
     {0, MF_STRING, 7, "Help"},
 };
 
 // Only the POSIX build registers resources at run time; Windows modules carry
 // theirs from the resource compiler.
-#define REGISTER_OR_SKIP(var, id, language, items) \
-  Registered var(id, language, items);             \
-  if (!var.ok()) GTEST_SKIP() << "resources are registered at run time only in the POSIX build"
+constexpr char kRunTimeResources[] = "resources are registered at run time only in the POSIX build";
 
-TEST(Win32Resource, LoadMenuBuildsTheRegisteredTemplate) {
-  REGISTER_OR_SKIP(edit, 2000, kEnglishUs, kEditMenu);
+#define REGISTER(var, id, language, items) \
+  Registered var(id, language, items);     \
+  ASSERT_TRUE(var.ok())
+
+TEST(Win32ResourceStandIn, LoadMenuBuildsTheRegisteredTemplate) {
+  KRO_STAND_IN_ONLY(kRunTimeResources);
+  REGISTER(edit, 2000, kEnglishUs, kEditMenu);
   const HMENU bar = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(2000));
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(menuText(bar), "Edit[Cut=5 - More[Deep=6] Empty[]] Help=7");
@@ -94,8 +96,9 @@ TEST(Win32Resource, LoadMenuBuildsTheRegisteredTemplate) {
   DestroyMenu(bar);
 }
 
-TEST(Win32Resource, TemplateIsFoundOnlyInItsModuleAndUnderItsName) {
-  REGISTER_OR_SKIP(edit, 2001, kEnglishUs, kEditMenu);
+TEST(Win32ResourceStandIn, TemplateIsFoundOnlyInItsModuleAndUnderItsName) {
+  KRO_STAND_IN_ONLY(kRunTimeResources);
+  REGISTER(edit, 2001, kEnglishUs, kEditMenu);
   const HMODULE platform = GetModuleHandleA(KRO_PLATFORM_FILE_NAME);
   EXPECT_EQ(LoadMenuA(platform, MAKEINTRESOURCEA(2001)), nullptr);
   EXPECT_EQ(LoadMenuA(nullptr, MAKEINTRESOURCEA(2001)), nullptr);
@@ -103,8 +106,9 @@ TEST(Win32Resource, TemplateIsFoundOnlyInItsModuleAndUnderItsName) {
   EXPECT_EQ(LoadMenuA(GetModuleHandleA(nullptr), "EDIT"), nullptr);
 }
 
-TEST(Win32Resource, FindResourceMatchesTheLanguage) {
-  REGISTER_OR_SKIP(edit, 2003, kChinesePrc, kEditMenu);
+TEST(Win32ResourceStandIn, FindResourceMatchesTheLanguage) {
+  KRO_STAND_IN_ONLY(kRunTimeResources);
+  REGISTER(edit, 2003, kChinesePrc, kEditMenu);
   const HMODULE program = GetModuleHandleA(nullptr);
   EXPECT_NE(FindResourceExA(program, RT_MENU, MAKEINTRESOURCEA(2003), kChinesePrc), nullptr);
   EXPECT_NE(FindResourceExA(program, RT_MENU, MAKEINTRESOURCEA(2003), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)),
@@ -112,10 +116,11 @@ TEST(Win32Resource, FindResourceMatchesTheLanguage) {
   EXPECT_EQ(FindResourceExA(program, RT_MENU, MAKEINTRESOURCEA(2003), kEnglishUs), nullptr);
 }
 
-TEST(Win32Resource, UnregisteredTemplateIsGoneWhileLoadedMenusStay) {
+TEST(Win32ResourceStandIn, UnregisteredTemplateIsGoneWhileLoadedMenusStay) {
+  KRO_STAND_IN_ONLY(kRunTimeResources);
   HMENU bar = nullptr;
   {
-    REGISTER_OR_SKIP(edit, 2004, kEnglishUs, kEditMenu);
+    REGISTER(edit, 2004, kEnglishUs, kEditMenu);
     bar = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(2004));
   }
   EXPECT_EQ(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(2004)), nullptr);
@@ -124,15 +129,17 @@ TEST(Win32Resource, UnregisteredTemplateIsGoneWhileLoadedMenusStay) {
   DestroyMenu(bar);
 }
 
-TEST(Win32Resource, SecondRegistrationOfTheSameKeysIsRefused) {
-  REGISTER_OR_SKIP(edit, 2005, kEnglishUs, kEditMenu);
+TEST(Win32ResourceStandIn, SecondRegistrationOfTheSameKeysIsRefused) {
+  KRO_STAND_IN_ONLY(kRunTimeResources);
+  REGISTER(edit, 2005, kEnglishUs, kEditMenu);
   const std::vector<MenuTemplateItem> other = {{0, MF_STRING, 1, "Other"}};
   EXPECT_FALSE(Registered(2005, kEnglishUs, other).ok());
   Registered otherLanguage(2005, kChinesePrc, other);
   EXPECT_TRUE(otherLanguage.ok());
 }
 
-TEST(Win32Resource, MalformedTemplatesAreRefused) {
+TEST(Win32ResourceStandIn, MalformedTemplatesAreRefused) {
+  KRO_STAND_IN_ONLY(kRunTimeResources);
   struct Case {
     const char* name;
     std::vector<MenuTemplateItem> items;
@@ -146,7 +153,6 @@ TEST(Win32Resource, MalformedTemplatesAreRefused) {
       {"unknown flag", {{0, MF_STRING | 0x0004, 1, "bitmap"}}},
       {"string entry without text", {{0, MF_STRING, 1, nullptr}}},
   };
-  if (!Registered(2010, kEnglishUs, kEditMenu).ok()) GTEST_SKIP() << "no run-time registration in this build";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(Registered(2011, kEnglishUs, c.items).ok());

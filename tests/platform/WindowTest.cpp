@@ -10,6 +10,7 @@
 
 #include "KROPlatform.h"
 #include "KROWin32.h"
+#include "PlatformSide.h"
 #include "YAVScene.h"
 
 namespace {
@@ -46,8 +47,7 @@ std::string describe(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY: return window + "WM_DESTROY";
     case WM_NCDESTROY: return window + "WM_NCDESTROY";
     case WM_ACTIVATE:
-      return window + "WM_ACTIVATE " + std::to_string(LOWORD(wParam)) + " " +
-             nameOf(reinterpret_cast<HWND>(lParam));
+      return window + "WM_ACTIVATE " + std::to_string(LOWORD(wParam)) + " " + nameOf(reinterpret_cast<HWND>(lParam));
     case WM_SETFOCUS: return window + "WM_SETFOCUS " + nameOf(reinterpret_cast<HWND>(wParam));
     case WM_KILLFOCUS: return window + "WM_KILLFOCUS " + nameOf(reinterpret_cast<HWND>(wParam));
     case WM_MOVE:
@@ -61,8 +61,8 @@ std::string describe(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // The messages the tests follow. Windows sends many more (WM_GETMINMAXINFO,
-// WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_NCACTIVATE, ...) that the stand-in
-// leaves out and nothing here relies on.
+// WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_NCACTIVATE, ...), which
+// WindowSequenceTest.cpp follows.
 bool traced(UINT msg) {
   switch (msg) {
     case WM_NCCREATE:
@@ -117,14 +117,14 @@ protected:
   }
 
   void TearDown() override {
-    trace().reaction = nullptr;  // it may capture what the case has destroyed already
+    trace().reaction = nullptr;                       // it may capture what the case has destroyed already
     for (HWND hWnd : m_created) DestroyWindow(hWnd);  // FALSE for those a test destroyed
     trace() = Trace{};
   }
 
   /// An overlapped window, or with a parent a child window, unless `style` says otherwise.
-  HWND create(const std::string& name, int x = 10, int y = 20, int width = 300, int height = 200,
-              HWND parent = nullptr, DWORD style = 0, LPVOID param = nullptr) {
+  HWND create(const std::string& name, int x = 10, int y = 20, int width = 300, int height = 200, HWND parent = nullptr,
+              DWORD style = 0, LPVOID param = nullptr) {
     if (style == 0) style = parent != nullptr ? WS_CHILD : WS_OVERLAPPEDWINDOW;
     trace().pendingName = name;
     const HWND hWnd =
@@ -143,6 +143,7 @@ protected:
 private:
   std::vector<HWND> m_created;
 };
+using WindowSystemStandIn = WindowSystem;
 
 bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -261,16 +262,17 @@ TEST_F(WindowSystem, CreationFailsForAnUnknownClassOrParentAndWhenTheWindowRefus
   }
 }
 
-TEST_F(WindowSystem, StandInPlacesDefaultWindowsAtTheOriginAndCountsNegativeSizesAsZero) {
-  if (KROPlatform::kRealWin32)
-    GTEST_SKIP() << "Windows places CW_USEDEFAULT windows by the screen and keeps a minimum window size";
+TEST_F(WindowSystem, DefaultWindowsTakeThreeQuartersOfTheScreenAndSizesStayWithinTheTrackingSizes) {
   RECT rect{};
   ASSERT_TRUE(GetWindowRect(create("default", CW_USEDEFAULT, 5, CW_USEDEFAULT, 7), &rect));
-  EXPECT_TRUE((rect == RECT{0, 0, 640, 480}));
+  EXPECT_TRUE((rect == RECT{0, 0, 768, 576}));
+  // An overlapped window is at least as large as its frame and caption buttons.
   ASSERT_TRUE(GetWindowRect(create("negative", 1, 2, -5, -6), &rect));
-  EXPECT_TRUE((rect == RECT{1, 2, 1, 2}));
+  EXPECT_TRUE((rect == RECT{1, 2, 117, 29}));
   ASSERT_TRUE(GetClientRect(create("small", 1, 2, 3, 4), &rect));
-  EXPECT_TRUE((rect == RECT{0, 0, 0, 0})) << "a frame larger than the window leaves no client area";
+  EXPECT_TRUE((rect == RECT{0, 0, 108, 0})) << "the caption and the frame leave no height to the client area";
+  ASSERT_TRUE(GetWindowRect(create("pop-up", 1, 2, -5, -6, nullptr, WS_POPUP), &rect));
+  EXPECT_TRUE((rect == RECT{1, 2, 1, 2})) << "a window without tracking sizes counts negative sizes as 0";
 }
 
 TEST_F(WindowSystem, RegisterClassRefusesASecondClassOfTheSameNameInAnyLetterCase) {
@@ -292,16 +294,12 @@ TEST_F(WindowSystem, RegisterClassRefusesASecondClassOfTheSameNameInAnyLetterCas
   }
 }
 
-TEST_F(WindowSystem, StandInRefusesIncompleteClasses) {
-  if (KROPlatform::kRealWin32) GTEST_SKIP() << "user32 does not check the class it is given";
+TEST_F(WindowSystemStandIn, RefusesIncompleteClasses) {
+  KRO_STAND_IN_ONLY("user32 does not check the class it is given");
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = tracingProc;
   EXPECT_EQ(RegisterClassA(nullptr), 0);
   EXPECT_EQ(RegisterClassA(&windowClass), 0);  // no name
-  const std::string name = freshClassName();
-  windowClass.lpszClassName = name.c_str();
-  windowClass.lpfnWndProc = nullptr;
-  EXPECT_EQ(RegisterClassA(&windowClass), 0);  // no procedure
 }
 
 TEST_F(WindowSystem, MoveWindowSendsWmMoveThenWmSizeWithTheClientArea) {
@@ -318,14 +316,34 @@ TEST_F(WindowSystem, MoveWindowSendsWmMoveThenWmSizeWithTheClientArea) {
     std::vector<std::string> expected;
     LONG clientWidth, clientHeight;
   } cases[] = {
-      {"moved and resized", window, 5, -6, 640, 480,
+      {"moved and resized",
+       window,
+       5,
+       -6,
+       640,
+       480,
        {moveLine("A", 5 - frame.left, -6 - frame.top), sizeLine("A", 640 - frameWidth, 480 - frameHeight)},
-       640 - frameWidth, 480 - frameHeight},
-      {"unchanged", window, 5, -6, 640, 480, {}, 640 - frameWidth, 480 - frameHeight},
-      {"moved only", window, 7, 8, 640, 480, {moveLine("A", 7 - frame.left, 8 - frame.top)}, 640 - frameWidth,
+       640 - frameWidth,
        480 - frameHeight},
-      {"resized only", window, 7, 8, 500, 400, {sizeLine("A", 500 - frameWidth, 400 - frameHeight)},
-       500 - frameWidth, 400 - frameHeight},
+      {"unchanged", window, 5, -6, 640, 480, {}, 640 - frameWidth, 480 - frameHeight},
+      {"moved only",
+       window,
+       7,
+       8,
+       640,
+       480,
+       {moveLine("A", 7 - frame.left, 8 - frame.top)},
+       640 - frameWidth,
+       480 - frameHeight},
+      {"resized only",
+       window,
+       7,
+       8,
+       500,
+       400,
+       {sizeLine("A", 500 - frameWidth, 400 - frameHeight)},
+       500 - frameWidth,
+       400 - frameHeight},
       {"a child, in its parent's client area", child, 3, 4, 20, 30, {"C WM_MOVE 3,4", "C WM_SIZE 0 20x30"}, 20, 30},
   };
   for (const Case& c : cases) {
@@ -376,8 +394,8 @@ TEST_F(WindowSystem, SubclassedWindowPassesMessagesOnToThePreviousProcedureUntil
   EXPECT_EQ(SendMessageA(window, WM_USER, 4, 0), 50);
   EXPECT_EQ(SendMessageA(window, WM_USER + 2, 0, 0), 7);
   MoveWindow(window, 0, 0, 60, 70, TRUE);
-  EXPECT_THAT(takeLines(), ElementsAre("subclass 1024", "A message 1024", "subclass 1026", "subclass 5",
-                                       "A WM_SIZE 1 60x70"));
+  EXPECT_THAT(takeLines(),
+              ElementsAre("subclass 1024", "A message 1024", "subclass 1026", "subclass 5", "A WM_SIZE 1 60x70"));
 
   EXPECT_EQ(SetWindowLongA(window, GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(g_previous))),
             static_cast<LONG>(reinterpret_cast<LONG_PTR>(subclassProc)));
@@ -423,8 +441,8 @@ TEST_F(WindowSystem, DestroyWindowTakesOwnedWindowsFirstThenTheWindowBeforeItsCh
     return kPassOn;
   };
   EXPECT_TRUE(DestroyWindow(parent));
-  EXPECT_THAT(takeLines(), ElementsAre("O WM_DESTROY", "O WM_NCDESTROY", "P WM_DESTROY", "C WM_DESTROY",
-                                       "G WM_DESTROY", "G WM_NCDESTROY", "C WM_NCDESTROY", "P WM_NCDESTROY"));
+  EXPECT_THAT(takeLines(), ElementsAre("O WM_DESTROY", "O WM_NCDESTROY", "P WM_DESTROY", "C WM_DESTROY", "G WM_DESTROY",
+                                       "G WM_NCDESTROY", "C WM_NCDESTROY", "P WM_NCDESTROY"));
   EXPECT_THAT(stillWindows, ElementsAre(true, true, true, true));
   EXPECT_FALSE(IsWindow(parent));
   EXPECT_FALSE(IsWindow(child));
@@ -478,8 +496,8 @@ TEST_F(WindowSystem, SetFocusToAChildOfAnInactiveWindowActivatesItsTopLevelWindo
   // B's WM_ACTIVATE reaches DefWindowProcA, which focuses B on the way; the
   // answer is the window focused just before the move, B.
   EXPECT_EQ(SetFocus(child), b);
-  EXPECT_THAT(takeLines(), ElementsAre("A WM_ACTIVATE 0 B", "B WM_ACTIVATE 1 A", "A WM_KILLFOCUS B",
-                                       "B WM_SETFOCUS A", "B WM_KILLFOCUS C", "C WM_SETFOCUS B"));
+  EXPECT_THAT(takeLines(), ElementsAre("A WM_ACTIVATE 0 B", "B WM_ACTIVATE 1 A", "A WM_KILLFOCUS B", "B WM_SETFOCUS A",
+                                       "B WM_KILLFOCUS C", "C WM_SETFOCUS B"));
   EXPECT_EQ(GetActiveWindow(), b);
   EXPECT_EQ(GetFocus(), child);
 
@@ -548,8 +566,8 @@ TEST_F(WindowSystem, DestroyingTheActiveWindowDeactivatesItBeforeWmDestroy) {
     return kPassOn;
   };
   DestroyWindow(window);
-  EXPECT_THAT(takeLines(), ElementsAre("A WM_ACTIVATE 0 null", "C WM_KILLFOCUS null", "A WM_DESTROY",
-                                       "C WM_DESTROY", "C WM_NCDESTROY", "A WM_NCDESTROY"));
+  EXPECT_THAT(takeLines(), ElementsAre("A WM_ACTIVATE 0 null", "C WM_KILLFOCUS null", "A WM_DESTROY", "C WM_DESTROY",
+                                       "C WM_NCDESTROY", "A WM_NCDESTROY"));
   EXPECT_THAT(activeDuringDeactivation, ElementsAre(window));
   EXPECT_EQ(GetActiveWindow(), nullptr);
   EXPECT_EQ(GetFocus(), nullptr);

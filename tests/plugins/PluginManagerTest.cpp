@@ -15,16 +15,17 @@
 #include "KROMessages.h"
 #include "KROPlatform.h"
 #include "PluginDirectory.h"
+#include "PlatformSide.h"
 #include "EntryScript.h"
 #include "ExpectedTexts.h"
 
 namespace {
 
 using KRO::PluginManager;
-using KROTest::builtPlugin;
-using KROTest::Journal;
 using KROTest::append;
+using KROTest::builtPlugin;
 using KROTest::failedLoad;
+using KROTest::Journal;
 using KROTest::PluginDirectory;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -32,10 +33,10 @@ using ::testing::IsEmpty;
 using ::testing::Matcher;
 using ::testing::StartsWith;
 
-using KROTest::Gbk::kNotice;
-using KROTest::Gbk::kLoad;
-using KROTest::Gbk::kInitialise;
 using KROTest::Gbk::kFailed;
+using KROTest::Gbk::kInitialise;
+using KROTest::Gbk::kLoad;
+using KROTest::Gbk::kNotice;
 
 TEST(PluginMessages, IdentifiersAreTheHostsOwn) {
   EXPECT_EQ(KRO::MSG_FUNCTION_PLUGIN_ADDED, "{E1680B54-F9A6-4bd1-A468-7254C9A7F569}");
@@ -45,10 +46,7 @@ TEST(PluginMessages, IdentifiersAreTheHostsOwn) {
 
 // One directory with every kind of name: what is accepted, the login plug-in
 // first, the posts with their counts, the failures, and the full shutdown.
-// On a file system whose names keep letter case apart, "loginface.rpk" is a
-// plug-in of its own; on Windows it is LoginFace.rpk, so there it is left out.
 TEST(PluginManager, LoadsLoginFaceFirstThenEveryAcceptedNameAndShutsDownLastLoadedFirst) {
-  const bool namesKeepCase = !KROPlatform::kRealWin32;
   PluginDirectory plugins("scan");
   plugins.placePlugin("LoginFace", "LoginFace.rpk");
   plugins.placePlugin("Alpha", "Alpha.rpk");
@@ -56,7 +54,6 @@ TEST(PluginManager, LoadsLoginFaceFirstThenEveryAcceptedNameAndShutsDownLastLoad
   plugins.placePlugin("Alpha", "a.b.rpk");
   plugins.placePlugin("Alpha", "x.RPK");
   plugins.placePlugin("Gamma", ".rpk");
-  if (namesKeepCase) plugins.placePlugin("NoShutdown", "loginface.rpk");
   plugins.placeDirectory("y.rpk");
   plugins.placeGarbage("z.rpk");
   const auto path = [&](const char* name) { return plugins.pathOf(name); };
@@ -65,29 +62,51 @@ TEST(PluginManager, LoadsLoginFaceFirstThenEveryAcceptedNameAndShutsDownLastLoad
   auto manager = std::make_unique<PluginManager>();
   manager->loadPlugins(plugins.dir());
 
-  const int found = namesKeepCase ? 7 : 6;
   std::vector<Matcher<std::string>> expected = {
-      "load " + path("LoginFace.rpk"), "start LoginFace", "post PLUGINS_LOADING 0 " + std::to_string(found),
-      "load " + path(".rpk"), "start Gamma", "post PLUGIN_LOADED " + path(".rpk") + " 1",
-      "load " + path("Alpha.rpk"), "start Alpha", "post PLUGIN_LOADED " + path("Alpha.rpk") + " 2",
-      "load " + path("Beta.rpk"), "start Beta", "post PLUGIN_LOADED " + path("Beta.rpk") + " 3"};
-  if (namesKeepCase)
-    append(expected, {"load " + path("loginface.rpk"), "start NoShutdown",
-                      "post PLUGIN_LOADED " + path("loginface.rpk") + " 4"});
+      "load " + path("LoginFace.rpk"), "start LoginFace", "post PLUGINS_LOADING 0 6",
+      "load " + path(".rpk"),          "start Gamma",     "post PLUGIN_LOADED " + path(".rpk") + " 1",
+      "load " + path("Alpha.rpk"),     "start Alpha",     "post PLUGIN_LOADED " + path("Alpha.rpk") + " 2",
+      "load " + path("Beta.rpk"),      "start Beta",      "post PLUGIN_LOADED " + path("Beta.rpk") + " 3"};
   append(expected, failedLoad(path("y.rpk")));
-  expected.push_back("post PLUGIN_LOADED " + path("y.rpk") + " " + std::to_string(found - 2));
+  expected.push_back("post PLUGIN_LOADED " + path("y.rpk") + " 4");
   append(expected, failedLoad(path("z.rpk")));
-  expected.push_back("post PLUGIN_LOADED " + path("z.rpk") + " " + std::to_string(found - 1));
+  expected.push_back("post PLUGIN_LOADED " + path("z.rpk") + " 5");
   EXPECT_THAT(journal.events(), ElementsAreArray(expected));
 
   journal.clear();
   manager.reset();
-  std::vector<std::string> shutdown = {"shutdown Beta", "shutdown Alpha", "shutdown Gamma", "shutdown LoginFace"};
-  if (namesKeepCase) shutdown.insert(shutdown.end(), {"stop NoShutdown", "unload " + path("loginface.rpk")});
-  shutdown.insert(shutdown.end(), {"stop Beta", "unload " + path("Beta.rpk"), "stop Alpha",
-                                   "unload " + path("Alpha.rpk"), "stop Gamma", "unload " + path(".rpk"),
-                                   "stop LoginFace", "unload " + path("LoginFace.rpk")});
-  EXPECT_EQ(journal.events(), shutdown);
+  EXPECT_EQ(
+      journal.events(),
+      (std::vector<std::string>{"shutdown Beta", "shutdown Alpha", "shutdown Gamma", "shutdown LoginFace", "stop Beta",
+                                "unload " + path("Beta.rpk"), "stop Alpha", "unload " + path("Alpha.rpk"), "stop Gamma",
+                                "unload " + path(".rpk"), "stop LoginFace", "unload " + path("LoginFace.rpk")}));
+}
+
+// On a file system whose names keep letter case apart, "loginface.rpk" is a
+// plug-in of its own, loaded after the login plug-in like any other.
+TEST(PluginManagerStandIn, ANameThatDiffersFromLoginFaceInLetterCaseOnlyIsAnOrdinaryPlugin) {
+  KRO_STAND_IN_ONLY("on Windows loginface.rpk is LoginFace.rpk");
+  PluginDirectory plugins("case");
+  plugins.placePlugin("LoginFace", "LoginFace.rpk");
+  plugins.placePlugin("Beta", "Beta.rpk");
+  plugins.placePlugin("NoShutdown", "loginface.rpk");
+  const auto path = [&](const char* name) { return plugins.pathOf(name); };
+
+  Journal journal;
+  auto manager = std::make_unique<PluginManager>();
+  manager->loadPlugins(plugins.dir());
+  EXPECT_THAT(journal.events(),
+              ElementsAre("load " + path("LoginFace.rpk"), "start LoginFace", "post PLUGINS_LOADING 0 3",
+                          "load " + path("Beta.rpk"), "start Beta", "post PLUGIN_LOADED " + path("Beta.rpk") + " 1",
+                          "load " + path("loginface.rpk"), "start NoShutdown",
+                          "post PLUGIN_LOADED " + path("loginface.rpk") + " 2"));
+
+  journal.clear();
+  manager.reset();
+  EXPECT_EQ(journal.events(),
+            (std::vector<std::string>{"shutdown Beta", "shutdown LoginFace", "stop NoShutdown",
+                                      "unload " + path("loginface.rpk"), "stop Beta", "unload " + path("Beta.rpk"),
+                                      "stop LoginFace", "unload " + path("LoginFace.rpk")}));
 }
 
 TEST(PluginManager, WithoutLoginFaceNothingAnnouncesTheLoadingAndCountsStartAtOne) {
@@ -286,8 +305,8 @@ TEST_F(ReentrantEntries, EveryListedLibraryGetsEachRemainingEntryOnceWhateverThe
         unloaded("Gamma"), "stop Beta", unloaded("Beta")}},
       {"a stop entry unloads every library",
        [](PluginManager& m, EntryScript& s) { s.on("Gamma", "stop", [&m] { m.unloadPlugins(); }); },
-       {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", "stop Beta", unloaded("Beta"),
-        "stop Alpha", unloaded("Alpha"), unloaded("Gamma")}},
+       {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", "stop Beta", unloaded("Beta"), "stop Alpha",
+        unloaded("Alpha"), unloaded("Gamma")}},
       {"a stop entry unloads its own library",
        [](PluginManager& m, EntryScript& s) { s.on("Beta", "stop", [&m] { m.unloadPlugin(builtPlugin("Beta")); }); },
        {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", unloaded("Gamma"), "stop Beta",
@@ -348,18 +367,18 @@ TEST_F(ReentrantEntries, AStartEntryThatUnloadsAnEarlierLibraryLeavesTheOthersLi
   m_script.on("Gamma", "start", [this] { m_manager->unloadPlugin(builtPlugin("Alpha")); });
   loadThree();
   EXPECT_THAT(eventsUntilTheManagerIsGone(),
-              ElementsAre(loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta", loaded("Gamma"),
-                          "start Gamma", "stop Alpha", unloaded("Alpha"), "shutdown Gamma", "shutdown Beta",
-                          "stop Gamma", unloaded("Gamma"), "stop Beta", unloaded("Beta")));
+              ElementsAre(loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta", loaded("Gamma"), "start Gamma",
+                          "stop Alpha", unloaded("Alpha"), "shutdown Gamma", "shutdown Beta", "stop Gamma",
+                          unloaded("Gamma"), "stop Beta", unloaded("Beta")));
 }
 
 TEST_F(ReentrantEntries, AStartEntryThatUnloadsItsOwnLibraryIsUnloadedOnceItReturns) {
   m_script.on("Gamma", "start", [this] { m_manager->unloadPlugin(builtPlugin("Gamma")); });
   loadThree();
   EXPECT_THAT(eventsUntilTheManagerIsGone(),
-              ElementsAre(loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta", loaded("Gamma"),
-                          "start Gamma", "stop Gamma", unloaded("Gamma"), "shutdown Beta", "shutdown Alpha",
-                          "stop Beta", unloaded("Beta"), "stop Alpha", unloaded("Alpha")));
+              ElementsAre(loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta", loaded("Gamma"), "start Gamma",
+                          "stop Gamma", unloaded("Gamma"), "shutdown Beta", "shutdown Alpha", "stop Beta",
+                          unloaded("Beta"), "stop Alpha", unloaded("Alpha")));
 }
 
 TEST_F(ReentrantEntries, AStartEntryThatLoadsTheDirectoryAgainStartsEachLibraryOnce) {
@@ -384,8 +403,8 @@ TEST_F(ReentrantEntries, AnExplicitShutdownIsNotRepeatedByTheDestructor) {
   loadThree();
   m_manager->shutdownPlugins();
   m_journal.clear();
-  EXPECT_THAT(eventsUntilTheManagerIsGone(), ElementsAre("stop Gamma", unloaded("Gamma"), "stop Beta",
-                                                         unloaded("Beta"), "stop Alpha", unloaded("Alpha")));
+  EXPECT_THAT(eventsUntilTheManagerIsGone(), ElementsAre("stop Gamma", unloaded("Gamma"), "stop Beta", unloaded("Beta"),
+                                                         "stop Alpha", unloaded("Alpha")));
 }
 
 // The exception's report: the entry, the library's path, and its text where
@@ -411,9 +430,9 @@ TEST(PluginManager, AnExceptionLeavingAnEntryIsLoggedAndThePassGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.entry) + (c.raise == EntryCall::kInteger ? " throws an int" : " throws"));
-    std::vector<std::string> expected = {loaded("Alpha"), "start Alpha", loaded("Beta"), "start Beta",
-                                         "shutdown Beta",  "shutdown Alpha", "stop Beta", unloaded("Beta"),
-                                         "stop Alpha",     unloaded("Alpha")};
+    std::vector<std::string> expected = {loaded("Alpha"), "start Alpha",    loaded("Beta"), "start Beta",
+                                         "shutdown Beta", "shutdown Alpha", "stop Beta",    unloaded("Beta"),
+                                         "stop Alpha",    unloaded("Alpha")};
     const auto failing = std::find(expected.begin(), expected.end(), std::string(c.verb) + " Beta");
     expected.insert(failing + 1, thrown(c.entry, "Beta", c.raise, c.verb));
 
@@ -440,10 +459,10 @@ TEST(PluginManager, AStartEntryThatThrowsDoesNotAbandonTheDirectory) {
   manager.loadPlugins(plugins.dir());
   const std::string alpha = plugins.pathOf("Alpha.rpk");
   const std::string beta = plugins.pathOf("Beta.rpk");
-  EXPECT_THAT(journal.events(),
-              ElementsAre("load " + alpha, "start Alpha", "log dllStartPlugin of " + alpha + " threw an exception of unknown type",
-                          "post PLUGIN_LOADED " + alpha + " 1", "load " + beta, "start Beta",
-                          "post PLUGIN_LOADED " + beta + " 2"));
+  EXPECT_THAT(journal.events(), ElementsAre("load " + alpha, "start Alpha",
+                                            "log dllStartPlugin of " + alpha + " threw an exception of unknown type",
+                                            "post PLUGIN_LOADED " + alpha + " 1", "load " + beta, "start Beta",
+                                            "post PLUGIN_LOADED " + beta + " 2"));
 }
 
 }  // namespace

@@ -70,18 +70,6 @@ protected:
   MSG m_msg{};
 };
 
-TEST(SubDLLThreadManagerLayout, IsAPlainSingletonWithoutVirtualTable) {
-  EXPECT_FALSE(std::is_polymorphic_v<SubDLLThreadManager>);
-  EXPECT_FALSE(std::has_virtual_destructor_v<SubDLLThreadManager>);
-  EXPECT_EQ(SubDLLThreadManager::getSingletonPtr(), nullptr);
-  {
-    SubDLLThreadManager manager;
-    EXPECT_EQ(SubDLLThreadManager::getSingletonPtr(), &manager);
-    EXPECT_EQ(&SubDLLThreadManager::getSingleton(), &manager);
-  }
-  EXPECT_EQ(SubDLLThreadManager::getSingletonPtr(), nullptr);
-}
-
 TEST_F(SubDLLThreads, NothingRegisteredOrANullMessageHandlesNothing) {
   EXPECT_EQ(m_manager.onPreTranslateMessage(&m_msg), 0);
   registerBoth();

@@ -14,6 +14,7 @@
 #include "KROMessages.h"
 #include "SubFrame.h"
 #include "ViewFixture.h"
+#include "PlatformSide.h"
 
 namespace {
 
@@ -31,8 +32,11 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 using WindowMsgDispatcherTest = KROTest::ViewTest;
+using WindowMsgDispatcherStandIn = KROTest::ViewTest;
 
-WNDPROC procedureOf(HWND hWnd) { return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(GetWindowLongA(hWnd, GWL_WNDPROC))); }
+WNDPROC procedureOf(HWND hWnd) {
+  return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(GetWindowLongA(hWnd, GWL_WNDPROC)));
+}
 
 TEST(WindowMsgDispatcherSingleton, ConstructionMakesTheInstanceAndDestructionClearsIt) {
   EXPECT_EQ(WindowMsgDispatcher::getSingletonPtr(), nullptr);
@@ -83,7 +87,8 @@ TEST_F(WindowMsgDispatcherTest, WindowCarryingTheLibraryProcedureUnregisteredIsR
   other.clear();
   EXPECT_EQ(SendMessageA(other.handle(), WM_LBUTTONDOWN, 1, 2), 0);
   EXPECT_THAT(other.deliveries(), IsEmpty());
-  SetWindowLongA(other.handle(), GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(TestWindow::ownProcedure())));
+  SetWindowLongA(other.handle(), GWL_WNDPROC,
+                 static_cast<LONG>(reinterpret_cast<LONG_PTR>(TestWindow::ownProcedure())));
 }
 
 TEST_F(WindowMsgDispatcherTest, MessageWithNobodyOnTheRoadReachesTheOwnProcedureUnchanged) {
@@ -102,8 +107,8 @@ TEST_F(WindowMsgDispatcherTest, ResultsOfTheComponentAndThePluginDecideTheRoad) 
     bool pluginAsked;
     bool reachesWindow;
   } cases[] = {
-      {1, 0, false, true},   {2, 0, false, true},   {0, 1, true, true},   {-1, 1, true, true},
-      {0, 0, true, false},   {0, 2, true, false},   {0, -1, true, false}, {-1, 0, true, false},
+      {1, 0, false, true}, {2, 0, false, true}, {0, 1, true, true},   {-1, 1, true, true},
+      {0, 0, true, false}, {0, 2, true, false}, {0, -1, true, false}, {-1, 0, true, false},
   };
   ScriptedUI* ui = new ScriptedUI(hWnd(), "A");
   ScriptedPlugin plugin("P");
@@ -129,14 +134,22 @@ TEST_F(WindowMsgDispatcherTest, EachMessageReachesItsPluginHandlerAndTheRestDefa
     UINT message;
     std::string event;
   } cases[] = {
-      {WM_LBUTTONDOWN, "onLButtonDown"},     {WM_LBUTTONUP, "onLButtonUp"},
-      {WM_RBUTTONUP, "onRButtonUp"},         {WM_MOUSEMOVE, "onMouseMove"},
-      {WM_KEYDOWN, "onKeyDown"},             {WM_KEYUP, "onKeyUp"},
-      {WM_MOUSEWHEEL, "onMouseWheel"},       {WM_RBUTTONDBLCLK, "onRButtonDblClk"},
-      {WM_RBUTTONDOWN, "onRButtonDown"},     {WM_LBUTTONDBLCLK, "onLButtonDblClk"},
-      {WM_COMMAND, "onCommond"},             {WM_MBUTTONDOWN, "defaultWndProc 519"},
-      {WM_MBUTTONUP, "defaultWndProc 520"},  {WM_MBUTTONDBLCLK, "defaultWndProc 521"},
-      {WM_CHAR, "defaultWndProc 258"},       {WM_USER + 9, "defaultWndProc " + std::to_string(WM_USER + 9)},
+      {WM_LBUTTONDOWN, "onLButtonDown"},
+      {WM_LBUTTONUP, "onLButtonUp"},
+      {WM_RBUTTONUP, "onRButtonUp"},
+      {WM_MOUSEMOVE, "onMouseMove"},
+      {WM_KEYDOWN, "onKeyDown"},
+      {WM_KEYUP, "onKeyUp"},
+      {WM_MOUSEWHEEL, "onMouseWheel"},
+      {WM_RBUTTONDBLCLK, "onRButtonDblClk"},
+      {WM_RBUTTONDOWN, "onRButtonDown"},
+      {WM_LBUTTONDBLCLK, "onLButtonDblClk"},
+      {WM_COMMAND, "onCommond"},
+      {WM_MBUTTONDOWN, "defaultWndProc 519"},
+      {WM_MBUTTONUP, "defaultWndProc 520"},
+      {WM_MBUTTONDBLCLK, "defaultWndProc 521"},
+      {WM_CHAR, "defaultWndProc 258"},
+      {WM_USER + 9, "defaultWndProc " + std::to_string(WM_USER + 9)},
   };
   ScriptedPlugin plugin("P");
   frame->setActiveFunctionPlugin(&plugin);
@@ -736,18 +749,19 @@ TEST_F(WindowMsgDispatcherTest, APluginHandlerThatThrowsIsLoggedAndCountsAsPassi
               ElementsAre("log onLButtonDown of function plugin Thrower threw: plugin broke"));
 }
 
-TEST_F(WindowMsgDispatcherTest, AWindowProcedureThatThrowsIsLoggedAndStopsAtTheLibrarysProcedure) {
+TEST_F(WindowMsgDispatcherStandIn, AWindowProcedureThatThrowsIsLoggedAndStopsAtTheLibrarysProcedure) {
   // Between two window procedures on Windows lie user32's own frames, which
   // no C++ exception crosses: there a throwing procedure ends the program
   // whatever the library does.
-  if (KROPlatform::kRealWin32) GTEST_SKIP() << "exceptions cannot pass through user32";
+  KRO_STAND_IN_ONLY("exceptions cannot pass through user32");
   KROTest::Journal journal;
   TestWindow other;
   SetWindowLongA(other.handle(), GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(&throwingProc)));
   ASSERT_EQ(dispatcher->addWnd(other.handle(), &scene.viewport), 1);
   EXPECT_EQ(SendMessageA(other.handle(), WM_KEYDOWN, 0, 0), 0);
   dispatcher->removeWnd(other.handle());
-  SetWindowLongA(other.handle(), GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(TestWindow::ownProcedure())));
+  SetWindowLongA(other.handle(), GWL_WNDPROC,
+                 static_cast<LONG>(reinterpret_cast<LONG_PTR>(TestWindow::ownProcedure())));
   EXPECT_THAT(journal.eventsStartingWith("log "),
               ElementsAre(::testing::MatchesRegex("log message 0x0100 of view window .* threw: window broke")));
 }

@@ -72,11 +72,17 @@ public:
   static LogManager* getSingletonPtr();
 
   /// Hands `message` to every registered listener, in registration order. A
-  /// listener removed during the call is not called after its removal.
+  /// listener removed during the call is not called after its removal; one
+  /// registered during the call (also again, after its removal) receives the
+  /// next line. A listener may log; an exception from one ends the line and
+  /// passes to the caller. Each listener reached costs the same however many
+  /// are registered.
   void logMessage(const std::string& message, LogMessageLevel level = LML_NORMAL, bool flag = false);
-  /// Registers `listener` (not owned); registering it twice has no effect.
+  /// Registers `listener` (not owned) after the others; registering it again
+  /// while it is registered has no effect. Null is ignored.
   void addListener(LogListener* listener);
-  /// Unregisters `listener`; an unknown one is ignored.
+  /// Unregisters `listener`; an unknown one is ignored. Neither call depends
+  /// on the number of listeners.
   void removeListener(LogListener* listener);
 
   LogManager(const LogManager&) = delete;  // one log per process
@@ -86,6 +92,8 @@ private:
   LogManager();
   ~LogManager();
 
+  /// The listeners in registration order; a removed one may leave a null
+  /// slot behind.
   std::vector<LogListener*> m_listeners;
 };
 

@@ -21,7 +21,10 @@ public:
   /// Loads the library, resolving all its symbols now. A name without a
   /// directory part is searched for as LoadLibraryA does on Windows, on every
   /// backend: the program's directory, then the system's library search, then
-  /// the current directory. Throws Exception (ERR_INTERNAL_ERROR, source
+  /// the current directory. On Windows a name with a directory is loaded with
+  /// the altered search path: the libraries it imports are looked for in its
+  /// own directory first (on POSIX a plug-in finds them there through its
+  /// run path $ORIGIN). Throws Exception (ERR_INTERNAL_ERROR, source
   /// "DynLib::load") whose description carries the loader's reason (for a
   /// bare name: about the first file of that name found, if any); the object
   /// is then left unloaded. An empty name fails the same way, and so does a
@@ -36,6 +39,12 @@ public:
   /// The path given to the constructor.
   const std::string& libraryName() const { return m_name; }
   bool isLoaded() const { return m_handle != nullptr; }
+  /// Whether both objects hold one module of the system: the same file,
+  /// whatever the two paths look like (another spelling, another letter case
+  /// on Windows, a symbolic link). The system then counts the module once per
+  /// object, and each object's unload gives back one count. False when
+  /// either is not loaded.
+  bool isSameModule(const DynLib& other) const noexcept { return m_handle != nullptr && m_handle == other.m_handle; }
   /// The address of the exported symbol, or null when the library is not
   /// loaded or has no such export.
   void* getSymbol(const std::string& symbol) const noexcept;
@@ -44,6 +53,12 @@ public:
   /// name: a caller would run its bytes as code. Use it for entry points
   /// that are called unseen.
   void* getFunction(const std::string& symbol) const noexcept;
+  /// Whether `address` lies in this library's module as the system has it
+  /// mapped: its code, its constant data (the virtual tables of its classes)
+  /// or its variables. False for null, when the library is not loaded, and
+  /// for the heap, the stack or any other module. Asks the system only; never
+  /// reads or writes memory at `address`, so any value may be passed.
+  bool contains(const void* address) const noexcept;
 
 private:
   std::string m_name;

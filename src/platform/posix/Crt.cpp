@@ -22,9 +22,19 @@ unsigned char foldCase(char c) {
   return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
 }
 
+bool matchesBytes(const char* pattern, const char* name);
+
 // '*' matches any run of bytes, '?' any one byte, letters without regard to
-// ASCII case, as the Windows search does.
+// ASCII case, as the Windows search does; as there, a pattern's closing ".*"
+// also takes a name without extension ("*.*" is every name).
 bool matches(const char* pattern, const char* name) {
+  if (matchesBytes(pattern, name)) return true;
+  const std::size_t length = std::strlen(pattern);
+  if (length < 2 || std::strcmp(pattern + length - 2, ".*") != 0 || std::strchr(name, '.') != nullptr) return false;
+  return matchesBytes(std::string(pattern, length - 2).c_str(), name);
+}
+
+bool matchesBytes(const char* pattern, const char* name) {
   const char* starPattern = nullptr;
   const char* starName = nullptr;
   while (*name != '\0') {
@@ -43,6 +53,16 @@ bool matches(const char* pattern, const char* name) {
   }
   while (*pattern == '*') ++pattern;
   return *pattern == '\0';
+}
+
+// A pattern ending in "*." asks for names without extension, as in the
+// DOS rules that Windows keeps ("." and ".." among them; wine matches every
+// name instead).
+bool matchesWithoutExtension(const char* pattern, const char* name) {
+  const std::size_t length = std::strlen(pattern);
+  if (length < 2 || pattern[length - 1] != '.' || pattern[length - 2] != '*') return false;
+  if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && std::strchr(name, '.') != nullptr) return false;
+  return matches(std::string(pattern, length - 1).c_str(), name);
 }
 
 // Windows matches a pattern against a long name's 8.3 short name too, so
@@ -100,7 +120,7 @@ _finddata64i32_t describe(const std::string& directory, const char* name) {
     data.time_create = info.st_ctime;
     data.time_access = info.st_atime;
     data.time_write = info.st_mtime;
-    data.size = static_cast<_fsize_t>(info.st_size);
+    data.size = S_ISDIR(info.st_mode) ? 0 : static_cast<_fsize_t>(info.st_size);  // Windows: 0 for a directory
   }
   if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) data.attrib |= _A_HIDDEN;
   return data;
@@ -135,8 +155,10 @@ std::intptr_t _findfirst64i32(const char* filespec, struct _finddata64i32_t* fil
     return -1;
   }
   std::vector<std::string> names;
+  const bool withoutExtension = pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, "*.") == 0;
   while (const dirent* entry = readdir(dir))
-    if (matches(pattern.c_str(), entry->d_name) || matchesShortName(pattern.c_str(), entry->d_name))
+    if (withoutExtension ? matchesWithoutExtension(pattern.c_str(), entry->d_name)
+                         : matches(pattern.c_str(), entry->d_name) || matchesShortName(pattern.c_str(), entry->d_name))
       names.emplace_back(entry->d_name);
   closedir(dir);
   if (names.empty()) {
@@ -166,7 +188,7 @@ int _findnext64i32(std::intptr_t handle, struct _finddata64i32_t* fileinfo) {
 
 int _findclose(std::intptr_t handle) {
   if (searches().open.erase(handle) == 0) {
-    errno = EINVAL;
+    errno = ENOENT;  // the C runtime's documented reason
     return -1;
   }
   return 0;

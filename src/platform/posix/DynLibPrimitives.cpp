@@ -2,90 +2,24 @@
 #include "DynLibPrimitives.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstring>
-#include <vector>
+
+#include "LibraryFilePrimitives.h"
 
 namespace KROPlatform::detail {
 namespace {
-
-constexpr unsigned char kNativeClass = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
 
 std::string lastError() {
   const char* text = dlerror();
   return text != nullptr ? text : "unknown error";
 }
 
-// Reads up to `size` bytes at `offset`; the number read, fewer at the end of
-// the file or on an error.
-std::size_t readAt(int fd, void* buffer, std::size_t size, off_t offset) {
-  auto* bytes = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
-// Whether the file at `path` is a library for this machine's class whose
-// program headers or loadable segments reach past its end. glibc maps such
-// segments without comparing them with the file's size, and the first touch
-// of a page beyond the end raises SIGBUS inside dlopen or later. Anything
-// else (no ELF, another class, unreadable) is left to dlopen to judge. The
-// file may still change between this look and dlopen; a copy that is being
-// written is not what this guards against, one that stopped half way is.
-bool endsBeforeItsSegments(const std::string& path) {
-  // Plain reads of the file, not a stream: opening a std::ifstream and
-  // seeking through it cost 9 us per library, a fifth of loading it. The
-  // first read takes the program headers too where they follow the ELF
-  // header, as linkers put them.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  char start[4096];
-  const std::size_t got = readAt(fd, start, sizeof start, 0);
-  ElfW(Ehdr) header{};
-  if (got < sizeof header) return false;
-  std::memcpy(&header, start, sizeof header);
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kNativeClass) return false;
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return false;
-  // Only a regular file has a size to fall short of.
-  const unsigned long long size = S_ISREG(info.st_mode) ? static_cast<unsigned long long>(info.st_size) : ULLONG_MAX;
-  if (header.e_phentsize != sizeof(ElfW(Phdr))) return false;  // dlopen refuses it itself
-  const unsigned long long tableEnd =
-      static_cast<unsigned long long>(header.e_phoff) + 1ull * header.e_phnum * header.e_phentsize;
-  if (tableEnd > size) return true;
-  std::vector<ElfW(Phdr)> segments(header.e_phnum);
-  const std::size_t tableSize = segments.size() * sizeof(ElfW(Phdr));
-  if (tableSize == 0) {
-    return false;
-  } else if (tableEnd <= got) {
-    std::memcpy(segments.data(), start + header.e_phoff, tableSize);
-  } else if (readAt(fd, segments.data(), tableSize, static_cast<off_t>(header.e_phoff)) < tableSize) {
-    return true;
-  }
-  for (const ElfW(Phdr)& segment : segments) {
-    if (segment.p_type != PT_LOAD) continue;
-    if (static_cast<unsigned long long>(segment.p_offset) + segment.p_filesz > size) return true;
-  }
-  return false;
-}
-
 void* open(const std::string& path, std::string& error) {
-  if (path.find('/') != std::string::npos && endsBeforeItsSegments(path)) {
+  if (path.find('/') != std::string::npos && takeLibraryFile(path).kind == LibraryFile::Kind::Truncated) {
     error = path + ": file too short: it ends before the segments it declares (a truncated library?)";
     return nullptr;
   }
@@ -204,6 +138,17 @@ bool isCode(const void* address) {
   // Then the memory: an address outside every executable segment (a thread's
   // variable, say, which no symbol table entry covers) is no function either.
   return inExecutableSegment(address);
+}
+
+// The loader's record of the module is compared rather than base addresses:
+// a handle of dlopen is not documented to be that record.
+bool moduleContains(void* handle, const void* address) {
+  Dl_info info{};
+  void* owner = nullptr;
+  if (dladdr1(address, &info, &owner, RTLD_DL_LINKMAP) == 0 || owner == nullptr) return false;
+  link_map* module = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &module) != 0 || module == nullptr) return false;
+  return owner == module;
 }
 
 }  // namespace KROPlatform::detail

@@ -61,10 +61,15 @@ MenuSystem& menuSystem() {
 
 std::uintptr_t value(HMENU menu) { return reinterpret_cast<std::uintptr_t>(menu); }
 
+// The menu of `menu`, or null with ERROR_INVALID_MENU_HANDLE. (Windows
+// sets it wherever a call is given a handle that is no menu; wine sets it in
+// IsMenu only.)
 Menu* find(HMENU menu) {
   auto& menus = menuSystem().menus;
   const auto it = menus.find(value(menu));
-  return it != menus.end() ? &it->second : nullptr;
+  if (it != menus.end()) return &it->second;
+  SetLastError(ERROR_INVALID_MENU_HANDLE);
+  return nullptr;
 }
 
 HMENU newMenu() {
@@ -116,16 +121,32 @@ bool validFlags(UINT flags) {
   return (flags & MF_POPUP) == 0 || (flags & MF_SEPARATOR) == 0;
 }
 
+// Null with Windows' reason when the module has no menus at all, none of
+// that id, or none in that language.
 const MenuResource* findResource(HINSTANCE module, WORD id, WORD language) {
   const auto& resources = menuSystem().resources;
-  if (language != MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)) {
-    const auto it = resources.find(ResourceKey{module, id, language});
-    return it != resources.end() ? &it->second : nullptr;
+  const auto first = resources.lower_bound(ResourceKey{module, 0, 0});
+  if (first == resources.end() || std::get<0>(first->first) != module) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
   }
   // The neutral language asks for the resource in whatever language it has.
-  const auto it = resources.lower_bound(ResourceKey{module, id, 0});
-  if (it == resources.end() || std::get<0>(it->first) != module || std::get<1>(it->first) != id) return nullptr;
-  return &it->second;
+  const auto named = resources.lower_bound(ResourceKey{module, id, 0});
+  if (named == resources.end() || std::get<0>(named->first) != module || std::get<1>(named->first) != id) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  if (language == MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)) return &named->second;
+  const auto it = resources.find(ResourceKey{module, id, language});
+  if (it != resources.end()) return &it->second;
+  SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
+  return nullptr;
+}
+
+bool moduleHasResources(HINSTANCE module) {
+  const auto& resources = menuSystem().resources;
+  const auto first = resources.lower_bound(ResourceKey{module, 0, 0});
+  return first != resources.end() && std::get<0>(first->first) == module;
 }
 
 }  // namespace
@@ -172,7 +193,10 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
 BOOL DestroyMenu(HMENU menu) {
   auto& menus = menuSystem().menus;
   const auto it = menus.find(value(menu));
-  if (it == menus.end()) return FALSE;
+  if (it == menus.end()) {
+    SetLastError(ERROR_INVALID_MENU_HANDLE);
+    return FALSE;
+  }
   // Taken out before the sub-menus go, so that a sub-menu reached twice is
   // simply refused the second time.
   const std::vector<MenuEntry> entries = std::move(it->second.entries);
@@ -229,7 +253,11 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
 
 HMENU LoadMenuA(HINSTANCE instance, LPCSTR menuName) {
   // Only numeric resource names: the generated registrations know no others.
-  if (instance == nullptr || !IS_INTRESOURCE(menuName)) return nullptr;
+  if (instance == nullptr || !IS_INTRESOURCE(menuName)) {
+    SetLastError(instance == nullptr || !moduleHasResources(instance) ? ERROR_RESOURCE_DATA_NOT_FOUND
+                                                                      : ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
   const MenuResource* resource =
       findResource(instance, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(menuName)), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
   if (resource == nullptr) return nullptr;
@@ -250,7 +278,18 @@ HMENU LoadMenuA(HINSTANCE instance, LPCSTR menuName) {
 }
 
 HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
-  if (module == nullptr || type != RT_MENU || !IS_INTRESOURCE(name)) return nullptr;
+  if (module == nullptr || !moduleHasResources(module)) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+  }
+  if (type != RT_MENU) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+  }
+  if (!IS_INTRESOURCE(name)) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
   const MenuResource* resource = findResource(module, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)), language);
   return resource != nullptr ? reinterpret_cast<HRSRC>(resource->serial) : nullptr;
 }

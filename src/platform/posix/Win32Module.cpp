@@ -27,10 +27,37 @@ std::uintptr_t imageBase(const dl_phdr_info& info) {
 }
 
 struct Search {
-  const char* name;  // null: the program itself
+  const char* name;  // null: the program itself; else folded to lower case
   bool first = true;
   std::uintptr_t base = 0;
 };
+
+std::string lowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The name Windows looks for: a file name without extension means the
+// library extension, unless a trailing dot says it has none; a trailing dot
+// is no part of the name. The system libraries that the platform library
+// stands in for are that library.
+std::string lookupName(const char* moduleName) {
+  std::string name = lowerCase(moduleName);
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  if (!name.empty() && name.back() == '.')
+    name.pop_back();
+  else if (name.find('.', start) == std::string::npos)
+    name += ".so";
+  for (const char* system : {"kernel32.so", "kernel32.dll", "user32.so", "user32.dll", "msvcrt.so", "msvcrt.dll"})
+    if (name == system) {
+      Dl_info info;
+      if (dladdr(reinterpret_cast<void*>(&GetModuleHandleA), &info) != 0 && info.dli_fname != nullptr)
+        return lowerCase(info.dli_fname);
+    }
+  return name;
+}
 
 int visit(dl_phdr_info* info, std::size_t, void* data) {
   auto& search = *static_cast<Search*>(data);
@@ -43,7 +70,7 @@ int visit(dl_phdr_info* info, std::size_t, void* data) {
     const char* path = info->dlpi_name;
     const char* slash = std::strrchr(path, '/');
     const char* base = slash != nullptr ? slash + 1 : path;
-    match = std::strcmp(search.name, path) == 0 || std::strcmp(search.name, base) == 0;
+    match = search.name == lowerCase(path) || search.name == lowerCase(base);
   }
   if (!match) return 0;
   search.base = imageBase(*info);
@@ -79,25 +106,34 @@ std::string programPath() {
 
 extern "C" {
 
-// A module is named by its full path or by its file name; file names compare
-// byte for byte, since POSIX file names are case-sensitive.
+// A module is named by its full path or by its file name, in any letter
+// case, as on Windows: a host that names the modules it looks for in Windows'
+// way finds them here too.
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
-  Search search{moduleName};
+  const std::string name = moduleName != nullptr ? lookupName(moduleName) : std::string();
+  Search search{moduleName != nullptr ? name.c_str() : nullptr};
   dl_iterate_phdr(&visit, &search);
+  if (search.base == 0) SetLastError(ERROR_MOD_NOT_FOUND);
   return reinterpret_cast<HMODULE>(search.base);
 }
 
 // The stand-in keeps no reference counts: a handle stays valid while its
 // module is loaded, whatever the flags say.
 BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE* module) {
-  if (module == nullptr) return FALSE;
+  if (module == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   *module = nullptr;
   if ((flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) == 0) {
     *module = GetModuleHandleA(moduleName);
     return *module != nullptr ? TRUE : FALSE;
   }
   Dl_info info;
-  if (dladdr(moduleName, &info) == 0 || info.dli_fbase == nullptr) return FALSE;
+  if (dladdr(moduleName, &info) == 0 || info.dli_fbase == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
   *module = static_cast<HMODULE>(info.dli_fbase);
   return TRUE;
 }
@@ -111,14 +147,19 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
     FileSearch search;
     search.base = reinterpret_cast<std::uintptr_t>(module);
     dl_iterate_phdr(&visitForFile, &search);
-    if (!search.found) return 0;
+    if (!search.found) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return 0;
+    }
     path = search.path.empty() ? programPath() : search.path;
   }
   if (path.empty()) return 0;
   const std::size_t copied = std::min<std::size_t>(path.size(), size - 1);
   std::memcpy(fileName, path.data(), copied);
   fileName[copied] = '\0';
-  return copied == path.size() ? static_cast<DWORD>(copied) : size;
+  if (copied == path.size()) return static_cast<DWORD>(copied);
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return size;
 }
 
 // Windows' pseudo handle of the calling process.

@@ -37,13 +37,16 @@ struct _finddata64i32_t {
 /// upper-casing, so "aab" comes before "a[b", "a^b" and "a_b" ("." and ".."
 /// included when they match). Names that differ only in letter case, which
 /// NTFS cannot hold side by side, come in byte order.
+/// A pattern ending in "*." finds the names without extension (and "." and
+/// ".."), as on Windows. The size of a directory reads 0.
 /// Returns a handle and fills `fileinfo` with the first match, or -1 with
 /// errno ENOENT (nothing matches, or the directory cannot be read) or EINVAL.
 KROPLATFORM_API std::intptr_t _findfirst64i32(const char* filespec, struct _finddata64i32_t* fileinfo);
 /// Fills `fileinfo` with the next match and returns 0, or returns -1 (errno
 /// ENOENT at the end, EINVAL for a handle that is not open).
 KROPLATFORM_API int _findnext64i32(std::intptr_t handle, struct _finddata64i32_t* fileinfo);
-/// Ends a search: 0, or -1 with errno EINVAL for a handle that is not open.
+/// Ends a search: 0, or -1 with errno ENOENT for a handle that is not open,
+/// as the C runtime documents it.
 KROPLATFORM_API int _findclose(std::intptr_t handle);
 
 /// Refreshes the time-zone settings from the environment (TZ).

@@ -65,9 +65,7 @@ TEST(FunctionItemManagerLayout, TableHasTheSevenSlotsInOrder) {
   EXPECT_EQ(slotOf(&FunctionItemManager::getItemName), -1);
 }
 
-TEST(FunctionItemManagerLayout, FieldsAreDeclaredInRecordOrder) {
-  EXPECT_TRUE(ManagerProbe().inDeclaredOrder());
-}
+TEST(FunctionItemManagerLayout, FieldsAreDeclaredInRecordOrder) { EXPECT_TRUE(ManagerProbe().inDeclaredOrder()); }
 
 class ConcretePlugin : public FunctionPluginBase {
 public:
@@ -93,13 +91,15 @@ void expectManagerTableIn() {
   };
   const Case cases[] = {
       {"executeFunction",
-       virtualSlot(static_cast<void (Derived::*)(const std::string&, unsigned, long)>(&FunctionItemManager::executeFunction)),
+       virtualSlot(
+           static_cast<void (Derived::*)(const std::string&, unsigned, long)>(&FunctionItemManager::executeFunction)),
        1},
       {"registerFunctions", virtualSlot(static_cast<void (Derived::*)()>(&FunctionItemManager::registerFunctions)), 2},
       {"unRegisterFunctions", virtualSlot(static_cast<void (Derived::*)()>(&FunctionItemManager::unRegisterFunctions)),
        3},
       {"getHMenu", virtualSlot(static_cast<HMENU (Derived::*)()>(&FunctionItemManager::getHMenu)), 4},
-      {"_getNextMenuUINT", virtualSlot(static_cast<unsigned (Derived::*)()>(&FunctionItemManager::_getNextMenuUINT)), 5},
+      {"_getNextMenuUINT", virtualSlot(static_cast<unsigned (Derived::*)()>(&FunctionItemManager::_getNextMenuUINT)),
+       5},
       {"genMenu", virtualSlot(static_cast<void (Derived::*)()>(&KROTest::TestManager::genMenu)), 6},
   };
   for (const Case& c : cases) {

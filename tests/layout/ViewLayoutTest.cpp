@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "SubDLLThreadManager.h"
 #include "SubFrame.h"
 #include "UIBase.h"
 #include "VirtualSlot.h"
@@ -11,6 +12,7 @@ namespace {
 
 using KRO::_KRO_FRAME_STATE_INFO;
 using KRO::CUIBase;
+using KRO::SubDLLThreadManager;
 using KRO::SubFrame;
 using KRO::WindowMsgDispatcher;
 using KROTest::slotOf;
@@ -33,8 +35,8 @@ public:
   SubFrameProbe() : SubFrame(nullptr, nullptr) {}
   bool inDeclaredOrder() const {
     return KROTest::ascending({&m_kindNames, &m_viewType, &m_viewport, &m_frameStates, &m_activeFunctionPlugin,
-                               &m_frameState, &m_editStateStack, &m_hParentWnd, &m_uiList, &m_activeInput,
-                               &m_inputMap, &m_enable});
+                               &m_frameState, &m_editStateStack, &m_hParentWnd, &m_uiList, &m_activeInput, &m_inputMap,
+                               &m_enable});
   }
 };
 
@@ -79,8 +81,8 @@ TEST(CUIBaseLayout, FieldsFollowObjectsInRecordOrder) { EXPECT_TRUE(UIBaseProbe(
 
 TEST(FrameStateInfoLayout, FieldsInRecordOrderAndANewRecordIsEmpty) {
   const _KRO_FRAME_STATE_INFO info;
-  EXPECT_TRUE(KROTest::ascending(
-      {&info.plugin, &info.stateName, &info.itemId, &info.extraText, &info.wParam, &info.lParam}));
+  EXPECT_TRUE(
+      KROTest::ascending({&info.plugin, &info.stateName, &info.itemId, &info.extraText, &info.wParam, &info.lParam}));
   EXPECT_TRUE((std::is_same_v<decltype(_KRO_FRAME_STATE_INFO::plugin), KRO::FunctionPluginBase*>));
   EXPECT_TRUE((std::is_same_v<decltype(_KRO_FRAME_STATE_INFO::itemId), unsigned int>));
   EXPECT_TRUE((std::is_same_v<decltype(_KRO_FRAME_STATE_INFO::wParam), unsigned int>));
@@ -102,6 +104,18 @@ TEST(WindowMsgDispatcherLayout, OnlyTheDestructorIsVirtualAndTheFieldsAreInOrder
   EXPECT_EQ(slotOf(&WindowMsgDispatcher::addWnd), -1);
   EXPECT_EQ(slotOf(&WindowMsgDispatcher::_routeMessage), -1);
   EXPECT_TRUE(DispatcherProbe().inDeclaredOrder());
+}
+
+TEST(SubDLLThreadManagerLayout, IsAPlainSingletonWithoutVirtualTable) {
+  EXPECT_FALSE(std::is_polymorphic_v<SubDLLThreadManager>);
+  EXPECT_FALSE(std::has_virtual_destructor_v<SubDLLThreadManager>);
+  EXPECT_EQ(SubDLLThreadManager::getSingletonPtr(), nullptr);
+  {
+    SubDLLThreadManager manager;
+    EXPECT_EQ(SubDLLThreadManager::getSingletonPtr(), &manager);
+    EXPECT_EQ(&SubDLLThreadManager::getSingleton(), &manager);
+  }
+  EXPECT_EQ(SubDLLThreadManager::getSingletonPtr(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "KROLibraryFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "LibraryFilePrimitives.h"
+
+namespace KROPlatform {
+namespace {
+
+// The last look, for the load that follows it. One per thread: a look and
+// its load happen on one thread, and a look of another thread must not be
+// taken for this one's.
+struct KeptLook {
+  std::string path;
+  LibraryFile file;
+  bool held = false;
+};
+thread_local KeptLook kept;
+
+}  // namespace
+
+LibraryFile inspectLibraryFile(const std::string& path, bool withImports) {
+  LibraryFile file = detail::readLibraryFile(path, withImports);
+  kept.path = path;
+  kept.file = file;
+  kept.held = true;
+  return file;
+}
+
+namespace detail {
+
+LibraryFile takeLibraryFile(const std::string& path) {
+  const bool held = kept.held && kept.path == path;
+  kept.held = false;
+  if (held) return std::move(kept.file);
+  return readLibraryFile(path, /*withImports=*/false);
+}
+
+std::string findBuildStamp(const char* bytes, std::size_t size, std::size_t alignment) {
+  const auto padded = [alignment](std::uint64_t length) { return (length + alignment - 1) / alignment * alignment; };
+  std::size_t at = 0;
+  while (size - at >= 12) {
+    std::uint32_t word[3];
+    std::memcpy(word, bytes + at, sizeof word);
+    const std::uint64_t nameSize = word[0], textSize = word[1];
+    const std::uint64_t name = at + 12, text = name + padded(nameSize);
+    if (text > size || textSize > size - text) break;  // a note that runs past its segment
+    if (word[2] == kBuildStampNoteType && nameSize == 4 && std::memcmp(bytes + name, "KRO", 4) == 0) {
+      const char* begin = bytes + text;
+      return std::string(begin, std::find(begin, begin + textSize, '\0'));
+    }
+    const std::uint64_t next = text + padded(textSize);
+    if (next > size) break;
+    at = static_cast<std::size_t>(next);
+  }
+  return "";
+}
+
+}  // namespace detail
+}  // namespace KROPlatform

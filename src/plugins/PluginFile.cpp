@@ -1,0 +1,42 @@
+#include "plugins/PluginFile.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace KRO::PluginFile {
+namespace {
+
+// The value of `key` ("abi=") in a stamp's text of space-separated
+// key=value words; empty when it is not there.
+std::string valueOf(const std::string& stamp, const std::string& key) {
+  for (std::size_t at = 0; at < stamp.size();) {
+    const std::size_t end = std::min(stamp.find(' ', at), stamp.size());
+    if (stamp.compare(at, key.size(), key) == 0 && at + key.size() <= end)
+      return stamp.substr(at + key.size(), end - at - key.size());
+    at = end + 1;
+  }
+  return "";
+}
+
+// What this library is, as plug-ins' build stamps name it.
+constexpr char kSdkVersion[] = KRO_SDK_VERSION;
+constexpr long kBinaryInterface = KRO_BINARY_INTERFACE;
+
+}  // namespace
+
+std::string refusal(const std::string& path, const KROPlatform::LibraryFile& file) {
+  if (file.stamp.empty()) return "";
+  const std::string sdk = valueOf(file.stamp, "sdk=");
+  const std::string abi = valueOf(file.stamp, "abi=");
+  char* end = nullptr;
+  const long number = abi.empty() ? -1 : std::strtol(abi.c_str(), &end, 10);
+  const std::string own = std::string(kSdkVersion) + " with binary interface " + std::to_string(kBinaryInterface);
+  if (number < 0 || end == nullptr || *end != '\0')
+    return "Plug-in " + path + " carries a build stamp that names no binary interface (\"" + file.stamp +
+           "\"); this library is KROPluginBase7 " + own + ": not loaded";
+  if (number == kBinaryInterface) return "";
+  return "Plug-in " + path + " was built against KROPluginBase7 " + (sdk.empty() ? "?" : sdk) +
+         " with binary interface " + abi + "; this library is KROPluginBase7 " + own + ": not loaded";
+}
+
+}  // namespace KRO::PluginFile
