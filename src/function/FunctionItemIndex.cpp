@@ -1,7 +1,6 @@
 #include "function/FunctionItemIndex.h"
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 #include <typeinfo>
 
