@@ -99,10 +99,13 @@ private:
 ///
 /// Costs: appendItem and the name look-ups of the edits take constant time
 /// (a group keeps its children by name), so that building a tree of n items
-/// costs O(n). A search walks the subtree the first two times after an edit
-/// of any tree; from the third on it answers in constant time from a table of
-/// the subtree, until the next edit. Every setter, assignment and edit is
-/// seen by the next search.
+/// costs O(n), also when each name is searched before it is appended. A
+/// searched group keeps a table of its subtree and answers from the third
+/// search on in constant time; the edits of its subtree keep that table up to
+/// date, and the edits of other trees do not touch it. Only an edit that
+/// leaves the first of several matches unknown (a name held more than once in
+/// the subtree) has the next two searches walk the subtree again. Every
+/// setter, assignment and edit is seen by the next search.
 class KRO_EXPORT FunctionItemGroup : public FunctionItem {
   friend class FunctionItemManager;
   friend class detail::FunctionItemIndex;

@@ -52,6 +52,10 @@ public:
   }
 
   BenchFactory& wanted() { return *m_factories.back(); }
+  // Last made first, as a plug-in library's static factories go.
+  void destroyLastFirst() {
+    while (!m_factories.empty()) m_factories.pop_back();
+  }
   const std::map<std::string, InputFactory*>& byClassName() const { return m_byClassName; }
   const std::map<std::string, InputFactory*>& byGuid() const { return m_byGuid; }
 
@@ -115,6 +119,17 @@ void destroyFactories(benchmark::State& state, int count) {
     state.SkipWithError("a destroyed factory is still registered");
 }
 
+void destroyFactoriesLastFirst(benchmark::State& state, int count) {
+  for (auto _ : state) {
+    Factories factories(count);
+    const auto start = std::chrono::steady_clock::now();
+    factories.destroyLastFirst();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  if (InputCreator::getSingleton().createByClassName("BenchInput0000") != nullptr)
+    state.SkipWithError("a destroyed factory is still registered");
+}
+
 // The same objects and the maps of a registry, erased from as each goes.
 void destroyMappedObjects(benchmark::State& state, int count) {
   using Map = std::map<std::string, std::unique_ptr<std::string>>;
@@ -153,6 +168,10 @@ const int kRegistered = [] {
   KROBench::growth(GrowthRow("BM_InputCreator_CreateByClassName", createByClassName, "BM_Map_FindCreate",
                              mapFindByClassName, "factories", kFactoryCounts));
   KROBench::growth(GrowthRow("BM_InputFactory_Destroy", destroyFactories, "BM_Map_EraseDestroy",
+                             destroyMappedObjects, "factories", kFactoryCounts)
+                       .operationsPerIteration([](int count) { return count; })
+                       .manualTime());
+  KROBench::growth(GrowthRow("BM_InputFactory_Destroy/last-first", destroyFactoriesLastFirst, "BM_Map_EraseDestroy",
                              destroyMappedObjects, "factories", kFactoryCounts)
                        .operationsPerIteration([](int count) { return count; })
                        .manualTime());

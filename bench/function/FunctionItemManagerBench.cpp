@@ -193,6 +193,28 @@ void nodeTreeRebuild(benchmark::State& state, const TreeLayout& layout) {
   checkMenu(state, menu, topEntries(layout));
 }
 
+// The trees alone, without the menu that both rebuilds above generate with
+// the same calls: what a comparison with a bare tree of nodes measures.
+void rebuildTree(benchmark::State& state, const TreeLayout& layout) {
+  BenchManager manager(layout);
+  manager.registerFunctions();
+  for (auto _ : state) {
+    manager.unRegisterFunctions();
+    manager.registerFunctions();
+  }
+  if (manager.getRootItem()->size() != topEntries(layout)) state.SkipWithError("wrong tree");
+}
+
+void nodeTreeRebuildTree(benchmark::State& state, const TreeLayout& layout) {
+  NodeTree tree(layout);
+  tree.build();
+  for (auto _ : state) {
+    tree.clear();
+    tree.build();
+  }
+  if (tree.root().children.size() != topEntries(layout)) state.SkipWithError("wrong tree");
+}
+
 // The last item created: the one every pre-order walk reaches last.
 struct LastItem {
   std::string name;
@@ -424,6 +446,8 @@ const int kRegistered = [] {
   for (const Shape shape : {Shape::kFlat, Shape::kGrouped}) {
     for (const int items : {1000, 10000})
       pairFor("BM_FunctionItemManager_Rebuild", rebuild, "BM_NodeTree_Rebuild", nodeTreeRebuild, shape, items);
+    pairFor("BM_FunctionItemManager_RebuildTree", rebuildTree, "BM_NodeTree_RebuildTree", nodeTreeRebuildTree, shape,
+            10000);
   }
   for (const Shape shape : {Shape::kFlat, Shape::kGrouped}) {
     pairFor("BM_FunctionItemManager_GetItemName", getItemName, "BM_Hash_FindName", hashFindName, shape, 10000);

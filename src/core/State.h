@@ -21,6 +21,7 @@ struct ViewRoadStep;
 namespace detail {
 
 class Watch;
+struct FactoryIndex;
 
 /// What the dispatcher keeps of one registered view window.
 struct WindowRecord {
@@ -48,7 +49,7 @@ struct RoadState {
 struct State {
   RoadState road;               ///< src/view/WindowMsgDispatcher.cpp
   Watch* innermostWatch;        ///< the top of the watch stack (src/core/PluginCall.h)
-  std::uint64_t treeEdits;      ///< every edit of any function item tree (src/function/FunctionItemIndex.cpp)
+  std::uint64_t treeEdits;      ///< not read: each function item tree keeps its own tables up to date
   unsigned generatedNames;      ///< the names InputCreator generated, failed creations included
   /// The objects that the sweeps before unloading took out of the library's
   /// holders (src/plugins/LeftoverSweep.cpp): leaked on purpose, since their
@@ -56,6 +57,10 @@ struct State {
   /// them reachable. Made by the first sweep that finds one and never freed,
   /// so that it outlives the library's static objects.
   std::vector<const void*>* abandoned;
+  /// The look-up tables of the input factory registries, made when the first
+  /// registry is used and released when the last one goes
+  /// (src/components/InputFactory.cpp).
+  FactoryIndex* factoryIndex = nullptr;
 
   // A member rather than a namespace-scope extern: the library's hidden
   // visibility then covers it, and the other units reach it directly, not

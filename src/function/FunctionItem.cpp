@@ -21,6 +21,11 @@ constexpr char kSearchSource[] = "FunctionItemGroup::getItem";
 
 constexpr unsigned kUnnumbered = 0xFFFFFFFFu;
 
+[[noreturn]] void throwNotFound(const std::string& name) {
+  throw YAV::Exception(YAV::Exception::ERR_ITEM_NOT_FOUND, Text::kItemNotFoundPrefix + name, kSearchSource,
+                       kPublishedFile, kNameNotFoundLine);
+}
+
 // Through the const accessor, which does not copy the name.
 const std::string& nameOf(const FunctionItem* item) { return item->getName(); }
 
@@ -80,21 +85,16 @@ bool FunctionItem::getState() const { return m_state; }
 
 void FunctionItem::switchState() { m_state = !m_state; }
 
-void FunctionItem::setPosition(unsigned position) {
-  m_position = position;
-  FunctionItemIndex::edited();
-}
+void FunctionItem::setPosition(unsigned position) { FunctionItemIndex::reposition(*this, position); }
 
 unsigned FunctionItem::getPosition() const { return m_position; }
 
 // The searches and the menu generation treat FIT_GROUP as "this object is a
 // FunctionItemGroup" and cast accordingly, so the type may never cross that
-// line; a type that stays on its side does not change what a search finds,
-// but counts as an edit all the same.
+// line; a type that stays on its side does not change what a search finds.
 void FunctionItem::setType(FunctionItemType type) {
   if (m_type == FIT_GROUP || type == FIT_GROUP) return;
   m_type = type;
-  FunctionItemIndex::edited();
 }
 
 FunctionItemType FunctionItem::getType() { return m_type; }
@@ -111,6 +111,7 @@ FunctionItemGroup::~FunctionItemGroup() {
 }
 
 void FunctionItemGroup::clear() {
+  FunctionItemIndex::settle(*this);
   FunctionItemIndex::releaseAll(*this);
   for (FunctionItem* child : m_children) {
     FunctionItemIndex::orphan(*child);
@@ -121,6 +122,7 @@ void FunctionItemGroup::clear() {
 }
 
 FunctionItem* FunctionItemGroup::appendItem(FunctionItemType type, const std::string& name) {
+  FunctionItemIndex::settle(*this);
   if (FunctionItemIndex::hasChild(*this, name)) {
     throw YAV::Exception(YAV::Exception::ERR_DUPLICATE_ITEM, Text::kItemExistsPrefix + name + Text::kItemExistsSuffix,
                          kSearchSource, kPublishedFile, kDuplicateNameLine);
@@ -151,31 +153,45 @@ FunctionItem* FunctionItemGroup::insertItem(const std::string& sibling, Function
   FunctionItem* before = m_children[getItemIndex(sibling)];
   FunctionItem* item = appendItem(type, name);
   const auto at = std::find(m_children.begin(), m_children.end() - 1, before);
-  // appendItem has counted the edit; nothing looks the tree up in between.
-  if (at != m_children.end() - 1) std::rotate(at, m_children.end() - 1, m_children.end());
+  if (at != m_children.end() - 1) {
+    std::rotate(at, m_children.end() - 1, m_children.end());
+    FunctionItemIndex::moved(*this, *item);
+  }
   return item;
 }
 
-FunctionItem* FunctionItemGroup::getItem(const std::string& name) { return FunctionItemIndex::findName(*this, name); }
+FunctionItem* FunctionItemGroup::getItem(const std::string& name) {
+  FunctionItemIndex::settle(*this);
+  return FunctionItemIndex::findName(*this, name);
+}
 
 FunctionItem* FunctionItemGroup::getItem(unsigned position) { return getItem(this, position); }
 
 FunctionItem* FunctionItemGroup::getItem(FunctionItemGroup* group, unsigned position) {
-  return group != nullptr ? FunctionItemIndex::findPosition(*group, position) : nullptr;
+  if (group == nullptr) return nullptr;
+  FunctionItemIndex::settle(*group);
+  return FunctionItemIndex::findPosition(*group, position);
 }
 
 FunctionItem* FunctionItemGroup::operator[](unsigned index) {
+  FunctionItemIndex::settle(*this);
   return index < m_children.size() ? m_children[index] : nullptr;
 }
 
-unsigned FunctionItemGroup::size() { return static_cast<unsigned>(m_children.size()); }
+unsigned FunctionItemGroup::size() {
+  FunctionItemIndex::settle(*this);
+  return static_cast<unsigned>(m_children.size());
+}
 
+// Does not settle the group first: a run of removals of the first child
+// leaves the gap at the front to the next other operation.
 void FunctionItemGroup::removeItem(const std::string& name) {
-  const unsigned index = getItemIndex(name);
+  const std::size_t index = FunctionItemIndex::childIndex(*this, name);
+  if (index >= m_children.size()) throwNotFound(name);
   // `name` may be the child's own name: it is not read after this point.
   FunctionItem* child = m_children[index];
   FunctionItemIndex::release(*this, *child);
-  m_children.erase(m_children.begin() + index);
+  FunctionItemIndex::takeOut(*this, index);
   delete child;
 }
 
@@ -185,6 +201,7 @@ void FunctionItemGroup::removeItem(FunctionItem* item) {
 }
 
 void FunctionItemGroup::removeRangeItems(const std::string& first, const std::string& last) {
+  FunctionItemIndex::settle(*this);
   const unsigned from = getItemIndex(first);
   const unsigned to = getItemIndex(last);
   if (from >= to) return;
@@ -194,20 +211,22 @@ void FunctionItemGroup::removeRangeItems(const std::string& first, const std::st
 }
 
 YAV::VectorIterator<std::vector<FunctionItem*>> FunctionItemGroup::getFunctionItemIterator() {
+  FunctionItemIndex::settle(*this);
   return YAV::VectorIterator<std::vector<FunctionItem*>>(m_children.begin(), m_children.end());
 }
 
 FunctionItemManager* FunctionItemGroup::getFunctionItemManager() { return m_manager; }
 
 unsigned FunctionItemGroup::getItemIndex(const std::string& name) {
+  FunctionItemIndex::settle(*this);
   const std::size_t index = FunctionItemIndex::childIndex(*this, name);
-  if (index < m_children.size()) return static_cast<unsigned>(index);
-  throw YAV::Exception(YAV::Exception::ERR_ITEM_NOT_FOUND, Text::kItemNotFoundPrefix + name, kSearchSource,
-                       kPublishedFile, kNameNotFoundLine);
+  if (index >= m_children.size()) throwNotFound(name);
+  return static_cast<unsigned>(index);
 }
 
 void FunctionItemGroup::genMenu(HMENU menu, FunctionItemGroup* group) {
   if (menu == nullptr || group == nullptr) return;
+  FunctionItemIndex::settle(*group);
   for (FunctionItem* child : group->m_children) {
     switch (child->getType()) {
       case FIT_ITEM:

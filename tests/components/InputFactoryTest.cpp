@@ -223,6 +223,122 @@ TEST_F(InputCreatorTest, CreationByClassNameUsesTheGuidItFoundTheFactoryUnder) {
   EXPECT_THAT(journal.events(), IsEmpty());
 }
 
+// The factory among `factories` that made what createByClassName(className)
+// made, or null when it made nothing.
+const TestFactory* madeBy(const std::string& className, const std::map<std::string, std::unique_ptr<TestFactory>>& factories) {
+  std::map<const TestFactory*, std::size_t> before;
+  for (const auto& entry : factories)
+    if (entry.second) before[entry.second.get()] = entry.second->names.size();
+  Created made(InputCreator::getSingleton().createByClassName(className));
+  for (const auto& entry : before)
+    if (entry.first->names.size() != entry.second) return made != nullptr ? entry.first : nullptr;
+  return nullptr;
+}
+
+// Registered in shuffled order and destroyed in another, while the others
+// stay: each look-up answers with the smallest GUID of the class name, and
+// each destruction takes the first listed occurrence of its name.
+TEST_F(InputCreatorTest, FactoriesSharingAClassNameAnswerBySmallestGuidWhateverTheOrder) {
+  std::map<std::string, std::unique_ptr<TestFactory>> factories;
+  for (const auto& [guid, className] : std::vector<std::pair<std::string, std::string>>{
+           {"G4", "N"}, {"G2", "M"}, {"G7", "N"}, {"G1", "N"}, {"G5", "M"}, {"G3", "N"}})
+    factories[guid] = std::make_unique<TestFactory>("T", guid, className);
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre("N", "M", "N", "N", "M", "N"));
+  EXPECT_EQ(madeBy("N", factories), factories["G1"].get());
+  EXPECT_EQ(madeBy("M", factories), factories["G2"].get());
+
+  struct Step {
+    std::string destroyed;
+    std::vector<std::string> listed;
+    std::string makesN, makesM;  // GUIDs; empty: nothing
+  };
+  const Step steps[] = {
+      {"G1", {"M", "N", "N", "M", "N"}, "G3", "G2"},
+      {"G5", {"N", "N", "M", "N"}, "G3", "G2"},
+      {"G4", {"N", "M", "N"}, "G3", "G2"},
+      {"G2", {"N", "N"}, "G3", ""},
+      {"G3", {"N"}, "G7", ""},
+      {"G7", {}, "", ""},
+  };
+  const auto factoryOf = [&](const std::string& guid) { return guid.empty() ? nullptr : factories[guid].get(); };
+  for (const Step& step : steps) {
+    SCOPED_TRACE("after destroying " + step.destroyed);
+    factories[step.destroyed].reset();
+    EXPECT_EQ(creator().getFactory(step.destroyed), nullptr);
+    EXPECT_EQ(creator().getClassNameSet(), step.listed);
+    EXPECT_EQ(madeBy("N", factories), factoryOf(step.makesN));
+    EXPECT_EQ(madeBy("M", factories), factoryOf(step.makesM));
+  }
+  EXPECT_THAT(creator().getFactoryList(), IsEmpty());
+}
+
+// Assignment gives a registered factory another class name and keeps its
+// registration: look-ups go by the new name, and its destruction takes the
+// first listed occurrence of the new name, not of the one it was listed with.
+TEST_F(InputCreatorTest, ClassNameGivenByAssignmentIsTheOneLookUpsAndRemovalGoBy) {
+  auto renamed = std::make_unique<TestFactory>("T1", "G1", "Old");
+  TestFactory carrier("T2", "G2", "New");
+  ASSERT_NE(Created(creator().createByClassName("Old")), nullptr);
+
+  const TestFactory source(carrier);  // a copy: not registered
+  *renamed = source;
+  EXPECT_EQ(renamed->getClassName(), "New");
+  EXPECT_EQ(creator().getFactory("G1"), renamed.get());
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre("Old", "New"));
+
+  renamed->names.clear();
+  Created made(creator().createByClassName("New"));
+  EXPECT_EQ(renamed->names.size(), 1u);  // G1 before G2
+  EXPECT_THAT(carrier.names, IsEmpty());
+  EXPECT_EQ(creator().createByClassName("Old"), nullptr);
+
+  renamed.reset();
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre("Old"));
+  EXPECT_THAT(registeredGuids(), ElementsAre("G2"));
+  Created next(creator().createByClassName("New"));
+  EXPECT_EQ(carrier.names.size(), 1u);
+}
+
+// A factory that takes its class name only in its own constructor, after the
+// registration, or changes it later itself.
+class RenamingFactory : public TestFactory {
+public:
+  RenamingFactory(const std::string& guid, const std::string& className) : TestFactory("T", guid, "") {
+    m_inputClassName = className;
+  }
+  void rename(const std::string& className) { m_inputClassName = className; }
+};
+
+TEST_F(InputCreatorTest, ClassNameSetAfterTheRegistrationIsTheOneLookUpsGoBy) {
+  RenamingFactory late("G1", "Set late");
+  EXPECT_THAT(creator().getClassNameSet(), ElementsAre(""));
+  EXPECT_EQ(creator().createByClassName(""), nullptr);
+  Created made(creator().createByClassName("Set late"));
+  EXPECT_EQ(late.names.size(), 1u);
+
+  // A name changed away is not answered with the factory any longer; a later
+  // factory of that name answers instead.
+  TestFactory other("T", "G2", "Set late");
+  late.rename("Elsewhere");
+  Created next(creator().createByClassName("Set late"));
+  EXPECT_EQ(late.names.size(), 1u);
+  EXPECT_EQ(other.names.size(), 1u);
+}
+
+TEST_F(InputCreatorTest, CopiesOfTheRegistryAnswerFromTheirOwnFactories) {
+  TestFactory first("T", "G2", "N");
+  InputCreator copy(creator());
+  TestFactory smaller("T", "G1", "N");
+  Created fromCopy(copy.createByClassName("N"));
+  Created fromInstance(creator().createByClassName("N"));
+  EXPECT_EQ(first.names.size(), 1u);
+  EXPECT_EQ(smaller.names.size(), 1u);
+
+  copy = creator();
+  Created fromAssigned(copy.createByClassName("N"));
+  EXPECT_EQ(smaller.names.size(), 2u);
+}
+
 TEST_F(InputCreatorTest, UnknownClassNameGivesNullWithoutNotice) {
   TestFactory factory("T1", "G1", "N1");
   EXPECT_EQ(creator().createByClassName("n1"), nullptr);

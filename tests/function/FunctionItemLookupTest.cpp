@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -202,6 +203,177 @@ TEST(FunctionItemLookup, EveryEditIsSeenByTheNextLookUp) {
     c.edit(tree);
     tree.expectLookUpsMatchTheTree(before);
   }
+}
+
+// Searches every group of `tree` often enough that each keeps its tables.
+void searchEveryGroup(Tree& tree) {
+  std::vector<FunctionItemGroup*> groups;
+  std::set<std::string> names;
+  std::set<unsigned> positions;
+  collect(tree.root(), groups, names, positions);
+  for (int pass = 0; pass < 3; ++pass) {
+    for (FunctionItemGroup* group : groups) {
+      group->getItem("tail");
+      group->getItem(0u);
+    }
+  }
+}
+
+// The tables are kept up to date through the edits, not thrown away: one
+// edit after another, each checked before the next, with every group's
+// tables in use when the edit comes.
+TEST(FunctionItemLookup, TablesOfEveryGroupFollowASequenceOfEdits) {
+  struct Step {
+    const char* name;
+    std::function<void(Tree&)> edit;
+  };
+  const Step steps[] = {
+      {"append a name held later in pre-order, into an earlier group",
+       [](Tree& t) { t.groupNamed("Small")->appendItem(FIT_ITEM, "d0"); }},
+      {"append a new name into an earlier group", [](Tree& t) { t.groupNamed("Big")->appendItem(FIT_ITEM, "fresh"); }},
+      {"append a name held earlier, at the end", [](Tree& t) { t.groupNamed("Inner")->appendItem(FIT_ITEM, "s0"); }},
+      {"append a group at the end", [](Tree& t) { t.root()->appendItem(FIT_GROUP, "Late"); }},
+      {"append into that group", [](Tree& t) { t.groupNamed("Late")->appendItem(FIT_ITEM, "X"); }},
+      {"insert before the first child", [](Tree& t) { t.root()->insertItem("Big", FIT_ITEM, "first"); }},
+      {"insert a shared name before a sibling", [](Tree& t) { t.groupNamed("Inner")->insertItem("d0", FIT_ITEM, "b01"); }},
+      {"rename to a name held elsewhere", [](Tree& t) { t.item("b05")->setName("tail"); }},
+      {"rename the first of a shared name", [](Tree& t) { t.item("s0")->setName("gone"); }},
+      {"move a position onto another's", [](Tree& t) { t.item("fresh")->setPosition(2); }},
+      {"remove the first of a shared name", [](Tree& t) { t.groupNamed("Small")->removeItem("X"); }},
+      {"remove a group holding shared names", [](Tree& t) { t.root()->removeItem("Deep"); }},
+      {"remove a range", [](Tree& t) { t.groupNamed("Big")->removeRangeItems("b06", "b12"); }},
+      {"clear a group", [](Tree& t) { t.groupNamed("Late")->clear(); }},
+      {"append into the cleared group", [](Tree& t) { t.groupNamed("Late")->appendItem(FIT_ITEM, "tail"); }},
+  };
+  Tree tree;
+  std::set<std::string> names{"fresh", "first", "gone", "Late"};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    searchEveryGroup(tree);
+    step.edit(tree);
+    tree.expectLookUpsMatchTheTree(names);
+  }
+}
+
+// The tables of one tree are its own: another tree's edits change none of its
+// answers, and its own edits none of the other's.
+TEST(FunctionItemLookup, EditsOfOneTreeLeaveTheLookUpsOfAnotherAlone) {
+  Tree looked;
+  Tree edited;
+  searchEveryGroup(looked);
+  const std::set<std::string> names{"extra0", "tail0"};
+  FunctionItem* tail = edited.item("tail");
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    edited.root()->appendItem(FIT_ITEM, "extra" + std::to_string(i));
+    tail->setName("tail" + std::to_string(i));
+    edited.item("d0")->setPosition(static_cast<unsigned>(60 + i));
+    edited.root()->removeItem("X");
+    edited.root()->appendItem(FIT_ITEM, "X");
+    looked.expectLookUpsMatchTheTree(names);
+    edited.expectLookUpsMatchTheTree(names);
+  }
+}
+
+// A plugin that asks for each name before it appends it, from a list with
+// repeats, into the root and into its groups: every answer is the one of a
+// walk, though the tree grows between any two look-ups.
+TEST(FunctionItemLookup, TreeCheckedNameByNameWhileItIsBuilt) {
+  KROTest::TestManager manager;
+  FunctionItemGroup* root = manager.getRootItem();
+  auto* first = static_cast<FunctionItemGroup*>(root->appendItem(FIT_GROUP, "G1"));
+  auto* second = static_cast<FunctionItemGroup*>(root->appendItem(FIT_GROUP, "G2"));
+  struct Add {
+    FunctionItemGroup* into;
+    std::string name;
+  };
+  std::vector<Add> adds;
+  for (int i = 0; i < 40; ++i) {
+    adds.push_back({root, "r" + std::to_string(i % 25)});
+    adds.push_back({i % 2 == 0 ? second : first, "g" + std::to_string(i % 7)});
+  }
+  unsigned numbered = 2;
+  for (const Add& add : adds) {
+    SCOPED_TRACE(add.into->getName() + " " + add.name);
+    EXPECT_EQ(manager.getItem(add.name), walkName(root, add.name));
+    const unsigned last = numbered - 1;
+    EXPECT_EQ(manager.getItemName(last + kCommandIdOffset), walkPosition(root, last)->getName());
+    if (!hasDirectChild(add.into, add.name)) {
+      add.into->appendItem(FIT_ITEM, add.name);
+      ++numbered;
+    }
+  }
+  EXPECT_EQ(root->size(), 27u);
+  // g0 went into G2 first, then into G1, which stands before G2.
+  EXPECT_EQ(manager.getItem("g0"), walkName(first, "g0"));
+}
+
+// Removing every item of a large flat group, in an order of its own: the
+// children keep their order and each command id keeps its item.
+TEST(FunctionItemLookup, RemovingEveryItemKeepsTheOrderAndTheCommandIds) {
+  KROTest::TestManager manager;
+  FunctionItemGroup* root = manager.getRootItem();
+  std::vector<std::string> remaining;
+  for (int i = 0; i < 2 * kLargeGroup; ++i) {
+    remaining.push_back("n" + std::to_string(i));
+    root->appendItem(FIT_ITEM, remaining.back());
+  }
+  std::vector<std::string> order = remaining;
+  for (std::size_t i = 0; i < order.size(); ++i) std::swap(order[i], order[(i * 7 + 3) % order.size()]);
+  for (const std::string& name : order) {
+    SCOPED_TRACE(name);
+    for (int pass = 0; pass < 3; ++pass) manager.getItemName(kCommandIdOffset);
+    root->removeItem(name);
+    remaining.erase(std::find(remaining.begin(), remaining.end(), name));
+    std::vector<std::string> children;
+    for (FunctionItem* child : childrenOf(root)) children.push_back(child->getName());
+    EXPECT_EQ(children, remaining);
+    for (int i = 0; i < 2 * kLargeGroup; ++i) {
+      const std::string expected = "n" + std::to_string(i);
+      const bool present = std::find(remaining.begin(), remaining.end(), expected) != remaining.end();
+      EXPECT_EQ(manager.getItemName(static_cast<unsigned>(i) + kCommandIdOffset), present ? expected : "") << i;
+      EXPECT_EQ(refusedAsDuplicate(root, expected), present) << i;
+    }
+  }
+}
+
+// Runs of removals of the first child, in the root and in a group, each run
+// followed by what reads the children: searches from the root (walking and
+// from its tables), command ids, the menu, the removal of the group itself.
+TEST(FunctionItemLookup, RunsOfRemovalsFromTheFrontLeaveNothingBehind) {
+  KROTest::TestManager manager;
+  FunctionItemGroup* root = manager.getRootItem();
+  for (int i = 0; i < kLargeGroup; ++i) root->appendItem(FIT_ITEM, "a" + std::to_string(i));
+  auto* group = static_cast<FunctionItemGroup*>(root->appendItem(FIT_GROUP, "G"));
+  std::vector<FunctionItem*> inGroup;
+  for (int i = 0; i < kLargeGroup; ++i) inGroup.push_back(group->appendItem(FIT_ITEM, "g" + std::to_string(i)));
+  root->appendItem(FIT_ITEM, "tail");
+
+  for (int i = 0; i < 10; ++i) group->removeItem("g" + std::to_string(i));
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(root->getItem("g5"), nullptr);
+    EXPECT_EQ(root->getItem("g10"), inGroup[10]);
+    EXPECT_EQ(manager.getItemName(inGroup[12]->getPosition() + kCommandIdOffset), "g12");
+  }
+  manager.genMenu();
+  const HMENU menu = manager.getHMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(GetMenuItemCount(menu), kLargeGroup + 2);
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, kLargeGroup)), kLargeGroup - 10);
+
+  for (int i = 10; i < 15; ++i) group->removeItem(inGroup[static_cast<std::size_t>(i)]);
+  root->removeItem("G");
+  for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(root->getItem("g15"), nullptr);
+
+  for (int i = 0; i < kLargeGroup; ++i) root->removeItem("a" + std::to_string(i));
+  EXPECT_EQ(root->getItem("a3"), nullptr);
+  ASSERT_EQ(root->size(), 1u);
+  EXPECT_EQ((*root)[0]->getName(), "tail");
+  EXPECT_THROW(root->removeItem("a0"), YAV::Exception);
+  root->removeItem("tail");
+  EXPECT_EQ(root->size(), 0u);
+  EXPECT_NO_THROW(root->appendItem(FIT_ITEM, "a0"));
 }
 
 // setName may give two siblings one name; the edits then take the first in
