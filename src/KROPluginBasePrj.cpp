@@ -28,7 +28,7 @@ unsigned KRO::FunctionItemManager::mNumMaxItems = 100;
 
 namespace KRO::detail {
 
-State State::instance{RoadState{}, nullptr, /*treeEdits=*/1, /*generatedNames=*/0, /*abandoned=*/nullptr};
+State State::instance{RoadState{}, nullptr, /*generatedNames=*/0, /*abandoned=*/nullptr};
 
 }  // namespace KRO::detail
 

@@ -42,14 +42,13 @@ struct RoadState {
   void* observerContext;
 };
 
-/// The plain data of the library: zero (the tree edit count one) before the
-/// first constructor of the library runs, because it is constant-initialised,
-/// so no static object of any module depends on its order, and the window
-/// procedure reaches it without a guard.
+/// The plain data of the library: zero before the first constructor of the
+/// library runs, because it is constant-initialised, so no static object of
+/// any module depends on its order, and the window procedure reaches it
+/// without a guard.
 struct State {
   RoadState road;               ///< src/view/WindowMsgDispatcher.cpp
   Watch* innermostWatch;        ///< the top of the watch stack (src/core/PluginCall.h)
-  std::uint64_t treeEdits;      ///< not read: each function item tree keeps its own tables up to date
   unsigned generatedNames;      ///< the names InputCreator generated, failed creations included
   /// The objects that the sweeps before unloading took out of the library's
   /// holders (src/plugins/LeftoverSweep.cpp): leaked on purpose, since their
