@@ -47,7 +47,7 @@ void* DynLib::getSymbol(const std::string& symbol) const noexcept {
 
 void* DynLib::getFunction(const std::string& symbol) const noexcept {
   void* address = getSymbol(symbol);
-  if (address == nullptr || KROPlatform::detail::isCode(address)) return address;
+  if (address == nullptr || KROPlatform::detail::isCode(m_handle, symbol.c_str(), address)) return address;
   TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage(
       "Library " + m_name + " exports " + symbol + " as a variable, not as a function", TOVRAL_KRO_KERNEL::LML_TRIVIAL);
   return nullptr;

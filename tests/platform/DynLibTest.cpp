@@ -187,6 +187,19 @@ TEST(DynLibStandIn, GetFunctionRefusesAThreadLocalVariable) {
   library.unload();
 }
 
+// Windows keeps no type with an export, and its code pages answer as code.
+TEST(DynLibStandIn, GetFunctionRefusesAVariableThatLiesAmongTheCode) {
+  KRO_STAND_IN_ONLY("GetProcAddress cannot tell a variable in a code section from a function");
+  YAV::DynLib library(KRO_DYNLIB_PROBE);
+  ASSERT_EQ(failureOfLoad(library), "");
+  const void* value = library.getSymbol("kroDynLibProbeCodeValue");
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(*static_cast<const int*>(value), 7);
+  EXPECT_EQ(library.getFunction("kroDynLibProbeCodeValue"), nullptr);
+  EXPECT_NE(library.getFunction("kroDynLibProbe"), nullptr);
+  library.unload();
+}
+
 // A copy that an interrupted transfer cut short: the system's loader maps
 // the parts the headers declare without comparing them with the file's size.
 TEST(DynLib, ATruncatedLibraryFailsToLoadRatherThanCrashing) {
