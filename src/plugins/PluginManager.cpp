@@ -48,9 +48,15 @@ void reportFailedLoad(const std::string& path, const std::string& reason) {
 }
 
 // The library known to the manager (listed, or waiting for its running entry
-// before its unload) that holds the same module as `lib`, or null.
+// before its unload) that holds the same module as `lib`, or null. Asked at
+// every load: the listed libraries lie side by side and are walked first;
+// the states, a step from node to node, only while a library waits, which
+// is known there alone.
 template <typename States>
-const YAV::DynLib* sameModuleAs(const States& states, const YAV::DynLib& lib) {
+const YAV::DynLib* sameModuleAs(const std::vector<YAV::DynLib*>& list, const States& states, const YAV::DynLib& lib) {
+  for (const YAV::DynLib* known : list)
+    if (known != &lib && known->isSameModule(lib)) return known;
+  if (states.size() == list.size()) return nullptr;
   for (const auto& known : states)
     if (known.first != &lib && known.first->isSameModule(lib)) return known.first;
   return nullptr;
@@ -183,7 +189,7 @@ void PluginManager::loadPlugin(const std::string& path) {
 // entries a second time to a plug-in that holds its objects in statics. The
 // registry's object for this spelling gives the system back its count.
 bool PluginManager::refuseSecondSpelling(YAV::DynLib* lib) {
-  const YAV::DynLib* loaded = sameModuleAs(m_states, *lib);
+  const YAV::DynLib* loaded = sameModuleAs(m_loadedLibraries, m_states, *lib);
   if (loaded == nullptr) return false;
   Report::log("Library " + lib->libraryName() + " is the module of " + loaded->libraryName() +
               ", which is loaded already: not started again");
