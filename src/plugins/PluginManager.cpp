@@ -203,8 +203,7 @@ void PluginManager::unloadPlugin(const std::string& path) {
   // the first listed library of that name.
   const auto& held = m_libraryRegistry->m_libraryMap;
   const auto found = held.find(path);
-  if (found == held.end() || positionIn(m_loadedLibraries, m_states, found->second) == m_loadedLibraries.size())
-    return;
+  if (found == held.end() || positionIn(m_loadedLibraries, m_states, found->second) == m_loadedLibraries.size()) return;
   stopAndUnload(found->second);
 }
 

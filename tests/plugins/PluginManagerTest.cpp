@@ -431,20 +431,28 @@ TEST(PluginManager, UnloadingByPathDuringAPassTellsApartFilesOfOneNameInTwoDirec
   const std::string beta = second.pathOf("Same.rpk");
   const struct Case {
     const char* name;
-    const char* verb;   // the entry of Gamma that unloads
-    std::string path;   // what it unloads
+    const char* verb;                   // the entry of Gamma that unloads
+    std::string path;                   // what it unloads
     std::vector<std::string> expected;  // from the manager's destruction on
   } cases[] = {
-      {"the first directory's, from a shutdown entry", "shutdown", alpha,
+      {"the first directory's, from a shutdown entry",
+       "shutdown",
+       alpha,
        {"shutdown Gamma", "stop Alpha", "unload " + alpha, "shutdown Beta", "stop Gamma", unloaded("Gamma"),
         "stop Beta", "unload " + beta}},
-      {"the second directory's, from a shutdown entry", "shutdown", beta,
+      {"the second directory's, from a shutdown entry",
+       "shutdown",
+       beta,
        {"shutdown Gamma", "stop Beta", "unload " + beta, "shutdown Alpha", "stop Gamma", unloaded("Gamma"),
         "stop Alpha", "unload " + alpha}},
-      {"the first directory's, from a stop entry", "stop", alpha,
+      {"the first directory's, from a stop entry",
+       "stop",
+       alpha,
        {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", "stop Alpha", "unload " + alpha,
         unloaded("Gamma"), "stop Beta", "unload " + beta}},
-      {"the second directory's, from a stop entry", "stop", beta,
+      {"the second directory's, from a stop entry",
+       "stop",
+       beta,
        {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", "stop Beta", "unload " + beta,
         unloaded("Gamma"), "stop Alpha", "unload " + alpha}},
   };

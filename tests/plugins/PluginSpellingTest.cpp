@@ -110,11 +110,10 @@ TEST(PluginManager, ASecondSpellingIsRefusedWhileTheFirstWaitsForItsRunningEntry
     manager.loadPlugin(again);
   });
   manager.loadPlugin(first);
-  EXPECT_THAT(journal.events(),
-              ElementsAre("load " + first, "start Alpha", "stop Alpha", "load " + again,
-                          "log Library " + again + " is the module of " + first +
-                              ", which is loaded already: not started again",
-                          "unload " + again, "unload " + first));
+  EXPECT_THAT(journal.events(), ElementsAre("load " + first, "start Alpha", "stop Alpha", "load " + again,
+                                            "log Library " + again + " is the module of " + first +
+                                                ", which is loaded already: not started again",
+                                            "unload " + again, "unload " + first));
 }
 
 }  // namespace

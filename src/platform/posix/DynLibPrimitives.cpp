@@ -57,8 +57,7 @@ std::string currentDirectory() {
 // Whether the loadable segment of `segments` (of a module loaded at `base`)
 // that holds `target` is executable; false when none holds it, true in
 // `found` when one does.
-bool executableSegmentHolds(ElfW(Addr) base, const ElfW(Phdr)* segments, int count, ElfW(Addr) target,
-                            bool& found) {
+bool executableSegmentHolds(ElfW(Addr) base, const ElfW(Phdr) * segments, int count, ElfW(Addr) target, bool& found) {
   for (int i = 0; i < count; ++i) {
     const ElfW(Phdr)& segment = segments[i];
     const ElfW(Addr) start = base + segment.p_vaddr;
@@ -72,7 +71,7 @@ bool executableSegmentHolds(ElfW(Addr) base, const ElfW(Phdr)* segments, int cou
 // The program headers that the loader keeps for the module of `handle` (a
 // handle of dlopen or a link map), or a count of 0 where the system cannot
 // say.
-int segmentsOf(void* handle, const ElfW(Phdr)*& segments) {
+int segmentsOf(void* handle, const ElfW(Phdr) * &segments) {
   segments = nullptr;
 #if defined(__GLIBC__) && __GLIBC_PREREQ(2, 36)
   const int count = dlinfo(handle, RTLD_DI_PHDR, &segments);
@@ -113,7 +112,7 @@ bool inExecutableSegment(const void* address) {
   return search.executable;
 }
 
-bool isVariable(const ElfW(Sym)& symbol) {
+bool isVariable(const ElfW(Sym) & symbol) {
   const unsigned type = ELF64_ST_TYPE(symbol.st_info);  // the same for both classes
   return type == STT_OBJECT || type == STT_TLS || type == STT_COMMON;
 }
@@ -121,7 +120,7 @@ bool isVariable(const ElfW(Sym)& symbol) {
 // The entry of `module`'s own dynamic symbol table that defines `name` at
 // `address`, found through its GNU hash table; null when the module has no
 // such table or does not define the name there.
-const ElfW(Sym)* ownExport(const link_map& module, const char* name, const void* address) {
+const ElfW(Sym) * ownExport(const link_map& module, const char* name, const void* address) {
   // glibc relocates the dynamic section's addresses in place on most
   // processors and leaves them relative on the others.
   const ElfW(Addr) base = module.l_addr;
@@ -139,7 +138,8 @@ const ElfW(Sym)* ownExport(const link_map& module, const char* name, const void*
   for (const char* c = name; *c != '\0'; ++c) code = code * 33 + static_cast<unsigned char>(*c);
   const std::uint32_t buckets = hash[0], first = hash[1], bloomWords = hash[2];
   if (buckets == 0) return nullptr;
-  const auto* bucket = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const ElfW(Addr)*>(hash + 4) + bloomWords);
+  const auto* bucket =
+      reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const ElfW(Addr)*>(hash + 4) + bloomWords);
   const std::uint32_t* chain = bucket + buckets;
   const auto target = reinterpret_cast<ElfW(Addr)>(address);
   for (std::uint32_t index = bucket[code % buckets]; index >= first; ++index) {
