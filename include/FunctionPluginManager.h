@@ -10,6 +10,9 @@
 namespace KRO {
 class FunctionPluginBase;
 class FunctionPluginManager;
+namespace detail {
+struct PluginHoldings;
+}
 }  // namespace KRO
 
 template <>
@@ -20,6 +23,9 @@ namespace KRO {
 /// The one registry of function plugins, keyed by handle (Object::getHandle()
 /// as it read when the plugin was added). It owns no plugin: adding, removing
 /// and destroying the registry leave the plugins and their item trees alone.
+/// A plugin that is destroyed leaves the registry and every view by itself
+/// (~FunctionPluginBase), and one whose library is unloaded while registered
+/// is taken out with a warning (PluginManager).
 /// The host creates the one instance before plug-ins register. The
 /// constructor, the destructor and every operation except the iterator and
 /// the instance accessors run under the library's module state, which is
@@ -45,10 +51,18 @@ public:
   /// 1; 0 for null, with nothing posted or called. If registerFunctions()
   /// throws, the exception passes and the plugin is not stored.
   int addFunctionPlugin(FunctionPluginBase* plugin);
-  /// Forgets whatever plugin is stored under `plugin`'s current handle; null
-  /// does nothing. Nothing is called on any plugin.
+  /// Forgets whatever plugin is stored under `plugin`'s current handle and
+  /// withdraws it and `plugin` from every registered view: a view whose
+  /// active function plugin either is has none afterwards (its messages go
+  /// to its window procedure and the next plugin activated there ends no
+  /// previous one), and the frame states and saved edit states that name
+  /// either name no plugin (their other fields stay). Nothing is called on
+  /// any plugin: a plugin that wants to know it stops being active ends its
+  /// own work before it leaves. Null does nothing. A plugin may call this on
+  /// itself from its own handlers and hooks, end() included.
   void removeFunctionPlugin(FunctionPluginBase* plugin);
-  /// Forgets the plugin stored under `handle`, if any.
+  /// Forgets the plugin stored under `handle`, if any, and withdraws that
+  /// plugin from every registered view as above.
   void removeFunctionPlugin(const std::string& handle);
   /// The plugin stored under `handle`, or null.
   FunctionPluginBase* getFunctionPlugin(const std::string& handle);
@@ -72,6 +86,9 @@ public:
 
 protected:
   PluginMap m_pluginMap;
+
+private:
+  friend struct detail::PluginHoldings;  // a plugin that dies, a library that is unloaded
 };
 
 }  // namespace KRO

@@ -62,7 +62,10 @@ extern template class KRO_EXPORT ClassFactory<CInputBase>;
 /// Base of the input-controller factories of plug-in libraries: one object
 /// per kind of controller, registered with InputCreator from its construction
 /// to its destruction. The registry keeps the pointer only; the factory
-/// belongs to the plug-in that made it.
+/// belongs to the plug-in that made it. A factory that is a static of its
+/// plug-in leaves with the library's unload; one the plug-in made with new
+/// and never deleted is taken out with a warning before PluginManager
+/// unloads its library, and never called again.
 class KRO_EXPORT InputFactory : public ClassFactory<CInputBase> {
 public:
   /// Registers the factory under `guid` with InputCreator (creating the

@@ -59,6 +59,9 @@ protected:
 class KRO_EXPORT FunctionPluginBase : public PluginBase {
 public:
   FunctionPluginBase();
+  /// Leaves every entry of FunctionPluginManager that holds this plugin and
+  /// every registered view, as removeFunctionPlugin() withdraws a plugin,
+  /// calling nothing: nothing points at a plugin that is gone.
   ~FunctionPluginBase() override;
 
   /// WM_LBUTTONDOWN. Each handler gets the view's work context, the message's

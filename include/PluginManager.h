@@ -32,19 +32,25 @@ class KRODynLibManager;
 /// returned. An exception that leaves an entry is logged (the entry's name,
 /// the library's path and the exception's text) and the operation goes on.
 ///
-/// Unloading a library does not reach into the views. A view keeps its
-/// active function plugin and the input controllers and UI components it
-/// holds, also when they came from that library, and then points into freed
-/// code: the next message that reaches its window calls that code, and so
-/// does removing the view while it holds such a controller or component
-/// (the sub-frame deletes them through their virtual destructors). The host
-/// crashes, and nothing here can tell. So a host that destroys the manager
-/// before it removes its views, as the host's shutdown order has it, lets no
-/// message reach the views in between (no message sent, no turn of the
-/// message loop, no window destroyed) and removes them right after; a host
-/// that cannot promise that removes its views first. A plug-in that takes
-/// its controllers and components back in "dllShutdownPlugin" leaves only
-/// its plugin behind, which removing the view does not call.
+/// Before a library is unloaded (by the destructor, unloadPlugin(),
+/// unloadPlugins(), or once the entry it waited for has returned), and after
+/// its "dllStopPlugin", every object whose code is that library's (its
+/// module holds the object's virtual table) and that the library still
+/// holds is taken out: a view's UI components, input controllers (the one
+/// with the smallest class name becomes active when the active one goes, as
+/// RemoveInputBase has it), active function plugin and the plugins its frame
+/// states and saved edit state name; the entries of FunctionPluginManager,
+/// SubDLLThreadManager (also a thread object registered under a module state
+/// that is the library's own data) and InputCreator. Nothing is called on
+/// such an object and nothing deletes it: it is leaked on purpose, since its
+/// code goes with the library. One line per object is logged, beginning
+/// with "Warning: ", naming its kind, its class name (its handle when it has
+/// none, its address for a thread object, the class it makes for a factory),
+/// every place that held it and the library's path. An object that is a
+/// static of the library itself and unregisters itself in its destructor (a
+/// UI component, an input factory, a function plugin) is left to that
+/// destructor. Nothing of this runs outside unloading. A plug-in that takes
+/// back what it handed over (docs/plugin-guide.md) sees no such line.
 class KRO_EXPORT PluginManager : public TOVRAL_KRO_KERNEL::CMessageListenerBase {
 public:
   PluginManager();

@@ -11,6 +11,9 @@ class CWinThread;
 
 namespace KRO {
 class SubDLLThreadManager;
+namespace detail {
+struct PluginHoldings;
+}
 }
 
 template <>
@@ -23,7 +26,11 @@ namespace KRO {
 /// state. The host creates the one instance and destroys it; sub-libraries
 /// register their thread objects and the host calls onPreTranslateMessage()
 /// before it dispatches a message. Neither the thread objects nor the module
-/// states are owned: both must stay valid while registered. GUI thread only.
+/// states are owned: both must stay valid while registered, so a sub-library
+/// unregisters a thread object before it deletes it. One still registered
+/// when PluginManager unloads its library (its class's code or its module
+/// state is the library's) is taken out with a warning, not called. GUI
+/// thread only.
 class KRO_EXPORT SubDLLThreadManager : public YAV::Singleton<SubDLLThreadManager> {
 public:
   /// Becomes the instance, with no thread object registered.
@@ -64,6 +71,8 @@ private:
   };
 
   std::map<CWinThread*, ThreadRecord> m_threadMap;
+
+  friend struct detail::PluginHoldings;  // what a library being unloaded leaves behind
 };
 
 }  // namespace KRO

@@ -20,6 +20,7 @@ class CUIBase;
 class FunctionPluginBase;
 
 namespace detail {
+struct PluginHoldings;
 struct ViewRoad;
 }  // namespace detail
 
@@ -75,12 +76,13 @@ constexpr unsigned int FRAME_STATE_NO_ITEM = 0xFFFFFFFFu;
 /// sub-frame's window and every call on the sub-frame (deleting the
 /// sub-frame does not touch it).
 ///
-/// It does not know where that code lives. After the library of its active
-/// plugin, of a controller or of a component is unloaded, the next message
-/// of its window calls freed code, and deleting the sub-frame does too while
-/// it holds a controller or component of that library. The host's shutdown
-/// order, which unloads the plug-ins before it removes the views, is safe
-/// only as WindowMsgDispatcher describes it: no message between the two.
+/// A registered sub-frame gives up what a library leaves behind before
+/// PluginManager unloads it (controllers, components, the active plugin and
+/// the plugins its frame states name), without calling or deleting it, and
+/// a function plugin that leaves the registry or is destroyed (see
+/// FunctionPluginManager::removeFunctionPlugin): afterwards it names that
+/// plugin nowhere. A sub-frame that is not registered with the dispatcher
+/// is not reached by either.
 ///
 /// Plug-in code that a sub-frame calls (handlers, hooks, destructors,
 /// factories) may call back into it, and may delete the very object it runs
@@ -252,6 +254,7 @@ protected:
 
 private:
   friend struct detail::ViewRoad;  // the window procedure's walk over the components
+  friend struct detail::PluginHoldings;  // what a leaving plugin or library leaves behind
 };
 
 }  // namespace KRO

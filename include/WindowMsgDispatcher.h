@@ -60,17 +60,15 @@ namespace KRO {
 /// Windows no C++ exception crosses user32's frames, so a previous procedure,
 /// which user32 calls, must not throw at all.
 ///
-/// The sub-frames hold plug-in code: each view's active function plugin and
-/// the UI components and input controllers of its sub-frame. Once the
-/// library of one of them is unloaded (PluginManager's destructor unloads
-/// them all, and the host destroys it before it removes its views), a
-/// message that reaches the window calls freed code, and so does removing
-/// the window (removeWnd, removeAllWnds, the destructor) while its sub-frame
-/// still holds a component or controller of that library: the host crashes,
-/// and the library cannot tell. A host therefore removes its views before it
-/// unloads the plug-ins, or lets no message reach them between unloading and
-/// removing (no message sent, no turn of the message loop, no window
-/// destroyed) and removes them right after the plug-ins are gone.
+/// The sub-frames hold plug-in code: each view's active function plugin, the
+/// UI components and input controllers of its sub-frame, and the plugins its
+/// frame states name. Before PluginManager unloads a library (its
+/// destructor unloads them all, and the host destroys it before it removes
+/// its views), every such object whose code is that library's is taken out
+/// of every view without being called or deleted, with a warning in the log
+/// for each (see PluginManager): the views go on without it, and removing
+/// them afterwards calls none of it. A function plugin leaves every view
+/// also when it leaves the registry or is destroyed (FunctionPluginManager).
 ///
 /// The registry, the last-window cache and the work context are the
 /// library's static data, shared by all windows and callers, and exist

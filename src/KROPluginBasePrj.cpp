@@ -28,7 +28,7 @@ unsigned KRO::FunctionItemManager::mNumMaxItems = 100;
 
 namespace KRO::detail {
 
-State State::instance{RoadState{}, nullptr, /*treeEdits=*/1, /*generatedNames=*/0};
+State State::instance{RoadState{}, nullptr, /*treeEdits=*/1, /*generatedNames=*/0, /*abandoned=*/nullptr};
 
 }  // namespace KRO::detail
 

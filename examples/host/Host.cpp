@@ -54,9 +54,6 @@ struct FrameFields : KRO::SubFrame {
   static const std::map<std::string, KRO::CInputBase*>& controllers(const KRO::SubFrame& frame) {
     return frame.*(&FrameFields::m_inputMap);
   }
-  // No call takes a plugin out of a view; a host that unloads its library
-  // while the view stays must, or the view's next message calls freed code.
-  static void withdrawActivePlugin(KRO::SubFrame& frame) { frame.*(&FrameFields::m_activeFunctionPlugin) = nullptr; }
 };
 
 // The manager's list of libraries, in the order of loading, read the same way.
@@ -603,6 +600,7 @@ void Host::unloadLibrary(YAV::DynLib& lib) {
   const std::string file = utf8(fileName(path));
   const std::set<KRO::FunctionPluginBase*> before = registeredPlugins();
   std::set<KRO::FunctionPluginBase*> plugins = m_pluginsOf[path];
+  const std::map<HWND, KRO::FunctionPluginBase*> activeBefore = activePlugins();
   if (auto entry = reinterpret_cast<void (*)()>(lib.getFunction(kShutdownEntry))) {
     try {
       entry();
@@ -623,29 +621,32 @@ void Host::unloadLibrary(YAV::DynLib& lib) {
          kShutdownEntry + "; the host removed it");
     m_registry->removeFunctionPlugin(plugin);
   }
-  withdrawFromViews(plugins, file);
+  reportWithdrawn(activeBefore, plugins, file);
   m_pluginsOf.erase(path);
   m_fileTimes.erase(path);
   m_plugins->unloadPlugin(path);
   m_out << "[unload] " << file << ": shut down, stopped and unloaded\n";
 }
 
-void Host::withdrawFromViews(const std::set<KRO::FunctionPluginBase*>& plugins, const std::string& file) {
+// The plugin that each view has active.
+std::map<HWND, KRO::FunctionPluginBase*> Host::activePlugins() {
+  std::map<HWND, KRO::FunctionPluginBase*> active;
+  for (const std::unique_ptr<View>& view : m_views)
+    if (KRO::SubFrame* frame = m_dispatcher->getSubFrame(view->hWnd)) active[view->hWnd] = frame->getActiveFunctionPlugin();
+  return active;
+}
+
+// A plugin that leaves the registry leaves every view with it (and what the
+// library still holds of the file when it unloads it is taken out with a
+// warning): the views whose active plugin came from the file have none now.
+void Host::reportWithdrawn(const std::map<HWND, KRO::FunctionPluginBase*>& activeBefore,
+                           const std::set<KRO::FunctionPluginBase*>& plugins, const std::string& file) {
   for (const std::unique_ptr<View>& view : m_views) {
+    const auto before = activeBefore.find(view->hWnd);
     KRO::SubFrame* frame = m_dispatcher->getSubFrame(view->hWnd);
-    if (frame == nullptr) continue;
-    if (plugins.count(frame->getActiveFunctionPlugin()) != 0) {
-      FrameFields::withdrawActivePlugin(*frame);
+    if (frame == nullptr || before == activeBefore.end() || plugins.count(before->second) == 0) continue;
+    if (frame->getActiveFunctionPlugin() == nullptr)
       m_out << "[view] " << view->name << ": no active function plugin, " << file << " goes\n";
-    }
-    std::vector<unsigned long> ids;
-    frame->getAllState(ids);
-    for (unsigned long id : ids) {
-      KRO::_KRO_FRAME_STATE_INFO* info = frame->getFrameStateInfo(id);
-      if (info != nullptr && plugins.count(info->plugin) != 0) info->plugin = nullptr;
-    }
-    if (KRO::_KRO_FRAME_STATE_INFO* saved = frame->topEditStateInfo())
-      if (plugins.count(saved->plugin) != 0) saved->plugin = nullptr;
   }
 }
 

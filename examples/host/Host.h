@@ -154,7 +154,9 @@ private:
   const std::vector<YAV::DynLib*>& libraries() const;
   YAV::DynLib& library(const std::string& word);
   void unloadLibrary(YAV::DynLib& lib);
-  void withdrawFromViews(const std::set<KRO::FunctionPluginBase*>& plugins, const std::string& file);
+  std::map<HWND, KRO::FunctionPluginBase*> activePlugins();
+  void reportWithdrawn(const std::map<HWND, KRO::FunctionPluginBase*>& activeBefore,
+                       const std::set<KRO::FunctionPluginBase*>& plugins, const std::string& file);
   void reloadChangedFiles();
   void removeDestroyedViews();
   void warn(const std::string& text);

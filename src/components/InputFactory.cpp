@@ -9,6 +9,7 @@
 #include "KROWin32.h"
 #include "YAVException.h"
 #include "core/PluginCall.h"
+#include "core/PluginHoldings.h"
 #include "core/Report.h"
 #include "core/State.h"
 #include "core/Texts.h"
@@ -174,6 +175,20 @@ CInputBase* InputCreator::createByClassName(const std::string& className) {
     return create(guid);
   }
   return nullptr;
+}
+
+// The template's accessor: a sweep creates no registry.
+void detail::PluginHoldings::sweepFactories(Sweep& sweep) {
+  InputCreator* creator = YAV::Singleton<InputCreator>::getSingletonPtr();
+  if (creator == nullptr) return;
+  std::vector<std::string> guids;
+  for (const auto& entry : creator->getFactoryList()) {
+    if (!sweep.leftBehind(entry.second)) continue;
+    guids.push_back(entry.first);
+    sweep.note(entry.second, nullptr, "input factory", entry.second->getClassName(),
+               "the input creator's factories (GUID " + entry.first + ")");
+  }
+  for (const std::string& guid : guids) creator->removeFactory(guid);
 }
 
 }  // namespace KRO

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Afx.h"
 #include "KROWin32.h"
@@ -48,6 +49,12 @@ struct State {
   Watch* innermostWatch;        ///< the top of the watch stack (src/core/PluginCall.h)
   std::uint64_t treeEdits;      ///< every edit of any function item tree (src/function/FunctionItemIndex.cpp)
   unsigned generatedNames;      ///< the names InputCreator generated, failed creations included
+  /// The objects that the sweeps before unloading took out of the library's
+  /// holders (src/plugins/LeftoverSweep.cpp): leaked on purpose, since their
+  /// code went with their library, and kept here so that leak checkers find
+  /// them reachable. Made by the first sweep that finds one and never freed,
+  /// so that it outlives the library's static objects.
+  std::vector<const void*>* abandoned;
 
   // A member rather than a namespace-scope extern: the library's hidden
   // visibility then covers it, and the other units reach it directly, not

@@ -1,9 +1,12 @@
 #include "FunctionPluginManager.h"
 
+#include <iterator>
+
 #include "Afx.h"
 #include "KROMessages.h"
 #include "PluginBase.h"
 #include "core/PluginCall.h"
+#include "core/PluginHoldings.h"
 #include "core/State.h"
 #include "core/Texts.h"
 #include "core/ViewLink.h"
@@ -31,12 +34,18 @@ int FunctionPluginManager::addFunctionPlugin(FunctionPluginBase* plugin) {
 
 void FunctionPluginManager::removeFunctionPlugin(FunctionPluginBase* plugin) {
   AFX_MANAGE_STATE(detail::libraryModuleState());
-  if (plugin != nullptr) m_pluginMap.erase(plugin->getHandle());
+  if (plugin == nullptr) return;
+  removeFunctionPlugin(plugin->getHandle());
+  detail::PluginHoldings::withdrawFromViews(plugin);
 }
 
 void FunctionPluginManager::removeFunctionPlugin(const std::string& handle) {
   AFX_MANAGE_STATE(detail::libraryModuleState());
-  m_pluginMap.erase(handle);
+  const auto entry = m_pluginMap.find(handle);
+  if (entry == m_pluginMap.end()) return;
+  FunctionPluginBase* const removed = entry->second;
+  m_pluginMap.erase(entry);
+  detail::PluginHoldings::withdrawFromViews(removed);
 }
 
 FunctionPluginBase* FunctionPluginManager::getFunctionPlugin(const std::string& handle) {
@@ -73,6 +82,26 @@ long FunctionPluginManager::executePluginFunc(FunctionPluginBase* plugin, unsign
   if (plugin == nullptr) return 0;
   const std::string handle = plugin->getHandle();
   return executePluginFunc(handle, itemId, wParam, lParam);
+}
+
+void detail::PluginHoldings::forget(const FunctionPluginBase& plugin) noexcept {
+  if (FunctionPluginManager* registry = FunctionPluginManager::getSingletonPtr()) {
+    auto& plugins = registry->m_pluginMap;
+    for (auto it = plugins.begin(); it != plugins.end();) it = it->second == &plugin ? plugins.erase(it) : std::next(it);
+  }
+  withdrawFromViews(&plugin);
+}
+
+void detail::PluginHoldings::sweepRegistry(FunctionPluginManager& registry, Sweep& sweep) {
+  auto& plugins = registry.m_pluginMap;
+  for (auto it = plugins.begin(); it != plugins.end();) {
+    if (!sweep.leftBehind(it->second)) {
+      ++it;
+      continue;
+    }
+    sweep.note(*it->second, "function plugin", "the function plugin registry (handle \"" + it->first + "\")");
+    it = plugins.erase(it);
+  }
 }
 
 }  // namespace KRO

@@ -1,5 +1,7 @@
 #include "PluginBase.h"
 
+#include "core/PluginHoldings.h"
+
 namespace KRO {
 
 PluginBase::PluginBase() = default;
@@ -10,7 +12,9 @@ const std::string& PluginBase::getVersion() { return m_version; }
 
 FunctionPluginBase::FunctionPluginBase() = default;
 
-FunctionPluginBase::~FunctionPluginBase() = default;
+// A plugin that goes leaves nothing pointing at it: not the registry, which
+// its handle would still find, nor a view, whose next message would call it.
+FunctionPluginBase::~FunctionPluginBase() { detail::PluginHoldings::forget(*this); }
 
 long FunctionPluginBase::onLButtonDown(KRO_WORK_CONTEXT*, unsigned int, long) { return 1; }
 

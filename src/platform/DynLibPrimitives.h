@@ -28,5 +28,9 @@ void* findSymbol(void* handle, const char* symbol);
 /// code. Costs the same however many libraries are loaded, for an export
 /// that the library defines itself.
 bool isCode(void* handle, const char* symbol, const void* address);
+/// Whether the module of `handle` (an openLibrary handle) is the one whose
+/// mapping contains `address`; false for an address in no module. Reads
+/// nothing at `address`.
+bool moduleContains(void* handle, const void* address);
 
 }  // namespace KROPlatform::detail

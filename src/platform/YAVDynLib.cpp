@@ -51,4 +51,8 @@ void* DynLib::getFunction(const std::string& symbol) const noexcept {
   return nullptr;
 }
 
+bool DynLib::contains(const void* address) const noexcept {
+  return m_handle != nullptr && address != nullptr && KROPlatform::detail::moduleContains(m_handle, address);
+}
+
 }  // namespace YAV

@@ -16,6 +16,7 @@
 #include "plugins/PluginFile.h"
 #include "YAVDynLib.h"
 #include "YAVException.h"
+#include "core/PluginHoldings.h"
 
 namespace KRO {
 namespace {
@@ -244,6 +245,7 @@ bool PluginManager::callEntry(YAV::DynLib* lib, const char* name) {
   detail::callPlugin(detail::Callee(name, lib->libraryName()), entry);
   LibraryState& state = m_states[lib];  // looked up again: the entry may have changed the map
   if (--state.entriesRunning == 0 && state.unloadDue) {
+    detail::PluginHoldings::releaseLeftovers(*lib);
     m_states.erase(lib);
     m_libraryRegistry->unload(lib);
   }
@@ -270,6 +272,7 @@ void PluginManager::unloadWhenIdle(YAV::DynLib* lib) {
     state.unloadDue = true;
     return;
   }
+  detail::PluginHoldings::releaseLeftovers(*lib);
   m_states.erase(lib);
   m_libraryRegistry->unload(lib);
 }

@@ -5,6 +5,7 @@
 
 #include "Afx.h"
 #include "core/PluginCall.h"
+#include "core/PluginHoldings.h"
 
 namespace KRO {
 namespace {
@@ -40,7 +41,7 @@ int SubDLLThreadManager::onPreTranslateMessage(MSG* msg) {
   // The next record is found by address after each call, in the table as it
   // is then: the thread object called may change the table.
   for (auto it = m_threadMap.begin(); it != m_threadMap.end();) {
-    const ThreadRecord record = it->second;
+    const SubDLLThreadManager::ThreadRecord record = it->second;
     BOOL handled = FALSE;
     {
       AFX_MANAGE_STATE(record.moduleState);
@@ -53,6 +54,24 @@ int SubDLLThreadManager::onPreTranslateMessage(MSG* msg) {
     it = m_threadMap.upper_bound(record.thread);
   }
   return 0;
+}
+
+// A thread object goes with its module state too: it would be called under
+// a state that its library's unload destroys. The addresses are compared
+// first, so that the thread object itself is read only when they tell
+// nothing.
+void detail::PluginHoldings::sweepThreads(SubDLLThreadManager& threads, Sweep& sweep) {
+  auto& table = threads.m_threadMap;
+  for (auto it = table.begin(); it != table.end();) {
+    const SubDLLThreadManager::ThreadRecord record = it->second;
+    if (!sweep.staticOf(record.moduleState) && !sweep.staticOf(record.thread) && !sweep.codeIn(record.thread)) {
+      ++it;
+      continue;
+    }
+    sweep.note(record.thread, nullptr, "thread object", "at " + addressText(record.thread),
+               "the thread manager (module state " + addressText(record.moduleState) + ")");
+    it = table.erase(it);
+  }
 }
 
 }  // namespace KRO

@@ -1,5 +1,7 @@
 // The plug-in of kro-host's own tests, "Fixture.rpk": a function plugin
-// whose commands make the mistakes and the crash a check tool must report.
+// whose commands make the mistakes and the crash a check tool must report:
+// "Forget" leaves a UI component in the active view that the plug-in never
+// takes back.
 // Built with KRO_FIXTURE_THROWING_START, its start entry throws instead.
 #include <KROPluginBase7.h>
 
@@ -11,6 +13,11 @@ namespace {
 
 void report(const std::string& text) { TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage(text); }
 
+class ForgottenUI : public KRO::CUIBase {
+public:
+  explicit ForgottenUI(HWND hWnd) : CUIBase(hWnd) { setClassName("ForgottenUI"); }
+};
+
 class Fixture : public KRO::FunctionPluginBase {
 public:
   Fixture() {
@@ -21,11 +28,13 @@ public:
   void registerFunctions() override {
     getRootItem()->appendItem(KRO::FIT_ITEM, "Abort");
     getRootItem()->appendItem(KRO::FIT_ITEM, "Warn");
+    getRootItem()->appendItem(KRO::FIT_ITEM, "Forget");
   }
 
   void executeFunction(const std::string& name, unsigned, long) override {
     if (name == "Abort") std::abort();  // a crash: nothing after it runs, no buffer is flushed at exit
     if (name == "Warn") report("Warning: Fixture: a mistake the library would point out");
+    if (name == "Forget") new ForgottenUI(KRO::WindowMsgDispatcher::getSingleton().getActiveWnd());
   }
 };
 

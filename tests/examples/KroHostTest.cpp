@@ -389,6 +389,8 @@ TEST(KroHost, TheExitStatusCountsFailedLoadsEntryExceptionsAndWarningsAndTheRepo
        "kro-host: 1 plug-in file failed to load or start, 1 exception left an entry point"},
       {"a warning of the library", fixtureDir("fixture"), "execute Fixture Warn\n", 1,
        {"[load] Fixture.rpk loaded and started in", "[log] Warning: Fixture: a mistake"}, "kro-host: 1 warning"},
+      {"a UI component the plug-in never took back", fixtureDir("fixture"), "execute Fixture Forget\n", 1,
+       {"[host] shutting down", "[log] Warning: UI component ForgottenUI of library "}, "kro-host: 1 warning"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,35 @@ TEST(DynLibStandIn, GetFunctionRefusesAVariableThatLiesAmongTheCode) {
   EXPECT_EQ(library.getFunction("kroDynLibProbeCodeValue"), nullptr);
   EXPECT_NE(library.getFunction("kroDynLibProbe"), nullptr);
   library.unload();
+}
+
+// What the library-unload sweep of the framework asks of every object it
+// still holds: is the code behind this address the library's?
+TEST(DynLib, ContainsTheAddressesOfItsOwnModuleOnly) {
+  YAV::DynLib library(KRO_DYNLIB_PROBE);
+  ASSERT_EQ(failureOfLoad(library), "");
+  EXPECT_TRUE(library.contains(library.getSymbol("kroDynLibProbe")));
+  EXPECT_TRUE(library.contains(library.getSymbol("kroDynLibProbeValue")));
+  const int local = 0;
+  const auto heap = std::make_unique<int>(0);
+  struct Case {
+    const char* name;
+    const void* address;
+  };
+  const Case others[] = {
+      {"null", nullptr},
+      {"the stack", &local},
+      {"the heap", heap.get()},
+      {"the program", reinterpret_cast<const void*>(&failureOfLoad)},
+      {"another library", reinterpret_cast<const void*>(&KROPlatform::toUtf8)},
+  };
+  for (const Case& c : others) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(library.contains(c.address));
+  }
+  const void* function = library.getSymbol("kroDynLibProbe");
+  library.unload();
+  EXPECT_FALSE(library.contains(function));
 }
 
 // A copy that an interrupted transfer cut short: the system's loader maps

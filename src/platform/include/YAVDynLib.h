@@ -53,6 +53,12 @@ public:
   /// name: a caller would run its bytes as code. Use it for entry points
   /// that are called unseen.
   void* getFunction(const std::string& symbol) const noexcept;
+  /// Whether `address` lies in this library's module as the system has it
+  /// mapped: its code, its constant data (the virtual tables of its classes)
+  /// or its variables. False for null, when the library is not loaded, and
+  /// for the heap, the stack or any other module. Asks the system only; never
+  /// reads or writes memory at `address`, so any value may be passed.
+  bool contains(const void* address) const noexcept;
 
 private:
   std::string m_name;

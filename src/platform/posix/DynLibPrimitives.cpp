@@ -216,4 +216,15 @@ bool isCode(void* handle, const char* symbol, const void* address) {
   return inExecutableSegment(address);
 }
 
+// The loader's record of the module is compared rather than base addresses:
+// a handle of dlopen is not documented to be that record.
+bool moduleContains(void* handle, const void* address) {
+  Dl_info info{};
+  void* owner = nullptr;
+  if (dladdr1(address, &info, &owner, RTLD_DL_LINKMAP) == 0 || owner == nullptr) return false;
+  link_map* module = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &module) != 0 || module == nullptr) return false;
+  return owner == module;
+}
+
 }  // namespace KROPlatform::detail

@@ -105,4 +105,13 @@ bool isCode(void*, const char*, const void* address) {
   return region.State == MEM_COMMIT && region.Type == MEM_IMAGE && (region.Protect & kExecutable) != 0;
 }
 
+// UNCHANGED_REFCOUNT: asking must not keep the module loaded.
+bool moduleContains(void* handle, const void* address) {
+  HMODULE owner = nullptr;
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         static_cast<LPCSTR>(address), &owner) == FALSE)
+    return false;
+  return owner == static_cast<HMODULE>(handle);
+}
+
 }  // namespace KROPlatform::detail
