@@ -34,6 +34,8 @@ public:
   void unload(YAV::DynLib* lib);
 
 private:
+  friend class PluginManager;  // finds a listed library by its path here
+
   std::map<std::string, YAV::DynLib*> m_libraryMap;
 };
 

@@ -114,6 +114,7 @@ private:
     bool stopped = false;
     bool unloadDue = false;  // left the list while one of its entries ran
     int entriesRunning = 0;
+    unsigned long listing = 0;  // m_listChanges as it was listed: ascends along the list
   };
 
   bool callEntry(YAV::DynLib* lib, const char* name);

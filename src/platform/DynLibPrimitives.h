@@ -21,11 +21,13 @@ void* openLibrary(const std::string& path, std::string& error);
 bool closeLibrary(void* handle, std::string& error);
 /// The address of `symbol` in the library, or null.
 void* findSymbol(void* handle, const char* symbol);
-/// Whether `address`, which findSymbol gave, is code that can be called: it
-/// lies in executable memory of a loaded module and the module does not
-/// declare it a variable. False for a variable exported under a function's
-/// name, which a call would run as code.
-bool isCode(const void* address);
+/// Whether `address`, which findSymbol gave for `symbol` of the library
+/// `handle`, is code that can be called: it lies in executable memory of a
+/// loaded module and the module does not declare it a variable. False for a
+/// variable exported under a function's name, which a call would run as
+/// code. Costs the same however many libraries are loaded, for an export
+/// that the library defines itself.
+bool isCode(void* handle, const char* symbol, const void* address);
 /// Whether the module of `handle` (an openLibrary handle) is the one whose
 /// mapping contains `address`; false for an address in no module. Reads
 /// nothing at `address`.

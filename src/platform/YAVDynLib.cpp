@@ -17,14 +17,13 @@ DynLib::~DynLib() {
 
 void DynLib::load() {
   if (m_handle != nullptr) return;
-  TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("Loading library " + m_name,
-                                                           TOVRAL_KRO_KERNEL::LML_TRIVIAL);
+  TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("Loading library " + m_name, TOVRAL_KRO_KERNEL::LML_TRIVIAL);
   std::string error;
   m_handle = KROPlatform::detail::openLibrary(m_name, error);
   if (m_handle == nullptr)
     throw Exception(Exception::ERR_INTERNAL_ERROR,
-                    "Could not load dynamic library " + m_name + ".  System Error: " + error, "DynLib::load",
-                    __FILE__, __LINE__);
+                    "Could not load dynamic library " + m_name + ".  System Error: " + error, "DynLib::load", __FILE__,
+                    __LINE__);
 }
 
 void DynLib::unload() noexcept {
@@ -36,8 +35,7 @@ void DynLib::unload() noexcept {
   m_handle = nullptr;
   if (!KROPlatform::detail::closeLibrary(handle, error))
     TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage(
-        "Could not unload dynamic library " + m_name + ".  System Error: " + error,
-        TOVRAL_KRO_KERNEL::LML_CRITICAL);
+        "Could not unload dynamic library " + m_name + ".  System Error: " + error, TOVRAL_KRO_KERNEL::LML_CRITICAL);
 }
 
 void* DynLib::getSymbol(const std::string& symbol) const noexcept {
@@ -47,7 +45,7 @@ void* DynLib::getSymbol(const std::string& symbol) const noexcept {
 
 void* DynLib::getFunction(const std::string& symbol) const noexcept {
   void* address = getSymbol(symbol);
-  if (address == nullptr || KROPlatform::detail::isCode(address)) return address;
+  if (address == nullptr || KROPlatform::detail::isCode(m_handle, symbol.c_str(), address)) return address;
   TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage(
       "Library " + m_name + " exports " + symbol + " as a variable, not as a function", TOVRAL_KRO_KERNEL::LML_TRIVIAL);
   return nullptr;

@@ -26,15 +26,16 @@ constexpr long kBinaryInterface = KRO_BINARY_INTERFACE;
 
 std::string refusal(const std::string& path, const KROPlatform::LibraryFile& file) {
   if (file.stamp.empty()) return "";
-  const std::string sdk = valueOf(file.stamp, "sdk=");
   const std::string abi = valueOf(file.stamp, "abi=");
   char* end = nullptr;
   const long number = abi.empty() ? -1 : std::strtol(abi.c_str(), &end, 10);
+  const bool named = number >= 0 && end != nullptr && *end == '\0';
+  if (named && number == kBinaryInterface) return "";  // every load asks: the texts are made for a refusal only
   const std::string own = std::string(kSdkVersion) + " with binary interface " + std::to_string(kBinaryInterface);
-  if (number < 0 || end == nullptr || *end != '\0')
+  if (!named)
     return "Plug-in " + path + " carries a build stamp that names no binary interface (\"" + file.stamp +
            "\"); this library is KROPluginBase7 " + own + ": not loaded";
-  if (number == kBinaryInterface) return "";
+  const std::string sdk = valueOf(file.stamp, "sdk=");
   return "Plug-in " + path + " was built against KROPluginBase7 " + (sdk.empty() ? "?" : sdk) +
          " with binary interface " + abi + "; this library is KROPluginBase7 " + own + ": not loaded";
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
+#include <cstddef>
 
 #include "KROCrt.h"
 #include "KRODynLibManager.h"
@@ -49,12 +49,38 @@ void reportFailedLoad(const std::string& path, const std::string& reason) {
 }
 
 // The library known to the manager (listed, or waiting for its running entry
-// before its unload) that holds the same module as `lib`, or null.
+// before its unload) that holds the same module as `lib`, or null. Asked at
+// every load: the listed libraries lie side by side and are walked first;
+// the states, a step from node to node, only while a library waits, which
+// is known there alone.
 template <typename States>
-const YAV::DynLib* sameModuleAs(const States& states, const YAV::DynLib& lib) {
+const YAV::DynLib* sameModuleAs(const std::vector<YAV::DynLib*>& list, const States& states, const YAV::DynLib& lib) {
+  for (const YAV::DynLib* known : list)
+    if (known != &lib && known->isSameModule(lib)) return known;
+  if (states.size() == list.size()) return nullptr;
   for (const auto& known : states)
     if (known.first != &lib && known.first->isSameModule(lib)) return known.first;
   return nullptr;
+}
+
+// The position of `lib` in `list`, the listed libraries, or the list's
+// length when it is not listed. The list stands in the order of listing, so
+// a library's listing number finds it by halves; the last one, which every
+// pass of the manager takes, is looked at first.
+template <typename States>
+std::size_t positionIn(const std::vector<YAV::DynLib*>& list, const States& states, const YAV::DynLib* lib) {
+  if (!list.empty() && list.back() == lib) return list.size() - 1;
+  const auto state = states.find(lib);
+  if (state == states.end() || state->second.unloadDue) return list.size();
+  const auto listingOf = [&states](const YAV::DynLib* listed) {
+    const auto found = states.find(listed);
+    return found == states.end() ? 0 : found->second.listing;
+  };
+  const auto at = std::lower_bound(list.begin(), list.end(), state->second.listing,
+                                   [&](const YAV::DynLib* listed, unsigned long n) { return listingOf(listed) < n; });
+  if (at != list.end() && *at == lib) return static_cast<std::size_t>(at - list.begin());
+  // A list that a derived class rearranged: looked for step by step.
+  return static_cast<std::size_t>(std::find(list.begin(), list.end(), lib) - list.begin());
 }
 
 }  // namespace
@@ -152,6 +178,7 @@ void PluginManager::loadPlugin(const std::string& path) {
   m_loadedLibraries.push_back(lib);
   ++m_listChanges;
   m_states[lib] = LibraryState{};
+  m_states[lib].listing = m_listChanges;
   const std::string name = path;  // `path` may be a string that the entry frees
   const Clock::time_point starting = trace ? Clock::now() : Clock::time_point{};
   if (!callEntry(lib, kStartEntry)) Report::log(Text::kInitialisePrefix + name + Text::kFailedSuffix);
@@ -163,7 +190,7 @@ void PluginManager::loadPlugin(const std::string& path) {
 // entries a second time to a plug-in that holds its objects in statics. The
 // registry's object for this spelling gives the system back its count.
 bool PluginManager::refuseSecondSpelling(YAV::DynLib* lib) {
-  const YAV::DynLib* loaded = sameModuleAs(m_states, *lib);
+  const YAV::DynLib* loaded = sameModuleAs(m_loadedLibraries, m_states, *lib);
   if (loaded == nullptr) return false;
   Report::log("Library " + lib->libraryName() + " is the module of " + loaded->libraryName() +
               ", which is loaded already: not started again");
@@ -172,9 +199,13 @@ bool PluginManager::refuseSecondSpelling(YAV::DynLib* lib) {
 }
 
 void PluginManager::unloadPlugin(const std::string& path) {
-  auto it = std::find_if(m_loadedLibraries.begin(), m_loadedLibraries.end(),
-                         [&path](const YAV::DynLib* lib) { return lib->libraryName() == path; });
-  if (it != m_loadedLibraries.end()) stopAndUnload(*it);
+  // The registry holds one object per path text and the manager lists an
+  // object once, so the registry's object for `path`, when it is listed, is
+  // the first listed library of that name.
+  const auto& held = m_libraryRegistry->m_libraryMap;
+  const auto found = held.find(path);
+  if (found == held.end() || positionIn(m_loadedLibraries, m_states, found->second) == m_loadedLibraries.size()) return;
+  stopAndUnload(found->second);
 }
 
 void PluginManager::unloadPlugins() {
@@ -227,12 +258,10 @@ void PluginManager::stopAndUnload(YAV::DynLib* lib) {
     state.stopped = true;
     callEntry(lib, kStopEntry);
   }
-  // The stop entry may have unloaded this library (or others) itself. Looked
-  // for from the end, where the library stopped almost always stands: a
-  // search from the front made unloading n libraries cost n * n / 2 steps.
-  const auto listed = std::find(m_loadedLibraries.rbegin(), m_loadedLibraries.rend(), lib);
-  if (listed == m_loadedLibraries.rend()) return;
-  m_loadedLibraries.erase(std::next(listed).base());
+  // The stop entry may have unloaded this library (or others) itself.
+  const std::size_t listed = positionIn(m_loadedLibraries, m_states, lib);
+  if (listed == m_loadedLibraries.size()) return;
+  m_loadedLibraries.erase(m_loadedLibraries.begin() + static_cast<std::ptrdiff_t>(listed));
   ++m_listChanges;
   unloadWhenIdle(lib);
 }

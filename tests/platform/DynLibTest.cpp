@@ -188,6 +188,19 @@ TEST(DynLibStandIn, GetFunctionRefusesAThreadLocalVariable) {
   library.unload();
 }
 
+// Windows keeps no type with an export, and its code pages answer as code.
+TEST(DynLibStandIn, GetFunctionRefusesAVariableThatLiesAmongTheCode) {
+  KRO_STAND_IN_ONLY("GetProcAddress cannot tell a variable in a code section from a function");
+  YAV::DynLib library(KRO_DYNLIB_PROBE);
+  ASSERT_EQ(failureOfLoad(library), "");
+  const void* value = library.getSymbol("kroDynLibProbeCodeValue");
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(*static_cast<const int*>(value), 7);
+  EXPECT_EQ(library.getFunction("kroDynLibProbeCodeValue"), nullptr);
+  EXPECT_NE(library.getFunction("kroDynLibProbe"), nullptr);
+  library.unload();
+}
+
 // What the library-unload sweep of the framework asks of every object it
 // still holds: is the code behind this address the library's?
 TEST(DynLib, ContainsTheAddressesOfItsOwnModuleOnly) {

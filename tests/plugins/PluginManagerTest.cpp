@@ -212,6 +212,18 @@ TEST_F(ThreePlugins, UnloadingTheMiddleOneStopsOnlyItAndKeepsTheOthersInOrder) {
   EXPECT_THAT(m_journal.events(), IsEmpty());
 }
 
+// A path unloaded and loaded again is listed last, and found there by its
+// path.
+TEST_F(ThreePlugins, APathLoadedAgainAfterItsUnloadIsListedLast) {
+  m_manager->unloadPlugin(builtPlugin("Alpha"));
+  m_manager->loadPlugin(builtPlugin("Alpha"));
+  m_manager->unloadPlugin(builtPlugin("Gamma"));
+  m_journal.clear();
+  m_manager->unloadPlugins();
+  EXPECT_THAT(m_journal.events(), ElementsAre("stop Alpha", "unload " + builtPlugin("Alpha"), "stop Beta",
+                                              "unload " + builtPlugin("Beta")));
+}
+
 TEST_F(ThreePlugins, UnloadingAPathThatIsNotListedDoesNothing) {
   m_manager->unloadPlugin(builtPlugin("LoginFace"));
   m_manager->unloadPlugin(builtPlugin("Beta") + " ");
@@ -405,6 +417,63 @@ TEST_F(ReentrantEntries, AnExplicitShutdownIsNotRepeatedByTheDestructor) {
   m_journal.clear();
   EXPECT_THAT(eventsUntilTheManagerIsGone(), ElementsAre("stop Gamma", unloaded("Gamma"), "stop Beta", unloaded("Beta"),
                                                          "stop Alpha", unloaded("Alpha")));
+}
+
+// Two plug-in files of one name in two directories are two libraries: an
+// entry that unloads one of them by its path reaches that one alone, whether
+// it runs in the shutdown pass or in the stop pass.
+TEST(PluginManager, UnloadingByPathDuringAPassTellsApartFilesOfOneNameInTwoDirectories) {
+  PluginDirectory first("samename1");
+  PluginDirectory second("samename2");
+  first.placePlugin("Alpha", "Same.rpk");
+  second.placePlugin("Beta", "Same.rpk");
+  const std::string alpha = first.pathOf("Same.rpk");
+  const std::string beta = second.pathOf("Same.rpk");
+  const struct Case {
+    const char* name;
+    const char* verb;                   // the entry of Gamma that unloads
+    std::string path;                   // what it unloads
+    std::vector<std::string> expected;  // from the manager's destruction on
+  } cases[] = {
+      {"the first directory's, from a shutdown entry",
+       "shutdown",
+       alpha,
+       {"shutdown Gamma", "stop Alpha", "unload " + alpha, "shutdown Beta", "stop Gamma", unloaded("Gamma"),
+        "stop Beta", "unload " + beta}},
+      {"the second directory's, from a shutdown entry",
+       "shutdown",
+       beta,
+       {"shutdown Gamma", "stop Beta", "unload " + beta, "shutdown Alpha", "stop Gamma", unloaded("Gamma"),
+        "stop Alpha", "unload " + alpha}},
+      {"the first directory's, from a stop entry",
+       "stop",
+       alpha,
+       {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", "stop Alpha", "unload " + alpha,
+        unloaded("Gamma"), "stop Beta", "unload " + beta}},
+      {"the second directory's, from a stop entry",
+       "stop",
+       beta,
+       {"shutdown Gamma", "shutdown Beta", "shutdown Alpha", "stop Gamma", "stop Beta", "unload " + beta,
+        unloaded("Gamma"), "stop Alpha", "unload " + alpha}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Journal journal;
+    {
+      EntryScript script;
+      auto manager = std::make_unique<PluginManager>();
+      for (const std::string& path : {alpha, beta, builtPlugin("Gamma")}) manager->loadPlugin(path);
+      const std::string path = c.path;
+      PluginManager* unloading = manager.get();
+      script.on("Gamma", c.verb, [unloading, path] {
+        unloading->unloadPlugin(path);
+        unloading->unloadPlugin(path);  // listed no more: nothing happens
+      });
+      journal.clear();
+      manager.reset();
+    }
+    EXPECT_EQ(journal.events(), c.expected);
+  }
 }
 
 // The exception's report: the entry, the library's path, and its text where

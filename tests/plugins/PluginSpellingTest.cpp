@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "EntryScript.h"
 #include "FunctionPluginManager.h"
 #include "Journal.h"
 #include "KROPlatform.h"
@@ -91,6 +92,28 @@ TEST(PluginManager, UnloadingBySecondSpellingLeavesTheModuleLoaded) {
   EXPECT_THAT(journal.events(), ElementsAre());
   manager.unloadPlugin(first);
   EXPECT_THAT(journal.events(), ElementsAre("stop GuideTool", "unload " + first, "unmapped GuideTool"));
+}
+
+// A library that has left the list but waits for its running entry before
+// its unload still holds its module: a second spelling is refused then too.
+TEST(PluginManager, ASecondSpellingIsRefusedWhileTheFirstWaitsForItsRunningEntry) {
+  PluginDirectory plugins("spelling_waiting");
+  plugins.placePlugin("Alpha", "Alpha.rpk");
+  const std::string first = plugins.pathOf("Alpha.rpk");
+  const std::string again = plugins.dir() + "." + KROPlatform::kPathSeparator + "Alpha.rpk";
+
+  Journal journal;
+  KROTest::EntryScript script;
+  PluginManager manager;
+  script.on("Alpha", "start", [&] {
+    manager.unloadPlugin(first);
+    manager.loadPlugin(again);
+  });
+  manager.loadPlugin(first);
+  EXPECT_THAT(journal.events(), ElementsAre("load " + first, "start Alpha", "stop Alpha", "load " + again,
+                                            "log Library " + again + " is the module of " + first +
+                                                ", which is loaded already: not started again",
+                                            "unload " + again, "unload " + first));
 }
 
 }  // namespace

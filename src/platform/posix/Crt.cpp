@@ -1,5 +1,5 @@
 // POSIX backend only: the C runtime's wildcard directory search and date and
-// time texts over opendir/readdir/stat and localtime_r/strftime.
+// time texts over opendir/readdir/fstatat and localtime_r/strftime.
 #include "KROCrt.h"
 
 #include <dirent.h>
@@ -10,7 +10,9 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,15 +83,16 @@ bool matchesShortName(const char* pattern, const char* name) {
   return true;
 }
 
-// NTFS's collation: names compared unit by unit after upper-casing, bytes
-// unsigned. Names
-// that only Windows would take for one (differing in letter case alone) keep
-// byte order, "A" before "a".
-bool lessFolded(const std::string& a, const std::string& b) {
-  const auto folded = [](char x, char y) { return foldCase(x) < foldCase(y); };
-  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded)) return true;
-  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded)) return false;
-  return a < b;
+// A name's place in NTFS's collation: names compared unit by unit after
+// upper-casing, bytes unsigned; names that only Windows would take for one
+// (differing in letter case alone) keep byte order, "A" before "a". The
+// upper-cased name is made once per name, not at every comparison of a sort.
+using Collated = std::pair<std::string, std::string>;  // upper-cased, as found
+
+Collated collated(const char* name) {
+  std::string folded(name);
+  for (char& c : folded) c = static_cast<char>(foldCase(c));
+  return {std::move(folded), name};
 }
 
 struct Search {
@@ -109,11 +112,13 @@ Searches& searches() {
   return instance;
 }
 
-_finddata64i32_t describe(const std::string& directory, const char* name) {
+// The entry `name` of the open directory `directory`: asked relative to it,
+// so the system does not walk the directory's path again for every entry.
+_finddata64i32_t describe(int directory, const char* name) {
   _finddata64i32_t data{};
   std::strncpy(data.name, name, sizeof data.name - 1);
   struct stat info {};
-  if (stat((directory + "/" + name).c_str(), &info) == 0) {
+  if (fstatat(directory, name, &info, 0) == 0) {
     if (S_ISDIR(info.st_mode)) data.attrib |= _A_SUBDIR;
     if ((info.st_mode & S_IWUSR) == 0) data.attrib |= _A_RDONLY;
     if (S_ISREG(info.st_mode)) data.attrib |= _A_ARCH;
@@ -149,27 +154,27 @@ std::intptr_t _findfirst64i32(const char* filespec, struct _finddata64i32_t* fil
   const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : request.substr(0, slash));
   const std::string pattern = slash == std::string::npos ? request : request.substr(slash + 1);
 
-  DIR* dir = opendir(directory.c_str());
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
   if (dir == nullptr) {
     errno = ENOENT;
     return -1;
   }
-  std::vector<std::string> names;
+  std::vector<Collated> names;
   const bool withoutExtension = pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, "*.") == 0;
-  while (const dirent* entry = readdir(dir))
+  while (const dirent* entry = readdir(dir.get()))
     if (withoutExtension ? matchesWithoutExtension(pattern.c_str(), entry->d_name)
                          : matches(pattern.c_str(), entry->d_name) || matchesShortName(pattern.c_str(), entry->d_name))
-      names.emplace_back(entry->d_name);
-  closedir(dir);
+      names.push_back(collated(entry->d_name));
   if (names.empty()) {
     errno = ENOENT;
     return -1;
   }
   // readdir's order is arbitrary; NTFS gives names in the order of its index.
-  std::sort(names.begin(), names.end(), lessFolded);
+  std::sort(names.begin(), names.end());
 
   Search search;
-  for (const std::string& name : names) search.entries.push_back(describe(directory, name.c_str()));
+  search.entries.reserve(names.size());
+  for (const Collated& name : names) search.entries.push_back(describe(dirfd(dir.get()), name.second.c_str()));
   Searches& all = searches();
   const std::intptr_t handle = ++all.lastHandle;
   take(all.open[handle] = std::move(search), fileinfo);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "LibraryFilePrimitives.h"
 
@@ -52,28 +54,47 @@ std::string currentDirectory() {
   return getcwd(path, sizeof path) != nullptr ? path : "";
 }
 
+// Whether the loadable segment of `segments` (of a module loaded at `base`)
+// that holds `target` is executable; false when none holds it, true in
+// `found` when one does.
+bool executableSegmentHolds(ElfW(Addr) base, const ElfW(Phdr) * segments, int count, ElfW(Addr) target, bool& found) {
+  for (int i = 0; i < count; ++i) {
+    const ElfW(Phdr)& segment = segments[i];
+    const ElfW(Addr) start = base + segment.p_vaddr;
+    if (segment.p_type != PT_LOAD || target < start || target - start >= segment.p_memsz) continue;
+    found = true;
+    return (segment.p_flags & PF_X) != 0;
+  }
+  return false;
+}
+
+// The program headers that the loader keeps for the module of `handle` (a
+// handle of dlopen or a link map), or a count of 0 where the system cannot
+// say.
+int segmentsOf(void* handle, const ElfW(Phdr) * &segments) {
+  segments = nullptr;
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 36)
+  const int count = dlinfo(handle, RTLD_DI_PHDR, &segments);
+  if (count > 0 && segments != nullptr) return count;
+#else
+  (void)handle;
+#endif
+  return 0;
+}
+
 // Whether `address` lies in an executable loadable segment of a loaded
 // module. The module is found through the loader's own index and its program
 // headers are the ones the loader keeps: walking every module's headers
-// (dl_iterate_phdr) took 24 us with 1,000 libraries loaded, and every call of
-// a plug-in's entry asks this once.
+// (dl_iterate_phdr) costs a step per loaded module.
 bool inExecutableSegment(const void* address) {
   const auto target = reinterpret_cast<ElfW(Addr)>(address);
+  bool found = false;
 #if defined(__GLIBC__) && __GLIBC_PREREQ(2, 36)
   dl_find_object module{};
   if (_dl_find_object(const_cast<void*>(address), &module) != 0) return false;
   const ElfW(Phdr)* segments = nullptr;
-  const int count = dlinfo(module.dlfo_link_map, RTLD_DI_PHDR, &segments);
-  if (count > 0 && segments != nullptr) {
-    const ElfW(Addr) base = module.dlfo_link_map->l_addr;
-    for (int i = 0; i < count; ++i) {
-      const ElfW(Phdr)& segment = segments[i];
-      const ElfW(Addr) start = base + segment.p_vaddr;
-      if (segment.p_type != PT_LOAD || target < start || target - start >= segment.p_memsz) continue;
-      return (segment.p_flags & PF_X) != 0;
-    }
-    return false;
-  }
+  const int count = segmentsOf(module.dlfo_link_map, segments);
+  if (count > 0) return executableSegmentHolds(module.dlfo_link_map->l_addr, segments, count, target, found);
 #endif
   struct Search {
     ElfW(Addr) target;
@@ -82,18 +103,64 @@ bool inExecutableSegment(const void* address) {
   dl_iterate_phdr(
       [](dl_phdr_info* module, std::size_t, void* data) {
         auto* search = static_cast<Search*>(data);
-        for (ElfW(Half) i = 0; i < module->dlpi_phnum; ++i) {
-          const ElfW(Phdr)& segment = module->dlpi_phdr[i];
-          const ElfW(Addr) start = module->dlpi_addr + segment.p_vaddr;
-          if (segment.p_type != PT_LOAD || search->target < start || search->target - start >= segment.p_memsz)
-            continue;
-          search->executable = (segment.p_flags & PF_X) != 0;
-          return 1;
-        }
-        return 0;
+        bool found = false;
+        search->executable =
+            executableSegmentHolds(module->dlpi_addr, module->dlpi_phdr, module->dlpi_phnum, search->target, found);
+        return found ? 1 : 0;
       },
       &search);
   return search.executable;
+}
+
+bool isVariable(const ElfW(Sym) & symbol) {
+  const unsigned type = ELF64_ST_TYPE(symbol.st_info);  // the same for both classes
+  return type == STT_OBJECT || type == STT_TLS || type == STT_COMMON;
+}
+
+// The entry of `module`'s own dynamic symbol table that defines `name` at
+// `address`, found through its GNU hash table; null when the module has no
+// such table or does not define the name there.
+const ElfW(Sym) * ownExport(const link_map& module, const char* name, const void* address) {
+  // glibc relocates the dynamic section's addresses in place on most
+  // processors and leaves them relative on the others.
+  const ElfW(Addr) base = module.l_addr;
+  const auto at = [base](ElfW(Addr) value) { return value < base ? value + base : value; };
+  const ElfW(Sym)* symbols = nullptr;
+  const char* names = nullptr;
+  const std::uint32_t* hash = nullptr;
+  for (const ElfW(Dyn)* dynamic = module.l_ld; dynamic != nullptr && dynamic->d_tag != DT_NULL; ++dynamic) {
+    if (dynamic->d_tag == DT_SYMTAB) symbols = reinterpret_cast<const ElfW(Sym)*>(at(dynamic->d_un.d_ptr));
+    if (dynamic->d_tag == DT_STRTAB) names = reinterpret_cast<const char*>(at(dynamic->d_un.d_ptr));
+    if (dynamic->d_tag == DT_GNU_HASH) hash = reinterpret_cast<const std::uint32_t*>(at(dynamic->d_un.d_ptr));
+  }
+  if (symbols == nullptr || names == nullptr || hash == nullptr) return nullptr;
+  std::uint32_t code = 5381;
+  for (const char* c = name; *c != '\0'; ++c) code = code * 33 + static_cast<unsigned char>(*c);
+  const std::uint32_t buckets = hash[0], first = hash[1], bloomWords = hash[2];
+  if (buckets == 0) return nullptr;
+  const auto* bucket =
+      reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const ElfW(Addr)*>(hash + 4) + bloomWords);
+  const std::uint32_t* chain = bucket + buckets;
+  const auto target = reinterpret_cast<ElfW(Addr)>(address);
+  for (std::uint32_t index = bucket[code % buckets]; index >= first; ++index) {
+    const std::uint32_t link = chain[index - first];
+    const ElfW(Sym)& symbol = symbols[index];
+    if ((link | 1) == (code | 1) && symbol.st_shndx != SHN_UNDEF && base + symbol.st_value == target &&
+        std::strcmp(names + symbol.st_name, name) == 0)
+      return &symbol;
+    if ((link & 1) != 0) break;
+  }
+  return nullptr;
+}
+
+// Whether `address`, which lies in `module` (the module of `handle`), lies in
+// one of its executable loadable segments.
+bool inExecutableSegmentOf(void* handle, const link_map& module, const void* address) {
+  const ElfW(Phdr)* segments = nullptr;
+  const int count = segmentsOf(handle, segments);
+  if (count == 0) return inExecutableSegment(address);
+  bool found = false;
+  return executableSegmentHolds(module.l_addr, segments, count, reinterpret_cast<ElfW(Addr)>(address), found);
 }
 
 }  // namespace
@@ -126,15 +193,24 @@ bool closeLibrary(void* handle, std::string& error) {
 
 void* findSymbol(void* handle, const char* symbol) { return dlsym(handle, symbol); }
 
-bool isCode(const void* address) {
+bool isCode(void* handle, const char* symbol, const void* address) {
   // The module's own word first: its dynamic symbol table types each export.
+  // The library's own table is asked by name through its hash table, which
+  // costs the same however many modules are loaded; dladdr1 walks every
+  // loaded module to find the one that holds the address, and serves only
+  // an export that the library's table does not define itself (one of a
+  // library it depends on, a resolved indirect function, a thread's
+  // variable).
+  link_map* module = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &module) == 0 && module != nullptr) {
+    const ElfW(Sym)* entry = ownExport(*module, symbol, address);
+    if (entry != nullptr) return !isVariable(*entry) && inExecutableSegmentOf(handle, *module, address);
+  }
   Dl_info info{};
   void* entry = nullptr;
-  if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) != 0 && entry != nullptr && info.dli_saddr == address) {
-    const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
-    const unsigned type = ELF64_ST_TYPE(symbol->st_info);  // the same for both classes
-    if (type == STT_OBJECT || type == STT_TLS || type == STT_COMMON) return false;
-  }
+  if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) != 0 && entry != nullptr && info.dli_saddr == address &&
+      isVariable(*static_cast<const ElfW(Sym)*>(entry)))
+    return false;
   // Then the memory: an address outside every executable segment (a thread's
   // variable, say, which no symbol table entry covers) is no function either.
   return inExecutableSegment(address);

@@ -98,7 +98,7 @@ void* findSymbol(void* handle, const char* symbol) {
 // GetProcAddress cannot tell a function from an exported variable; the page
 // protection of the address can: code lies in executable pages of a mapped
 // image.
-bool isCode(const void* address) {
+bool isCode(void*, const char*, const void* address) {
   MEMORY_BASIC_INFORMATION region{};
   if (address == nullptr || VirtualQuery(address, &region, sizeof region) != sizeof region) return false;
   constexpr DWORD kExecutable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
