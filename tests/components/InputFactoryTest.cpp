@@ -225,7 +225,8 @@ TEST_F(InputCreatorTest, CreationByClassNameUsesTheGuidItFoundTheFactoryUnder) {
 
 // The factory among `factories` that made what createByClassName(className)
 // made, or null when it made nothing.
-const TestFactory* madeBy(const std::string& className, const std::map<std::string, std::unique_ptr<TestFactory>>& factories) {
+const TestFactory* madeBy(const std::string& className,
+                          const std::map<std::string, std::unique_ptr<TestFactory>>& factories) {
   std::map<const TestFactory*, std::size_t> before;
   for (const auto& entry : factories)
     if (entry.second) before[entry.second.get()] = entry.second->names.size();
