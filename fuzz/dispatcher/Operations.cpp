@@ -135,7 +135,8 @@ void World::opRemoveWnd(Reader& in) {
   require(m_dispatcher->getActiveWnd() != hWnd || hWnd == nullptr, "a removed window is not the active one");
   const int slot = slotOf(hWnd);
   if (slot >= 0)
-    require(GetWindowLongA(hWnd, GWL_WNDPROC) == m_slots[slot].ownProc, "removeWnd puts the window's own procedure back");
+    require(GetWindowLongA(hWnd, GWL_WNDPROC) == m_slots[slot].ownProc,
+            "removeWnd puts the window's own procedure back");
 }
 
 void World::opRemoveAllWnds() {
@@ -258,8 +259,8 @@ void World::opAddInput(Reader& in) {
   SubFrame* frame = frameOf(hWnd);
   const long expected = frame != nullptr ? 1 : 0;
   const unsigned long reactions = m_reactions;
-  const long result = (how & 1) != 0 && frame != nullptr ? frame->AddInputBase(input)
-                                                         : m_dispatcher->AddInputBase(hWnd, input);
+  const long result =
+      (how & 1) != 0 && frame != nullptr ? frame->AddInputBase(input) : m_dispatcher->AddInputBase(hWnd, input);
   // 0 also when the hook of the controller active so far removed the window.
   require(result == expected || (result == 0 && m_reactions != reactions),
           "AddInputBase gives 1 for a registered window, else 0");
@@ -387,7 +388,8 @@ void World::opSetFrameState(Reader& in) {
   SubFrame* frame = frameOf(hWnd);
   if (frame == nullptr) return;
   const _KRO_FRAME_STATE_INFO* info = frame->getFrameStateInfo(id);
-  FunctionPluginBase* expected = info != nullptr && info->plugin != nullptr ? info->plugin : frame->getActiveFunctionPlugin();
+  FunctionPluginBase* expected =
+      info != nullptr && info->plugin != nullptr ? info->plugin : frame->getActiveFunctionPlugin();
   const unsigned long stateBefore = frame->getFrameState();
   const bool exists = info != nullptr;
   const unsigned long executions = m_executions;
@@ -395,8 +397,10 @@ void World::opSetFrameState(Reader& in) {
   const int result = frame->setFrameState(id, execute);
   require(result == (exists ? 1 : 0), "setFrameState gives 1 exactly for a state that exists");
   if (m_reactions != reactions) return;
-  require(frame->getFrameState() == (exists ? id : stateBefore), "setFrameState enters the state, and only an existing one");
-  require(frame->getActiveFunctionPlugin() == expected, "entering a state activates its plugin, or keeps the active one");
+  require(frame->getFrameState() == (exists ? id : stateBefore),
+          "setFrameState enters the state, and only an existing one");
+  require(frame->getActiveFunctionPlugin() == expected,
+          "entering a state activates its plugin, or keeps the active one");
   const bool runs = exists && execute == 1 && expected != nullptr;
   require(m_executions == executions + (runs ? 1 : 0), "setFrameState runs the function exactly with execute 1");
   if (runs) require(m_lastExec.plugin == expected, "the function runs on the active plugin");
@@ -425,7 +429,8 @@ void World::opAddFrameState(Reader& in) {
   const _KRO_FRAME_STATE_INFO* stored = frame->getFrameStateInfo(id);
   require(stored != nullptr && stored != &record, "addFrameState stores a copy");
   require(stored->plugin == record.plugin && stored->stateName == record.stateName && stored->itemId == record.itemId &&
-              stored->extraText == record.extraText && stored->wParam == record.wParam && stored->lParam == record.lParam,
+              stored->extraText == record.extraText && stored->wParam == record.wParam &&
+              stored->lParam == record.lParam,
           "addFrameState copies all six fields");
   require(frame->getNumFrameStates() == count + (exists ? 0 : 1), "addFrameState adds a state or replaces one");
   require(frame->getFrameState() == state, "addFrameState does not change the current state");
@@ -438,8 +443,9 @@ void World::opDeleteAllStates(Reader& in) {
   const unsigned long state = frame->getFrameState();
   FunctionPluginBase* active = frame->getActiveFunctionPlugin();
   frame->deleteAllStates();
-  require(frame->getNumFrameStates() == 0 && frame->getFrameState() == state && frame->getActiveFunctionPlugin() == active,
-          "deleteAllStates empties the table and keeps the current state and plugin");
+  require(
+      frame->getNumFrameStates() == 0 && frame->getFrameState() == state && frame->getActiveFunctionPlugin() == active,
+      "deleteAllStates empties the table and keeps the current state and plugin");
   const unsigned long executions = m_executions;
   require(frame->beginEdit() == 0 && frame->beginInteract() == 0, "without states beginEdit and beginInteract give 0");
   require(frame->pushEditState() == 0, "without state 261 nothing is pushed");
@@ -467,7 +473,8 @@ void World::opBeginEnd(Reader& in) {
     case 1:
       require(frame->beginInteract() == (interact ? 1 : 0), "beginInteract gives 1 exactly when state 262 exists");
       if (m_reactions == reactions)
-        require(frame->getFrameState() == (interact ? KRO::FRAME_STATE_INTERACT : state), "beginInteract enters state 262");
+        require(frame->getFrameState() == (interact ? KRO::FRAME_STATE_INTERACT : state),
+                "beginInteract enters state 262");
       break;
     default:
       require(frame->endUserAction() == 1, "endUserAction gives 1");
@@ -568,8 +575,8 @@ void World::opExecute(Reader& in) {
   long result = 0;
   try {
     result = (form & 2) != 0 && (form & 1) != 0 ? m_registry->executePluginFunc(plugin, itemId, wParam, lParam)
-             : (form & 1) != 0                  ? m_registry->executePluginFunc(plugin->getHandle(), itemId, wParam, lParam)
-                                                : m_registry->executePluginFunc(handle, itemId, wParam, lParam);
+             : (form & 1) != 0 ? m_registry->executePluginFunc(plugin->getHandle(), itemId, wParam, lParam)
+                               : m_registry->executePluginFunc(handle, itemId, wParam, lParam);
   } catch (const FuzzError&) {
     require(runs != nullptr, "only a function that runs throws");
     throw;
@@ -581,7 +588,8 @@ void World::opExecute(Reader& in) {
   }
   if (m_reactions != reactions) return;
   const bool ran = frame == nullptr || editState;
-  require(m_executions == executions + (ran ? 1 : 0), "executePluginFunc runs the function once, through the view if one is active");
+  require(m_executions == executions + (ran ? 1 : 0),
+          "executePluginFunc runs the function once, through the view if one is active");
   if (ran)
     require(m_lastExec.plugin == runs && m_lastExec.name == name && m_lastExec.wParam == wParam &&
                 m_lastExec.lParam == lParam,
@@ -618,8 +626,10 @@ void World::opSetActiveWnd(Reader& in) {
   if (m_dispatcher == nullptr) return;
   const HWND before = m_dispatcher->getActiveWnd();
   const bool registered = frameOf(hWnd) != nullptr;
-  require(m_dispatcher->setActiveWnd(hWnd) == (registered ? 1 : 0), "setActiveWnd gives 1 exactly for a registered window");
-  require(m_dispatcher->getActiveWnd() == (registered ? hWnd : before), "setActiveWnd activates only a registered window");
+  require(m_dispatcher->setActiveWnd(hWnd) == (registered ? 1 : 0),
+          "setActiveWnd gives 1 exactly for a registered window");
+  require(m_dispatcher->getActiveWnd() == (registered ? hWnd : before),
+          "setActiveWnd activates only a registered window");
 }
 
 void World::opInitilize(Reader& in) {
@@ -704,9 +714,7 @@ void World::opRegistry(Reader& in) {
         m_registry->removeFunctionPlugin(plugin.getHandle());
       require(m_registry->getFunctionPlugin(plugin.getHandle()) == nullptr, "removeFunctionPlugin forgets the handle");
       break;
-    case 2:
-      plugin.setHandle(handle);
-      break;
+    case 2: plugin.setHandle(handle); break;
     default:
       m_registry->removeFunctionPlugin(static_cast<FunctionPluginBase*>(nullptr));
       require(m_registry->addFunctionPlugin(nullptr) == 0, "addFunctionPlugin(null) gives 0");
@@ -779,7 +787,8 @@ void World::opCreateInput(Reader& in) {
     case 0:
       made = creator.create(guid);
       if (factory == nullptr && m_reactions == reactions)
-        require(m_boxes == boxes + 1 && m_lastBoxText == std::string("Cannot find an Input factory to deal with Container") + guid,
+        require(m_boxes == boxes + 1 &&
+                    m_lastBoxText == std::string("Cannot find an Input factory to deal with Container") + guid,
                 "an unknown GUID shows one notice naming it");
       if (factory != nullptr && m_reactions == reactions)
         require(m_namesGiven.size() == 1 && m_namesGiven.begin()->rfind("Inputer::::", 0) == 0,
@@ -857,8 +866,15 @@ void World::opRecreateWindow(Reader& in) {
   if (frameOf(m_slots[slot].hWnd) != nullptr) return;  // a view window is removed before it is destroyed
   for (auto& entry : m_uis)
     if (entry.second->window() == m_slots[slot].hWnd && !m_looseUIs.count(entry.first)) return;
+  // Plug-in code runs while the window is destroyed (its last messages, the
+  // other views' activation): until DestroyWindow returns the window is
+  // still a window, and still the slot's, so the slot is not recreated again
+  // meanwhile.
+  if (m_destroying[slot]) return;
   m_staleWindows.push_back(m_slots[slot].hWnd);
+  m_destroying[slot] = true;
   DestroyWindow(m_slots[slot].hWnd);
+  m_destroying[slot] = false;
   std::unique_ptr<Scene> old = std::move(m_slots[slot].scene);
   // Scenes are kept until the end: registered windows' viewports and the
   // records of plugins may still name them.
@@ -873,7 +889,9 @@ void World::opScript(Reader& in) {
   const std::uint8_t build = in.byte();
   Reaction reaction = readReaction(in);
   switch (target % 6) {
-    case 0: case 1: case 2: {
+    case 0:
+    case 1:
+    case 2: {
       FuzzPlugin& plugin = *m_plugins[target % 6];
       plugin.reaction = std::move(reaction);
       plugin.answer = kPluginAnswers[answer % countOf(kPluginAnswers)];
@@ -905,7 +923,8 @@ void World::opDispatcher(Reader& in) {
         m_dispatcher = nullptr;
         require(WindowMsgDispatcher::getSingletonPtr() == nullptr, "a deleted dispatcher leaves no instance");
         for (const Slot& slot : m_slots)
-          require(GetWindowLongA(slot.hWnd, GWL_WNDPROC) == slot.ownProc, "deleting the dispatcher removes every window");
+          require(GetWindowLongA(slot.hWnd, GWL_WNDPROC) == slot.ownProc,
+                  "deleting the dispatcher removes every window");
         if (kind % 4 == 1) m_dispatcher = new WindowMsgDispatcher();
       }
       break;

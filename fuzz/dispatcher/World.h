@@ -116,7 +116,7 @@ public:
   std::size_t liveControllers() const { return m_inputs.size(); }
   void adoptInput(FuzzInput* input);
   void adoptUI(FuzzUI* ui);
-  std::set<std::string> m_namesGiven;  // instance names the factories received
+  std::set<std::string> m_namesGiven;   // instance names the factories received
   std::vector<const CUIBase*> m_dying;  // components whose destructor runs
 
 private:
@@ -186,7 +186,7 @@ private:
   int m_removingAll = 0;  // removeAllWnds calls (and dispatcher deletions) running
   Self m_self;
   unsigned m_lastId = 0;
-  unsigned long m_reactions = 0;  // plug-in programs run and exceptions thrown so far
+  unsigned long m_reactions = 0;      // plug-in programs run and exceptions thrown so far
   unsigned long m_registrations = 0;  // windows registered so far
   unsigned long m_executions = 0;
   unsigned long m_ownCalls = 0;
@@ -194,7 +194,7 @@ private:
   unsigned long m_logLines = 0;
   unsigned long m_activations = 0;
   unsigned long m_pluginAdds = 0;
-  std::vector<HWND> m_pinned;  // windows whose sub-frame must not delete its components now
+  std::vector<HWND> m_pinned;                // windows whose sub-frame must not delete its components now
   std::vector<std::string> m_addingHandles;  // handles being added, innermost last
   std::string m_lastBoxText;
   Exec m_lastExec;
@@ -203,15 +203,16 @@ private:
   std::unique_ptr<FunctionPluginManager> m_registry;
   WindowMsgDispatcher* m_dispatcher = nullptr;
   Slot m_slots[kWindows];
+  bool m_destroying[kWindows] = {};  // the slot's window is inside DestroyWindow
   std::vector<HWND> m_staleWindows;
   std::vector<std::unique_ptr<Scene>> m_retired;  // scenes of destroyed windows
   std::set<const YAV::Viewport*> m_viewports;
   std::unique_ptr<FuzzPlugin> m_plugins[kPlugins];
   std::unique_ptr<FuzzFactory> m_factories[kFactories];
-  std::map<unsigned, FuzzUI*> m_uis;          // every live component, by id
-  std::set<unsigned> m_looseUIs;              // those that are this program's, in no list
-  std::map<unsigned, FuzzInput*> m_inputs;    // every live controller, by id
-  std::set<unsigned> m_pendingInputs;         // handed on inside plug-in code, settled at the top level
+  std::map<unsigned, FuzzUI*> m_uis;        // every live component, by id
+  std::set<unsigned> m_looseUIs;            // those that are this program's, in no list
+  std::map<unsigned, FuzzInput*> m_inputs;  // every live controller, by id
+  std::set<unsigned> m_pendingInputs;       // handed on inside plug-in code, settled at the top level
 
   // The road as the observer saw it.
   bool m_observing = false;
