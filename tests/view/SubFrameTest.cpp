@@ -522,6 +522,50 @@ TEST_F(SubFrameTest, RemoveAllUIBaseAlsoDeletesTheComponentsThatDestructorsAdd) 
   EXPECT_THAT(takeViewEvents(), IsEmpty());
 }
 
+TEST_F(SubFrameTest, RemoveAllUIBaseDeletesManyComponentsLastFirstEachOnce) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) new ScriptedUI(hWnd(), "U" + std::to_string(i));
+  for (int i = 299; i >= 0; --i) expected.push_back("U" + std::to_string(i) + " deleted");
+  takeViewEvents();
+  EXPECT_EQ(frame->RemoveAllUIBase(), 1);
+  EXPECT_EQ(takeViewEvents(), expected);
+  EXPECT_EQ(frame->MsgProc(WM_LBUTTONDOWN, 3, 4), 0);
+  EXPECT_THAT(takeViewEvents(), IsEmpty());
+}
+
+// A component that its own destructor, or the destructor of a component
+// that another walk deletes meanwhile, puts back into the list it was just
+// taken out of: it still leaves that list as it dies, and is deleted once.
+TEST_F(SubFrameTest, AComponentPutBackWhileRemoveAllUIBaseDeletesItLeavesTheListAsItDies) {
+  struct Case {
+    const char* what;
+    bool byAnotherWalk;
+  } const cases[] = {{"its own destructor", false}, {"a destructor in a walk of another sub-frame", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SubFrame other(&scene.viewport, hWnd());
+    auto* a = new HookedUI(hWnd(), "A");
+    new ScriptedUI(hWnd(), "B");
+    if (c.byAnotherWalk) {
+      auto* helper = new HookedUI(nullptr, "H");
+      other.AddUIBase(helper);
+      helper->whenDeleted = [this, a] { frame->AddUIBase(a); };
+      a->whenDeleted = [&other] { other.RemoveAllUIBase(); };
+    } else {
+      a->whenDeleted = [this, a] { frame->AddUIBase(a); };
+    }
+    takeViewEvents();
+    EXPECT_EQ(frame->RemoveAllUIBase(), 1);
+    if (c.byAnotherWalk) {
+      EXPECT_THAT(takeViewEvents(), ElementsAre("B deleted", "H deleted", "A deleted"));
+    } else {
+      EXPECT_THAT(takeViewEvents(), ElementsAre("B deleted", "A deleted"));
+    }
+    EXPECT_EQ(frame->MsgProc(WM_LBUTTONDOWN, 3, 4), 0);
+    EXPECT_THAT(takeViewEvents(), IsEmpty());
+  }
+}
+
 // Plug-in code that the sub-frame calls removes the window, which deletes
 // the sub-frame in the middle of the operation: the operation ends there and
 // every object is deleted once.
