@@ -53,8 +53,8 @@ struct WindowIndex {
 
 /// What the window procedure keeps between messages, besides the registry.
 struct RoadState {
-  HWND cachedWnd;        ///< the window handled last; null: none
-  WindowRecord cached;   ///< a copy of its record; only previousProc, subFrame and unicode are read
+  HWND cachedWnd;       ///< the window handled last; null: none
+  WindowRecord cached;  ///< a copy of its record; only previousProc, subFrame and unicode are read
   KRO_WORK_CONTEXT context;
   void (*observer)(const ViewRoadStep& step, void* context);  ///< a ViewRoadObserver
   void* observerContext;
@@ -75,10 +75,10 @@ struct ComponentGoing {
 /// so no static object of any module depends on its order, and the window
 /// procedure reaches it without a guard.
 struct State {
-  RoadState road;               ///< src/view/WindowMsgDispatcher.cpp
-  Watch* innermostWatch;        ///< the top of the watch stack (src/core/PluginCall.h)
-  std::uint64_t treeEdits;      ///< every edit of any function item tree (src/function/FunctionItemIndex.cpp)
-  unsigned generatedNames;      ///< the names InputCreator generated, failed creations included
+  RoadState road;           ///< src/view/WindowMsgDispatcher.cpp
+  Watch* innermostWatch;    ///< the top of the watch stack (src/core/PluginCall.h)
+  std::uint64_t treeEdits;  ///< every edit of any function item tree (src/function/FunctionItemIndex.cpp)
+  unsigned generatedNames;  ///< the names InputCreator generated, failed creations included
   /// The objects that the sweeps before unloading took out of the library's
   /// holders (src/plugins/LeftoverSweep.cpp): leaked on purpose, since their
   /// code went with their library, and kept here so that leak checkers find

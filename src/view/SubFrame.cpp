@@ -90,8 +90,7 @@ void detail::componentGone(CUIBase& ui, HWND hWnd) noexcept {
   // list already; unless some component was added since (it may have been
   // put back), that list is not searched for it again.
   const ComponentGoing& going = state().componentGoing;
-  const SubFrame* const left =
-      going.ui == &ui && going.adds == state().componentAdds ? going.frame : nullptr;
+  const SubFrame* const left = going.ui == &ui && going.adds == state().componentAdds ? going.frame : nullptr;
   SubFrame* const frame = subFrameOf(hWnd);
   if (frame != nullptr && frame != left) frame->RemoveUIBase(&ui);
   forEachDyingFrame([&ui, hWnd, left](SubFrame& dying) {
@@ -209,8 +208,9 @@ long SubFrame::ActiveInputCls(const std::string& className) {
   const Watch guard(*this);
   // Null also when it threw: the factory's own exceptions stop in the
   // creator already, this one came from looking the factory up.
-  CInputBase* const created = callPlugin(Callee("createByClassName", className), static_cast<CInputBase*>(nullptr),
-                                         [&className] { return InputCreator::getSingletonPtr()->createByClassName(className); });
+  CInputBase* const created =
+      callPlugin(Callee("createByClassName", className), static_cast<CInputBase*>(nullptr),
+                 [&className] { return InputCreator::getSingletonPtr()->createByClassName(className); });
   if (created == nullptr) return 0;
   if (!guard.alive()) {
     // The factory removed the window: nobody is there to take the new one.

@@ -250,9 +250,7 @@ public:
   ObservedRoad(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
       : m_step{hWnd, message, wParam, lParam, ViewRoadStage::UIComponent, 0, nullptr, 0} {}
 
-  void uiComponent(CUIBase* ui, long position, long result) {
-    tell(ViewRoadStage::UIComponent, position, ui, result);
-  }
+  void uiComponent(CUIBase* ui, long position, long result) { tell(ViewRoadStage::UIComponent, position, ui, result); }
   void inputController(CInputBase* input, long result) { tell(ViewRoadStage::InputController, 0, input, result); }
   void functionPlugin(FunctionPluginBase* plugin, long result) {
     tell(ViewRoadStage::FunctionPlugin, 0, plugin, result);
@@ -284,7 +282,8 @@ void resize(HWND hWnd, YAV::Camera* camera, YAV::RenderTarget* target) {
   if (client.bottom - client.top != 0 && camera != nullptr && target != nullptr) {
     const unsigned height = target->targetHeight();
     if (height != 0)
-      camera->setViewAspect(static_cast<float>(static_cast<double>(target->targetWidth()) / static_cast<double>(height)));
+      camera->setViewAspect(
+          static_cast<float>(static_cast<double>(target->targetWidth()) / static_cast<double>(height)));
   }
   if (camera != nullptr) camera->yaw(YAV::Radian(0.0f));
 }

@@ -592,7 +592,8 @@ TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
          f.setActiveFunctionPlugin(&next);
          return 1L;
        },
-       1, {"E end 1"}},
+       1,
+       {"E end 1"}},
       {"end() of the plugin replaced by setFrameState",
        [&](SubFrame& f) {
          f.setActiveFunctionPlugin(&ending);
@@ -602,7 +603,8 @@ TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
          takeViewEvents();
          return static_cast<long>(f.setFrameState(KRO::FRAME_STATE_EDIT, /*execute=*/1));
        },
-       1, {"E end 1"}},
+       1,
+       {"E end 1"}},
       {"onDisActive() of the active controller, in AddInputBase",
        [&](SubFrame& f) {
          auto* active = new HookedInput("Active");
@@ -611,14 +613,16 @@ TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
          takeViewEvents();
          return f.AddInputBase(&caller);
        },
-       0, {"Active onDisActive", "Active deleted"}},
+       0,
+       {"Active onDisActive", "Active deleted"}},
       {"setParam() of the new controller, in AddInputBase",
        [&](SubFrame& f) {
          auto* added = new HookedInput("Added");
          added->whenSetUp = removeView;
          return f.AddInputBase(added);
        },
-       1, {"Added setParam", "Added deleted"}},
+       1,
+       {"Added setParam", "Added deleted"}},
       {"the destructor of a controller, in RemoveInputBase",
        [&](SubFrame& f) {
          auto* leaving = new HookedInput("Leaving");
@@ -628,7 +632,8 @@ TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
          takeViewEvents();
          return f.RemoveInputBase("Leaving");
        },
-       1, {"Other deleted", "Leaving deleted"}},
+       1,
+       {"Other deleted", "Leaving deleted"}},
       {"the destructor of a controller, in RemoveAllInputCls",
        [&](SubFrame& f) {
          auto* first = new HookedInput("First");
@@ -638,13 +643,15 @@ TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
          takeViewEvents();
          return f.RemoveAllInputCls();
        },
-       1, {"Second deleted", "First deleted"}},
+       1,
+       {"Second deleted", "First deleted"}},
       {"the factory, in ActiveInputCls",
        [&](SubFrame& f) {
          factory.whenCreating = removeView;
          return f.ActiveInputCls("Made");
        },
-       0, {"Made deleted"}},
+       0,
+       {"Made deleted"}},
       {"the destructor of a component, in RemoveAllUIBase",
        [&](SubFrame& f) {
          new ScriptedUI(view, "B");
@@ -653,7 +660,8 @@ TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
          takeViewEvents();
          return f.RemoveAllUIBase();
        },
-       1, {"C deleted", "B deleted", "A deleted"}},
+       1,
+       {"C deleted", "B deleted", "A deleted"}},
   };
   views.removeWnd(view);
   for (const Case& c : cases) {
