@@ -3,6 +3,7 @@
 // The library's state, all of it: what this header declares is defined in
 // src/KROPluginBasePrj.cpp, and the library keeps no other static data.
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -15,6 +16,7 @@
 
 namespace KRO {
 
+class CUIBase;
 class SubFrame;
 struct ViewRoadStep;
 
@@ -33,13 +35,40 @@ struct WindowRecord {
 
 using WindowRegistry = std::map<HWND, WindowRecord>;
 
+/// One slot of the registry's hash index: a null handle is a free slot (no
+/// null handle is ever registered).
+struct WindowSlot {
+  HWND hWnd;
+  WindowRecord* record;  ///< the registry's own entry, which stays where it is until erased
+};
+
+/// The registry's hash index, so that a look-up costs the same whatever the
+/// number of windows (src/view/WindowMsgDispatcher.cpp). The registry stays the owner
+/// and the order of every walk; the index holds an entry for each of its
+/// entries, and nothing else, at every moment that plug-in code may run.
+struct WindowIndex {
+  WindowSlot* slots;  ///< null while no window is registered
+  std::size_t mask;   ///< the number of slots less one, the number a power of two
+  std::size_t count;
+};
+
 /// What the window procedure keeps between messages, besides the registry.
 struct RoadState {
-  HWND cachedWnd;        ///< the window handled last; null: none
-  WindowRecord cached;   ///< a copy of its record; only previousProc, subFrame and unicode are read
+  HWND cachedWnd;       ///< the window handled last; null: none
+  WindowRecord cached;  ///< a copy of its record; only previousProc, subFrame and unicode are read
   KRO_WORK_CONTEXT context;
   void (*observer)(const ViewRoadStep& step, void* context);  ///< a ViewRoadObserver
   void* observerContext;
+};
+
+/// The UI component that SubFrame::RemoveAllUIBase is deleting and has taken
+/// out of the list of `frame`: as long as no component was added to any list
+/// since (`adds` is still the count of additions), that list need not be
+/// searched for it again when it leaves its sub-frames.
+struct ComponentGoing {
+  const CUIBase* ui;
+  const SubFrame* frame;
+  std::uint64_t adds;
 };
 
 /// The plain data of the library: zero before the first constructor of the
@@ -60,6 +89,9 @@ struct State {
   /// registry is used and released when the last one goes
   /// (src/components/InputFactory.cpp).
   FactoryIndex* factoryIndex = nullptr;
+  WindowIndex windowIndex{};        ///< src/view/WindowMsgDispatcher.cpp
+  ComponentGoing componentGoing{};  ///< src/view/SubFrame.cpp
+  std::uint64_t componentAdds{};    ///< every component added to a sub-frame's list (src/view/SubFrame.cpp)
 
   // A member rather than a namespace-scope extern: the library's hidden
   // visibility then covers it, and the other units reach it directly, not

@@ -9,6 +9,7 @@
 #include "UIBase.h"
 #include "ViewRoad.h"
 #include "WindowMsgDispatcher.h"
+#include "core/State.h"
 #include "core/ViewLink.h"
 #include "YAVScene.h"
 
@@ -85,9 +86,15 @@ void detail::componentCreated(CUIBase& ui, HWND hWnd) {
 }
 
 void detail::componentGone(CUIBase& ui, HWND hWnd) noexcept {
-  if (SubFrame* frame = subFrameOf(hWnd)) frame->RemoveUIBase(&ui);
-  forEachDyingFrame([&ui, hWnd](SubFrame& frame) {
-    if (frame.getParentWnd() == hWnd) frame.RemoveUIBase(&ui);
+  // The component that RemoveAllUIBase is deleting left that sub-frame's
+  // list already; unless some component was added since (it may have been
+  // put back), that list is not searched for it again.
+  const ComponentGoing& going = state().componentGoing;
+  const SubFrame* const left = going.ui == &ui && going.adds == state().componentAdds ? going.frame : nullptr;
+  SubFrame* const frame = subFrameOf(hWnd);
+  if (frame != nullptr && frame != left) frame->RemoveUIBase(&ui);
+  forEachDyingFrame([&ui, hWnd, left](SubFrame& dying) {
+    if (&dying != left && dying.getParentWnd() == hWnd) dying.RemoveUIBase(&ui);
   });
 }
 
@@ -201,8 +208,9 @@ long SubFrame::ActiveInputCls(const std::string& className) {
   const Watch guard(*this);
   // Null also when it threw: the factory's own exceptions stop in the
   // creator already, this one came from looking the factory up.
-  CInputBase* const created = callPlugin(Callee("createByClassName", className), static_cast<CInputBase*>(nullptr),
-                                         [&className] { return InputCreator::getSingletonPtr()->createByClassName(className); });
+  CInputBase* const created =
+      callPlugin(Callee("createByClassName", className), static_cast<CInputBase*>(nullptr),
+                 [&className] { return InputCreator::getSingletonPtr()->createByClassName(className); });
   if (created == nullptr) return 0;
   if (!guard.alive()) {
     // The factory removed the window: nobody is there to take the new one.
@@ -233,6 +241,7 @@ long SubFrame::AddUIBase(CUIBase* ui) {
   const auto found = std::find(m_uiList.begin(), m_uiList.end(), ui);
   if (found != m_uiList.end()) return static_cast<long>(found - m_uiList.begin()) + 1;
   m_uiList.push_back(ui);
+  ++detail::state().componentAdds;
   // A sub-frame whose destructor runs may still list `ui` (a destructor
   // registered the window again and handed its component on): it is this
   // sub-frame's now, and the other one must not delete it as well.
@@ -257,10 +266,16 @@ long SubFrame::RemoveUIBase(CUIBase* ui) {
 // deleted as well, so the list ends empty with each deleted exactly once.
 long SubFrame::RemoveAllUIBase() {
   const Watch guard(*this);
+  detail::ComponentGoing& going = detail::state().componentGoing;
+  // A call from a destructor deletes its own components meanwhile: the one
+  // that this walk is deleting is marked again once that call returns.
+  const detail::ComponentGoing outer = going;
   while (!m_uiList.empty()) {
     CUIBase* ui = m_uiList.back();
     m_uiList.pop_back();
+    going = detail::ComponentGoing{ui, this, detail::state().componentAdds};
     delete ui;
+    going = outer;
     if (!guard.alive()) return 1;  // a destructor removed the window
   }
   return 1;

@@ -1,5 +1,7 @@
 #include "WindowMsgDispatcher.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -32,10 +34,90 @@ LONG asLong(WNDPROC proc) { return static_cast<LONG>(reinterpret_cast<LONG_PTR>(
 
 WNDPROC asProc(LONG value) { return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(value)); }
 
+// The registry's hash index (src/core/State.h): open addressing with linear
+// probing, at most half full. Every insertion into the registry reserves
+// first, so that what can fail for want of memory fails before the entry
+// exists; insertion, removal and look-up then allocate nothing.
+detail::WindowIndex& index() { return detail::state().windowIndex; }
+
+std::size_t slotOf(HWND hWnd, std::size_t mask) {
+  // Handles are word-aligned and close together: mixed so that they spread.
+  std::uint64_t key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hWnd));
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdULL;
+  key ^= key >> 33;
+  return static_cast<std::size_t>(key) & mask;
+}
+
+void placeInIndex(detail::WindowSlot* slots, std::size_t mask, HWND hWnd, WindowRecord* record) noexcept {
+  std::size_t at = slotOf(hWnd, mask);
+  while (slots[at].hWnd != nullptr) at = (at + 1) & mask;
+  slots[at] = detail::WindowSlot{hWnd, record};
+}
+
+// Room for one more window; may throw std::bad_alloc, leaving the index as it was.
+void reserveInIndex() {
+  detail::WindowIndex& table = index();
+  const std::size_t capacity = table.slots != nullptr ? table.mask + 1 : 0;
+  if ((table.count + 1) * 2 <= capacity) return;
+  const std::size_t grown = capacity == 0 ? 16 : capacity * 2;
+  auto* slots = new detail::WindowSlot[grown]();
+  for (std::size_t i = 0; i < capacity; ++i) {
+    if (table.slots[i].hWnd != nullptr) placeInIndex(slots, grown - 1, table.slots[i].hWnd, table.slots[i].record);
+  }
+  delete[] table.slots;
+  table.slots = slots;
+  table.mask = grown - 1;
+}
+
+// After reserveInIndex(), for an entry just put into the registry.
+void addToIndex(WindowRecord& record) noexcept {
+  detail::WindowIndex& table = index();
+  placeInIndex(table.slots, table.mask, record.hWnd, &record);
+  ++table.count;
+}
+
+// Before the entry of `hWnd` leaves the registry. The slots after it in its
+// run move back, so that no look-up stops early at the gap; the last window
+// gone, the index frees its memory.
+void removeFromIndex(HWND hWnd) noexcept {
+  detail::WindowIndex& table = index();
+  if (table.slots == nullptr) return;
+  const std::size_t mask = table.mask;
+  std::size_t gap = slotOf(hWnd, mask);
+  while (table.slots[gap].hWnd != hWnd) {
+    if (table.slots[gap].hWnd == nullptr) return;
+    gap = (gap + 1) & mask;
+  }
+  for (std::size_t next = (gap + 1) & mask; table.slots[next].hWnd != nullptr; next = (next + 1) & mask) {
+    // A slot whose home lies cyclically in (gap, next] stays where it is.
+    const std::size_t home = slotOf(table.slots[next].hWnd, mask);
+    const bool stays = gap < next ? (gap < home && home <= next) : (gap < home || home <= next);
+    if (stays) continue;
+    table.slots[gap] = table.slots[next];
+    gap = next;
+  }
+  table.slots[gap] = detail::WindowSlot{nullptr, nullptr};
+  if (--table.count == 0) {
+    delete[] table.slots;
+    table = detail::WindowIndex{};
+  }
+}
+
 WindowRecord* findRecord(HWND hWnd) {
-  detail::WindowRegistry& windows = detail::windowRegistry();
-  const auto found = windows.find(hWnd);
-  return found != windows.end() ? &found->second : nullptr;
+  const detail::WindowIndex& table = index();
+  if (table.slots == nullptr || hWnd == nullptr) return nullptr;
+  for (std::size_t at = slotOf(hWnd, table.mask);; at = (at + 1) & table.mask) {
+    const detail::WindowSlot& slot = table.slots[at];
+    if (slot.hWnd == hWnd) return slot.record;
+    if (slot.hWnd == nullptr) return nullptr;
+  }
+}
+
+// Takes the entry of `hWnd` out of the registry and its index.
+void eraseRecord(detail::WindowRegistry::iterator entry) noexcept {
+  removeFromIndex(entry->first);
+  detail::windowRegistry().erase(entry);
 }
 
 LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -168,9 +250,7 @@ public:
   ObservedRoad(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
       : m_step{hWnd, message, wParam, lParam, ViewRoadStage::UIComponent, 0, nullptr, 0} {}
 
-  void uiComponent(CUIBase* ui, long position, long result) {
-    tell(ViewRoadStage::UIComponent, position, ui, result);
-  }
+  void uiComponent(CUIBase* ui, long position, long result) { tell(ViewRoadStage::UIComponent, position, ui, result); }
   void inputController(CInputBase* input, long result) { tell(ViewRoadStage::InputController, 0, input, result); }
   void functionPlugin(FunctionPluginBase* plugin, long result) {
     tell(ViewRoadStage::FunctionPlugin, 0, plugin, result);
@@ -202,7 +282,8 @@ void resize(HWND hWnd, YAV::Camera* camera, YAV::RenderTarget* target) {
   if (client.bottom - client.top != 0 && camera != nullptr && target != nullptr) {
     const unsigned height = target->targetHeight();
     if (height != 0)
-      camera->setViewAspect(static_cast<float>(static_cast<double>(target->targetWidth()) / static_cast<double>(height)));
+      camera->setViewAspect(
+          static_cast<float>(static_cast<double>(target->targetWidth()) / static_cast<double>(height)));
   }
   if (camera != nullptr) camera->yaw(YAV::Radian(0.0f));
 }
@@ -349,7 +430,9 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
   // Everything that can fail for want of memory comes before the window's
   // procedure is replaced.
   auto frame = std::make_unique<SubFrame>(viewport, hWnd);
+  reserveInIndex();
   const auto entry = windows.emplace(hWnd, WindowRecord{nullptr, hWnd, nullptr, false}).first;
+  addToIndex(entry->second);
   detail::WindowRegistry& chained = detail::chainedWindows();
   const auto link = chained.find(hWnd);
   if (link != chained.end()) {
@@ -357,7 +440,7 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
     // again once that subclass is gone; installed over it, it would call
     // itself through it.
     if (!libraryProcIsCurrent(link->second)) {
-      windows.erase(entry);
+      eraseRecord(entry);
       return 0;
     }
     entry->second = WindowRecord{link->second.previousProc, hWnd, frame.release(), link->second.unicode};
@@ -368,7 +451,7 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
   const bool unicode = IsWindowUnicode(hWnd) != FALSE;
   const WNDPROC previous = installLibraryProc(hWnd, unicode);
   if (previous == nullptr || previous == &subclassWndProc) {
-    windows.erase(entry);
+    eraseRecord(entry);
     return 0;
   }
   entry->second = WindowRecord{previous, hWnd, frame.release(), unicode};
@@ -384,7 +467,7 @@ void WindowMsgDispatcher::removeWnd(HWND hWnd) {
   if (road().cachedWnd == hWnd) forgetCache();
   if (m_activeWnd == hWnd) m_activeWnd = nullptr;
   unhook(record);
-  windows.erase(found);
+  eraseRecord(found);
   Watch::changed(&windows);
   // A sub-frame whose destructor runs already (removeAllWnds deletes it
   // while its entry exists, and one of its components' destructors came
@@ -409,7 +492,7 @@ void WindowMsgDispatcher::removeAllWnds() {
       unhook(record);
       delete record.subFrame;
       const auto entry = windows.find(record.hWnd);
-      if (entry != windows.end() && entry->second.subFrame == record.subFrame) windows.erase(entry);
+      if (entry != windows.end() && entry->second.subFrame == record.subFrame) eraseRecord(entry);
       // A destructor may have activated the window while its entry existed;
       // a window that is no longer registered is never the active one.
       if (m_activeWnd == record.hWnd && windows.count(record.hWnd) == 0) m_activeWnd = nullptr;

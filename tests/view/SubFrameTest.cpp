@@ -522,6 +522,50 @@ TEST_F(SubFrameTest, RemoveAllUIBaseAlsoDeletesTheComponentsThatDestructorsAdd) 
   EXPECT_THAT(takeViewEvents(), IsEmpty());
 }
 
+TEST_F(SubFrameTest, RemoveAllUIBaseDeletesManyComponentsLastFirstEachOnce) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) new ScriptedUI(hWnd(), "U" + std::to_string(i));
+  for (int i = 299; i >= 0; --i) expected.push_back("U" + std::to_string(i) + " deleted");
+  takeViewEvents();
+  EXPECT_EQ(frame->RemoveAllUIBase(), 1);
+  EXPECT_EQ(takeViewEvents(), expected);
+  EXPECT_EQ(frame->MsgProc(WM_LBUTTONDOWN, 3, 4), 0);
+  EXPECT_THAT(takeViewEvents(), IsEmpty());
+}
+
+// A component that its own destructor, or the destructor of a component
+// that another walk deletes meanwhile, puts back into the list it was just
+// taken out of: it still leaves that list as it dies, and is deleted once.
+TEST_F(SubFrameTest, AComponentPutBackWhileRemoveAllUIBaseDeletesItLeavesTheListAsItDies) {
+  struct Case {
+    const char* what;
+    bool byAnotherWalk;
+  } const cases[] = {{"its own destructor", false}, {"a destructor in a walk of another sub-frame", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SubFrame other(&scene.viewport, hWnd());
+    auto* a = new HookedUI(hWnd(), "A");
+    new ScriptedUI(hWnd(), "B");
+    if (c.byAnotherWalk) {
+      auto* helper = new HookedUI(nullptr, "H");
+      other.AddUIBase(helper);
+      helper->whenDeleted = [this, a] { frame->AddUIBase(a); };
+      a->whenDeleted = [&other] { other.RemoveAllUIBase(); };
+    } else {
+      a->whenDeleted = [this, a] { frame->AddUIBase(a); };
+    }
+    takeViewEvents();
+    EXPECT_EQ(frame->RemoveAllUIBase(), 1);
+    if (c.byAnotherWalk) {
+      EXPECT_THAT(takeViewEvents(), ElementsAre("B deleted", "H deleted", "A deleted"));
+    } else {
+      EXPECT_THAT(takeViewEvents(), ElementsAre("B deleted", "A deleted"));
+    }
+    EXPECT_EQ(frame->MsgProc(WM_LBUTTONDOWN, 3, 4), 0);
+    EXPECT_THAT(takeViewEvents(), IsEmpty());
+  }
+}
+
 // Plug-in code that the sub-frame calls removes the window, which deletes
 // the sub-frame in the middle of the operation: the operation ends there and
 // every object is deleted once.
@@ -548,7 +592,8 @@ TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
          f.setActiveFunctionPlugin(&next);
          return 1L;
        },
-       1, {"E end 1"}},
+       1,
+       {"E end 1"}},
       {"end() of the plugin replaced by setFrameState",
        [&](SubFrame& f) {
          f.setActiveFunctionPlugin(&ending);
@@ -558,7 +603,8 @@ TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
          takeViewEvents();
          return static_cast<long>(f.setFrameState(KRO::FRAME_STATE_EDIT, /*execute=*/1));
        },
-       1, {"E end 1"}},
+       1,
+       {"E end 1"}},
       {"onDisActive() of the active controller, in AddInputBase",
        [&](SubFrame& f) {
          auto* active = new HookedInput("Active");
@@ -567,14 +613,16 @@ TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
          takeViewEvents();
          return f.AddInputBase(&caller);
        },
-       0, {"Active onDisActive", "Active deleted"}},
+       0,
+       {"Active onDisActive", "Active deleted"}},
       {"setParam() of the new controller, in AddInputBase",
        [&](SubFrame& f) {
          auto* added = new HookedInput("Added");
          added->whenSetUp = removeView;
          return f.AddInputBase(added);
        },
-       1, {"Added setParam", "Added deleted"}},
+       1,
+       {"Added setParam", "Added deleted"}},
       {"the destructor of a controller, in RemoveInputBase",
        [&](SubFrame& f) {
          auto* leaving = new HookedInput("Leaving");
@@ -584,7 +632,8 @@ TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
          takeViewEvents();
          return f.RemoveInputBase("Leaving");
        },
-       1, {"Other deleted", "Leaving deleted"}},
+       1,
+       {"Other deleted", "Leaving deleted"}},
       {"the destructor of a controller, in RemoveAllInputCls",
        [&](SubFrame& f) {
          auto* first = new HookedInput("First");
@@ -594,13 +643,15 @@ TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
          takeViewEvents();
          return f.RemoveAllInputCls();
        },
-       1, {"Second deleted", "First deleted"}},
+       1,
+       {"Second deleted", "First deleted"}},
       {"the factory, in ActiveInputCls",
        [&](SubFrame& f) {
          factory.whenCreating = removeView;
          return f.ActiveInputCls("Made");
        },
-       0, {"Made deleted"}},
+       0,
+       {"Made deleted"}},
       {"the destructor of a component, in RemoveAllUIBase",
        [&](SubFrame& f) {
          new ScriptedUI(view, "B");
@@ -609,7 +660,8 @@ TEST_F(SubFrameTest, PlugInCodeThatRemovesTheWindowEndsTheOperation) {
          takeViewEvents();
          return f.RemoveAllUIBase();
        },
-       1, {"C deleted", "B deleted", "A deleted"}},
+       1,
+       {"C deleted", "B deleted", "A deleted"}},
   };
   views.removeWnd(view);
   for (const Case& c : cases) {

@@ -34,6 +34,8 @@ using ::testing::IsEmpty;
 using WindowMsgDispatcherTest = KROTest::ViewTest;
 using WindowMsgDispatcherStandIn = KROTest::ViewTest;
 
+const std::string kDown = " _OnMessage " + std::to_string(WM_LBUTTONDOWN) + " 3 4";
+
 WNDPROC procedureOf(HWND hWnd) {
   return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(GetWindowLongA(hWnd, GWL_WNDPROC)));
 }
@@ -353,6 +355,63 @@ TEST_F(WindowMsgDispatcherTest, RemoveWndPutsTheOwnProcedureBackAndForgetsTheWin
   EXPECT_EQ(window.count(WM_SETFOCUS), 1);
   EXPECT_EQ(listener.count, 1);
   dispatcher->removeWnd(hWnd());  // again: nothing
+}
+
+// Many views, some removed and some registered again (the same handle, a
+// new sub-frame) between messages that go to them in a mixed order: each
+// message reaches its own window's component and plugin, and a window no
+// longer registered reaches only its own procedure.
+TEST_F(WindowMsgDispatcherTest, MessagesAlternatingBetweenManyViewsReachEachViewsOwnHandlers) {
+  constexpr int kViews = 70;  // past several sizes of the window look-up
+  std::vector<std::unique_ptr<TestWindow>> windows;
+  std::vector<std::unique_ptr<TestScene>> scenes;
+  std::vector<std::unique_ptr<ScriptedPlugin>> plugins;
+  const auto name = [](int view) { return std::to_string(view); };
+  const auto registerView = [&](int view) {
+    const HWND handle = windows[view]->handle();
+    ASSERT_EQ(dispatcher->addWnd(handle, &scenes[view]->viewport), 1);
+    new ScriptedUI(handle, "U" + name(view));
+    dispatcher->getSubFrame(handle)->setActiveFunctionPlugin(plugins[view].get());
+  };
+  for (int view = 0; view < kViews; ++view) {
+    windows.push_back(std::make_unique<TestWindow>());
+    scenes.push_back(std::make_unique<TestScene>(windows.back()->handle()));
+    plugins.push_back(std::make_unique<ScriptedPlugin>("P" + name(view)));
+    registerView(view);
+  }
+  std::vector<bool> registered(kViews, true);
+  const auto checkAll = [&](const std::string& when) {
+    // A fixed mixed order: a stride prime to the count visits every view.
+    for (int step = 0; step < kViews; ++step) {
+      const int view = (step * 31 + 7) % kViews;
+      SCOPED_TRACE(when + ", view " + name(view));
+      takeViewEvents();
+      windows[view]->clear();
+      EXPECT_EQ(SendMessageA(windows[view]->handle(), WM_LBUTTONDOWN, 3, 4), TestWindow::kAnswer);
+      EXPECT_EQ(windows[view]->count(WM_LBUTTONDOWN), 1);
+      if (registered[view]) {
+        EXPECT_THAT(takeViewEvents(), ElementsAre("U" + name(view) + kDown, "P" + name(view) + " onLButtonDown 3 4"));
+      } else {
+        EXPECT_THAT(takeViewEvents(), IsEmpty());
+      }
+    }
+  };
+  checkAll("all registered");
+  for (int view = 0; view < kViews; view += 3) {
+    dispatcher->removeWnd(windows[view]->handle());
+    registered[view] = false;
+  }
+  checkAll("every third removed");
+  for (int view = 0; view < kViews; view += 6) {
+    registerView(view);
+    registered[view] = true;
+  }
+  checkAll("every sixth registered again");
+  for (int view = 0; view < kViews; ++view) dispatcher->removeWnd(windows[view]->handle());
+  for (int view = 0; view < kViews; ++view) EXPECT_EQ(dispatcher->getSubFrame(windows[view]->handle()), nullptr);
+  registerView(5);
+  EXPECT_NE(dispatcher->getSubFrame(windows[5]->handle()), nullptr);
+  dispatcher->removeWnd(windows[5]->handle());
 }
 
 TEST_F(WindowMsgDispatcherTest, RemoveWndOfAnotherWindowKeepsTheActiveOne) {
