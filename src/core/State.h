@@ -76,9 +76,9 @@ struct ComponentGoing {
 /// any module depends on its order, and the window procedure reaches it
 /// without a guard.
 struct State {
-  RoadState road;               ///< src/view/WindowMsgDispatcher.cpp
-  Watch* innermostWatch;        ///< the top of the watch stack (src/core/PluginCall.h)
-  unsigned generatedNames;      ///< the names InputCreator generated, failed creations included
+  RoadState road;           ///< src/view/WindowMsgDispatcher.cpp
+  Watch* innermostWatch;    ///< the top of the watch stack (src/core/PluginCall.h)
+  unsigned generatedNames;  ///< the names InputCreator generated, failed creations included
   /// The objects that the sweeps before unloading took out of the library's
   /// holders (src/plugins/LeftoverSweep.cpp): leaked on purpose, since their
   /// code went with their library, and kept here so that leak checkers find
