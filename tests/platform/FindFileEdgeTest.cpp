@@ -27,12 +27,12 @@ protected:
   }
   void TearDown() override { fs::remove_all(m_dir); }
 
-  std::string spec(const std::string& pattern) const { return m_dir.string() + "/" + pattern; }
+  std::string searchPath(const std::string& pattern) const { return m_dir.string() + "/" + pattern; }
 
   std::vector<std::string> find(const std::string& pattern) const {
     std::vector<std::string> found;
     _finddata64i32_t data{};
-    const std::intptr_t handle = _findfirst64i32(spec(pattern).c_str(), &data);
+    const std::intptr_t handle = _findfirst64i32(searchPath(pattern).c_str(), &data);
     if (handle == -1) return found;
     do {
       found.push_back(std::string(data.name) + ":" + std::to_string(data.size));
@@ -71,7 +71,7 @@ TEST_F(FindFileEdgesStandIn, NamesWithoutExtensionAndClosedHandlesAsOnWindows) {
   KRO_STAND_IN_ONLY("wine, where the Windows build is tested, differs from Windows here");
   EXPECT_EQ(find("*."), (std::vector<std::string>{".:0", "..:0", "folder:0", "plain:5"}));
   _finddata64i32_t data{};
-  const std::intptr_t handle = _findfirst64i32(spec("*").c_str(), &data);
+  const std::intptr_t handle = _findfirst64i32(searchPath("*").c_str(), &data);
   ASSERT_NE(handle, -1);
   _findclose(handle);
   errno = 0;
@@ -86,7 +86,7 @@ TEST_F(FindFileEdgesStandIn, NamesWithoutExtensionAndClosedHandlesAsOnWindows) {
 
 TEST_F(FindFileEdges, ClosedHandleFindsNothingMore) {
   _finddata64i32_t data{};
-  const std::intptr_t handle = _findfirst64i32(spec("*").c_str(), &data);
+  const std::intptr_t handle = _findfirst64i32(searchPath("*").c_str(), &data);
   ASSERT_NE(handle, -1);
   _findclose(handle);
   EXPECT_EQ(_findnext64i32(handle, &data), -1);
