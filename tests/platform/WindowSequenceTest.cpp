@@ -180,6 +180,13 @@ private:
 
 using Lines = std::vector<std::string>;
 
+// A sequence case: the windows `setup` makes, then the messages of `step`.
+struct SteppedCase {
+  const char* name;
+  std::function<void()> setup;
+  std::function<void()> step;
+  Lines expected;
+};
 
 TEST_F(WindowSequence, CreationOfAHiddenWindow) {
   const struct Case {
@@ -343,12 +350,7 @@ TEST_F(WindowSequence, Activation) {
     a = create("A", WS_OVERLAPPEDWINDOW);
     b = create("B", WS_OVERLAPPEDWINDOW);
   };
-  const struct Case {
-    const char* name;
-    std::function<void()> setup;
-    std::function<void()> step;
-    Lines expected;
-  } cases[] = {
+  const SteppedCase cases[] = {
       // WM_ACTIVATEAPP reaches every top-level window of the program, the
       // newest first.
       {"the first window of the program", twoHidden, [&] { SetActiveWindow(a); },
@@ -367,7 +369,7 @@ TEST_F(WindowSequence, Activation) {
         "B WM_KILLFOCUS A", "B WM_IME_SETCONTEXT 0 c000000f", "A WM_IME_SETCONTEXT 1 c000000f",
         "A WM_SETFOCUS B"}},
   };
-  for (const Case& c : cases) {
+  for (const SteppedCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(record(c.setup, c.step), c.expected);
     journal().recording = false;
@@ -415,12 +417,7 @@ TEST_F(WindowSequence, Destruction) {
     a = create("A", WS_OVERLAPPEDWINDOW);
     child = create("C", WS_CHILD, 0, 0, 10, 10, a, 9);
   };
-  const struct Case {
-    const char* name;
-    std::function<void()> setup;
-    std::function<void()> step;
-    Lines expected;
-  } cases[] = {
+  const SteppedCase cases[] = {
       {"a child", hiddenWithChild, [&] { DestroyWindow(child); },
        {"A WM_PARENTNOTIFY 2 9 C", "C WM_DESTROY", "C WM_NCDESTROY"}},
       {"a hidden window with a child", hiddenWithChild, [&] { DestroyWindow(a); },
@@ -438,7 +435,7 @@ TEST_F(WindowSequence, Destruction) {
       {"by WM_CLOSE", hiddenWithChild, [&] { SendMessageA(a, WM_CLOSE, 0, 0); },
        {"A WM_CLOSE", "A WM_DESTROY", "C WM_DESTROY", "C WM_NCDESTROY", "A WM_NCDESTROY"}},
   };
-  for (const Case& c : cases) {
+  for (const SteppedCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(record(c.setup, c.step), c.expected);
   }
