@@ -25,7 +25,8 @@
 // The parts live in dispatcher/: Input (the limits, the values the bytes
 // pick from, the reader), PluginObjects (the plug-in objects, listeners and
 // window procedures), World (the state of one input and what the plug-in
-// objects report to it), Operations and TreeEdits (what one byte code does),
+// objects report to it), Operations (the byte codes) with WindowOps,
+// ComponentOps, FrameStateOps, PluginOps and TreeEdits (what each does),
 // Checks (require() and the checks after every operation). With
 // KRO_FUZZ_TRACE naming a file, a run writes there every operation and every
 // promise it checks.

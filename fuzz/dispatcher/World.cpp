@@ -298,8 +298,6 @@ FunctionPluginBase* World::pickPluginOrNull(std::uint8_t code) {
   return code % (kPlugins + 1) == kPlugins ? nullptr : pickPlugin(code);
 }
 
-FuzzFactory* World::pickFactory(std::uint8_t code) { return m_factories[code % kFactories].get(); }
-
 std::vector<FunctionItem*> itemsOf(FuzzPlugin& plugin) {
   std::vector<FunctionItem*> items;
   std::vector<FunctionItemGroup*> pending{plugin.getRootItem()};

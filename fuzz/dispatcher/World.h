@@ -1,8 +1,9 @@
 // The world of one input of the dispatcher fuzzer: the host's dispatcher,
 // four view windows with their scenes, the plugins, factories, components and
 // controllers alive, and what the observer, the listeners and the plug-in
-// objects last reported. Its operations live in Operations.cpp and
-// TreeEdits.cpp, its checks in Checks.cpp.
+// objects last reported. Its operations live in Operations.cpp (the byte
+// codes) and the *Ops.cpp and TreeEdits.cpp files it names, its checks in
+// Checks.cpp.
 #pragma once
 
 #include <cstdint>
@@ -136,7 +137,6 @@ private:
   FuzzUI* pickUI(std::uint8_t code);
   FuzzPlugin* pickPlugin(std::uint8_t code);
   FunctionPluginBase* pickPluginOrNull(std::uint8_t code);
-  FuzzFactory* pickFactory(std::uint8_t code);
   _KRO_FRAME_STATE_INFO readRecord(Reader& in);
   void settleInput(unsigned id);
   bool storedAnywhere(const CInputBase* input);
