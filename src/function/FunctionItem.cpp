@@ -51,6 +51,7 @@ FunctionItem::FunctionItem(const FunctionItem& other)
       m_functionType(other.m_functionType),
       m_parent(nullptr) {}
 
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment): safe as it is, each setter copies its argument first
 FunctionItem& FunctionItem::operator=(const FunctionItem& other) {
   setType(other.m_type);
   setName(other.m_name);

@@ -179,6 +179,7 @@ void PluginManager::loadPlugin(const std::string& path) {
   ++m_listChanges;
   m_states[lib] = LibraryState{};
   m_states[lib].listing = m_listChanges;
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a copy on purpose
   const std::string name = path;  // `path` may be a string that the entry frees
   const Clock::time_point starting = trace ? Clock::now() : Clock::time_point{};
   if (!callEntry(lib, kStartEntry)) Report::log(Text::kInitialisePrefix + name + Text::kFailedSuffix);

@@ -17,7 +17,7 @@ int SubFrame::addFrameState(unsigned long id, _KRO_FRAME_STATE_INFO* info) {
     existing->second = copy.release();
   } else {
     m_frameStates.emplace(id, copy.get());
-    copy.release();
+    static_cast<void>(copy.release());
   }
   return 1;
 }
@@ -94,7 +94,7 @@ int SubFrame::pushEditState() {
   if (edit == nullptr) return 0;
   auto copy = std::make_unique<_KRO_FRAME_STATE_INFO>(*edit);
   m_editStateStack.push_back(copy.get());
-  copy.release();
+  static_cast<void>(copy.release());
   return 1;
 }
 

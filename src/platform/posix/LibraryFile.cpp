@@ -55,7 +55,7 @@ bool bytesAt(int fd, const char* start, std::size_t got, unsigned long long offs
 }
 
 // Notes larger than this are no stamp of ours; they are not read.
-constexpr std::size_t kMaxNotes = 64 * 1024;
+constexpr std::size_t kMaxNotes = std::size_t{64} * 1024;
 
 }  // namespace
 

@@ -115,9 +115,7 @@ private:
         lineStart = true;
       } else if (std::isspace(static_cast<unsigned char>(c))) {
         ++m_pos;
-      } else if (c == '#' && lineStart) {
-        skipLine();
-      } else if (m_text.compare(m_pos, 2, "//") == 0) {
+      } else if ((c == '#' && lineStart) || m_text.compare(m_pos, 2, "//") == 0) {
         skipLine();
       } else if (m_text.compare(m_pos, 2, "/*") == 0) {
         const std::size_t end = m_text.find("*/", m_pos + 2);

@@ -89,6 +89,12 @@ MINMAXINFO minMaxInfo(DWORD style) {
   return info;
 }
 
+// `size` held between a tracking size pair of MINMAXINFO, whose LONG holds
+// 32 bits on Windows.
+int trackedSize(int size, LONG least, LONG most) {
+  return std::min(std::max(size, static_cast<int>(least)), static_cast<int>(most));
+}
+
 // The flags Windows reports in WM_WINDOWPOSCHANGED but takes from no caller.
 constexpr UINT kNoClientSize = 0x0800;
 // The keyboard layout WM_IME_SELECT names: US English.
@@ -248,6 +254,7 @@ std::vector<HWND> windowsWhere(HWND Window::*link, HWND hWnd, bool newestFirst =
   std::sort(found.begin(), found.end());
   if (newestFirst) std::reverse(found.begin(), found.end());
   std::vector<HWND> handles;
+  handles.reserve(found.size());
   for (const auto& entry : found) handles.push_back(entry.second);
   return handles;
 }
@@ -530,8 +537,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     MINMAXINFO info = minMaxInfo(style);
     sendTo(hWnd, WM_GETMINMAXINFO, 0, pointerParam(&info));
     if (Window* window = findWindow(hWnd)) {
-      window->width = std::min<int>(std::max<int>(window->width, info.ptMinTrackSize.x), info.ptMaxTrackSize.x);
-      window->height = std::min<int>(std::max<int>(window->height, info.ptMinTrackSize.y), info.ptMaxTrackSize.y);
+      window->width = trackedSize(window->width, info.ptMinTrackSize.x, info.ptMaxTrackSize.x);
+      window->height = trackedSize(window->height, info.ptMinTrackSize.y, info.ptMaxTrackSize.y);
     }
   }
   // A window that refuses WM_NCCREATE or answers WM_CREATE with -1 is not
@@ -620,8 +627,8 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       MINMAXINFO info = minMaxInfo(window->style);
       sendTo(hWnd, WM_GETMINMAXINFO, 0, pointerParam(&info));
-      pos->cx = std::min<int>(std::max<int>(pos->cx, info.ptMinTrackSize.x), info.ptMaxTrackSize.x);
-      pos->cy = std::min<int>(std::max<int>(pos->cy, info.ptMinTrackSize.y), info.ptMaxTrackSize.y);
+      pos->cx = trackedSize(pos->cx, info.ptMinTrackSize.x, info.ptMaxTrackSize.x);
+      pos->cy = trackedSize(pos->cy, info.ptMinTrackSize.y, info.ptMaxTrackSize.y);
       return 0;
     }
     case WM_WINDOWPOSCHANGED: {
