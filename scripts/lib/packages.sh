@@ -33,6 +33,9 @@ KRO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 KRO_MEMCHECK_PACKAGES=(valgrind)
 # The layout check of the C++ sources (scripts/format-check).
 KRO_FORMAT_PACKAGES=(clang-format-14)
+# The static analysis of the library's sources (scripts/tidy; the package
+# also gives run-clang-tidy-14).
+KRO_TIDY_PACKAGES=(clang-tidy-14)
 
 # kro_require_architecture ARCH: as root, adds the foreign architecture ARCH
 # to dpkg (its packages are found after the next apt-get update, which
