@@ -50,5 +50,6 @@ install(FILES ${PROJECT_BINARY_DIR}/KROPluginBase7Config.cmake
               ${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersion.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROPlugins.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROBuildStamp.cpp.in
+              ${PROJECT_SOURCE_DIR}/cmake/KROPluginFileName.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROPluginTests.cmake
         DESTINATION ${KRO_INSTALL_CMAKEDIR})
