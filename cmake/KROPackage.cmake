@@ -52,4 +52,5 @@ install(FILES ${PROJECT_BINARY_DIR}/KROPluginBase7Config.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROBuildStamp.cpp.in
               ${PROJECT_SOURCE_DIR}/cmake/KROPluginFileName.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROPluginTests.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/KROPluginTestRun.cmake
         DESTINATION ${KRO_INSTALL_CMAKEDIR})
