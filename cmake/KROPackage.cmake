@@ -11,6 +11,8 @@
 #                                  kro_add_plugin_test()
 #   bin/kro-host, bin/plugins/     the demo host with the samples (when the
 #                                  examples are built), to try a plug-in on
+#   bin/kro-new-plugin,            (with kro-host) a new plug-in project from
+#   share/KROPluginBase7/starter/  the starter, built and tested in one command
 #   lib/cmake/KROPluginBase7/i686-w64-mingw32.cmake, wine-emulator.sh,
 #   bin/kro-host-wine              Windows only: the toolchain for plug-ins,
 #                                  and kro-host.exe run under wine
@@ -46,9 +48,32 @@ if(WIN32)
   install(PROGRAMS ${PROJECT_BINARY_DIR}/kro-host-wine DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# kro-new-plugin <Name> [<dir>]: a copy of examples/starter with its names
+# replaced, built and tested against the SDK it belongs to (the Windows SDK's
+# through its toolchain, under wine); its test needs kro-host.
+if(KRO_BUILD_EXAMPLES)
+  set(kro_starter_dir ${CMAKE_INSTALL_DATADIR}/KROPluginBase7/starter)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/starter/CMakeLists.txt
+                ${PROJECT_SOURCE_DIR}/examples/starter/CMakePresets.json
+                ${PROJECT_SOURCE_DIR}/examples/starter/MyTool.cpp
+                ${PROJECT_SOURCE_DIR}/examples/starter/README.md
+                ${PROJECT_SOURCE_DIR}/examples/starter/check.kro
+          DESTINATION ${kro_starter_dir})
+  file(RELATIVE_PATH kro_bin_to_prefix /${CMAKE_INSTALL_BINDIR} /)
+  if(WIN32)
+    set(kro_new_plugin_preset windows-i686)
+  else()
+    set(kro_new_plugin_preset default)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/kro-new-plugin.in ${PROJECT_BINARY_DIR}/kro-new-plugin @ONLY)
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/kro-new-plugin DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
 install(FILES ${PROJECT_BINARY_DIR}/KROPluginBase7Config.cmake
               ${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersion.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROPlugins.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROBuildStamp.cpp.in
+              ${PROJECT_SOURCE_DIR}/cmake/KROPluginFileName.cmake
               ${PROJECT_SOURCE_DIR}/cmake/KROPluginTests.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/KROPluginTestRun.cmake
         DESTINATION ${KRO_INSTALL_CMAKEDIR})

@@ -11,22 +11,17 @@
 # interface number it was built against (KRO_SDK_VERSION and
 # KRO_BINARY_INTERFACE, which the project or the installed package sets).
 # The plug-in manager refuses a plug-in stamped with another interface.
+#
+# The plug-in manager loads only files named <base>.rpk whose base has no
+# dot. The rule is checked on the file's final name, whatever set it (the
+# target's name, OUTPUT_NAME here or a later set_target_properties()): a
+# plug-in whose file the manager would skip fails to build, before it is
+# linked, with the reason the load trace would give.
 set(KRO_BUILD_STAMP_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/KROBuildStamp.cpp.in)
+set(KRO_PLUGIN_FILE_NAME_CHECK ${CMAKE_CURRENT_LIST_DIR}/KROPluginFileName.cmake)
 
 function(kro_add_plugin target)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;DEFINITIONS" ${ARGN})
-  # The plug-in manager loads only files named <base>.rpk whose base has no
-  # dot: a plug-in with a dot in its name would be built and never loaded.
-  if(ARG_OUTPUT_NAME)
-    set(name ${ARG_OUTPUT_NAME})
-  else()
-    set(name ${target})
-  endif()
-  if(name MATCHES "\\.")
-    message(FATAL_ERROR "kro_add_plugin: the plug-in name \"${name}\" holds a dot, so the plug-in manager "
-                        "would skip its file ${name}.rpk: it loads only files named <base>.rpk whose base has "
-                        "no dot. Choose a name without a dot (OUTPUT_NAME sets the file's name).")
-  endif()
   add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE KRO::PluginBase7)
   if(TARGET kro_warnings)
@@ -37,6 +32,10 @@ function(kro_add_plugin target)
   configure_file(${KRO_BUILD_STAMP_TEMPLATE} ${stamp} @ONLY)
   target_sources(${target} PRIVATE ${stamp})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".rpk")
+  add_custom_command(TARGET ${target} PRE_LINK
+                     COMMAND ${CMAKE_COMMAND} -DKRO_PLUGIN_TARGET=${target}
+                             -DKRO_PLUGIN_FILE_NAME=$<TARGET_FILE_NAME:${target}> -P ${KRO_PLUGIN_FILE_NAME_CHECK}
+                     VERBATIM)
   if(NOT WIN32)
     foreach(property BUILD_RPATH INSTALL_RPATH)
       get_target_property(rpath ${target} ${property})

@@ -1,6 +1,5 @@
 #include "plugins/LoadTrace.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,18 +13,6 @@ bool on() {
 }
 
 void line(const std::string& text) { Report::log("Load trace: " + text); }
-
-const char* skipReason(const std::string& name) {
-  const std::size_t dot = name.find('.');
-  if (dot == std::string::npos) return "skipped: no extension";
-  const std::string extension = name.substr(name.rfind('.') + 1);
-  if (name.find('.', dot + 1) != std::string::npos) return "skipped: its base name holds a dot";
-  if (extension == "rpk") return nullptr;
-  const bool otherCase = extension.size() == 3 && std::tolower(static_cast<unsigned char>(extension[0])) == 'r' &&
-                         std::tolower(static_cast<unsigned char>(extension[1])) == 'p' &&
-                         std::tolower(static_cast<unsigned char>(extension[2])) == 'k';
-  return otherCase ? "skipped: its extension is not \"rpk\" in lower case" : "skipped: its extension is not \"rpk\"";
-}
 
 std::string describe(const KROPlatform::LibraryFile& file) {
   using Kind = KROPlatform::LibraryFile::Kind;

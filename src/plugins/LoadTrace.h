@@ -19,10 +19,6 @@ bool on();
 /// Writes "Load trace: " followed by `text` to the host log.
 void line(const std::string& text);
 
-/// Why the directory search's entry `name` is not a plug-in file name, or
-/// null when it is one.
-const char* skipReason(const std::string& name);
-
 /// What the look at a plug-in file says, in words: its kind and its stamp.
 std::string describe(const KROPlatform::LibraryFile& file);
 

@@ -1,6 +1,7 @@
 #include "plugins/PluginFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace KRO::PluginFile {
@@ -22,7 +23,26 @@ std::string valueOf(const std::string& stamp, const std::string& key) {
 constexpr char kSdkVersion[] = KRO_SDK_VERSION;
 constexpr long kBinaryInterface = KRO_BINARY_INTERFACE;
 
+// Whether `extension` is kExtension in other letter case.
+bool isExtensionInOtherCase(const std::string& extension) {
+  constexpr std::size_t length = sizeof kExtension - 1;
+  if (extension.size() != length) return false;
+  for (std::size_t i = 0; i < length; ++i)
+    if (std::tolower(static_cast<unsigned char>(extension[i])) != kExtension[i]) return false;
+  return true;
+}
+
 }  // namespace
+
+const char* nameSkipReason(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return "no extension";
+  if (name.find('.', dot + 1) != std::string::npos) return "its base name holds a dot";
+  const std::string extension = name.substr(dot + 1);
+  if (extension == kExtension) return nullptr;
+  return isExtensionInOtherCase(extension) ? "its extension is not \"rpk\" in lower case"
+                                           : "its extension is not \"rpk\"";
+}
 
 std::string refusal(const std::string& path, const KROPlatform::LibraryFile& file) {
   if (file.stamp.empty()) return "";

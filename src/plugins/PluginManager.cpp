@@ -26,14 +26,7 @@ using EntryPoint = void (*)();
 constexpr char kStartEntry[] = "dllStartPlugin";
 constexpr char kShutdownEntry[] = "dllShutdownPlugin";
 constexpr char kStopEntry[] = "dllStopPlugin";
-constexpr char kPluginExtension[] = "rpk";
 constexpr char kLoginPluginName[] = "LoginFace.rpk";
-
-// A plug-in file's name is exactly a base without "." followed by ".rpk".
-bool isPluginFileName(const std::string& name) {
-  const std::string base = name.substr(0, name.find('.'));
-  return base + "." + kPluginExtension == name;
-}
 
 // The time since `start`, in whole microseconds, as text.
 std::string microsecondsSince(std::chrono::steady_clock::time_point start) {
@@ -105,7 +98,7 @@ PluginManager::~PluginManager() {
 long PluginManager::OnNotifyMessage(const char* msgName, WPARAM, LPARAM) { return msgName == nullptr ? 0 : 1; }
 
 void PluginManager::loadPlugins(const std::string& dir) {
-  const std::string pattern = dir + "*." + kPluginExtension;
+  const std::string pattern = dir + "*." + PluginFile::kExtension;
   std::vector<std::string> found;
   std::string loginPath;
 
@@ -115,8 +108,8 @@ void PluginManager::loadPlugins(const std::string& dir) {
   if (search != -1) {
     do {
       const std::string name = entry.name;
-      if (!isPluginFileName(name)) {
-        if (trace) LoadTrace::line(dir + KROPlatform::kPathSeparator + name + ": " + LoadTrace::skipReason(name));
+      if (const char* skipped = PluginFile::nameSkipReason(name)) {
+        if (trace) LoadTrace::line(dir + KROPlatform::kPathSeparator + name + ": skipped: " + skipped);
         continue;
       }
       std::string path = dir + KROPlatform::kPathSeparator + name;

@@ -2,12 +2,18 @@
 // whose commands make the mistakes and the crash a check tool must report:
 // "Forget" leaves a UI component in the active view that the plug-in never
 // takes back.
-// Built with KRO_FIXTURE_THROWING_START, its start entry throws instead.
+// Built with KRO_FIXTURE_THROWING_START, its start entry throws instead;
+// built with KRO_FIXTURE_SHIPS_LIBRARY, it needs a library of its own
+// (FixtureLibrary.cpp), which must be shipped beside it.
 #include <KROPluginBase7.h>
 
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#ifdef KRO_FIXTURE_SHIPS_LIBRARY
+extern "C" int kroFixtureLibraryAnswer();
+#endif
 
 namespace {
 
@@ -49,6 +55,9 @@ KRO_PLUGIN_EXPORT void dllStartPlugin() {
   fixture = new Fixture;
   KRO::FunctionPluginManager::getSingleton().addFunctionPlugin(fixture);
   report("Fixture: started");
+#endif
+#ifdef KRO_FIXTURE_SHIPS_LIBRARY
+  report("Fixture: its own library answers " + std::to_string(kroFixtureLibraryAnswer()));
 #endif
 }
 
