@@ -33,6 +33,9 @@ KRO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 KRO_MEMCHECK_PACKAGES=(valgrind)
 # The layout check of the C++ sources (scripts/format-check).
 KRO_FORMAT_PACKAGES=(clang-format-14)
+# The API reference of the headers (scripts/api-docs, and a build with
+# KRO_API_DOCS=ON).
+KRO_DOCS_PACKAGES=(doxygen)
 
 # kro_require_architecture ARCH: as root, adds the foreign architecture ARCH
 # to dpkg (its packages are found after the next apt-get update, which
