@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// PluginManager: the loading, starting and shutting down of the plug-in files
+/// of a directory.
+
 #include <map>
 #include <memory>
 #include <string>
