@@ -44,6 +44,13 @@ std::string hex(unsigned long long value) {
   return text;
 }
 
+constexpr UINT kNcCreate = 0x0081;
+
+bool carriesAPointer(UINT message) {
+  return message == WM_CREATE || message == kNcCreate || message == kGetMinMaxInfo || message == kWindowPosChanging ||
+         message == kWindowPosChanged || message == kNcCalcSize;
+}
+
 bool isMouseMessage(UINT message) {
   return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK;
 }
@@ -71,13 +78,14 @@ std::string knownMessageNames() {
   return names;
 }
 
-std::string describeParameters(UINT message, WPARAM wParam, LPARAM lParam) {
+std::string describeParameters(UINT message, WPARAM wParam, LPARAM lParam, bool showAddresses) {
   const std::string point = "(" + std::to_string(LOWORD(lParam)) + "," + std::to_string(HIWORD(lParam)) + ")";
   if (isMouseMessage(message)) return "keys " + hex(wParam) + " at " + point;
   if (message == WM_MOUSEWHEEL)
     return "turn " + std::to_string(static_cast<short>(HIWORD(wParam))) + " keys " + hex(LOWORD(wParam)) + " at " +
            point;
   if (message == WM_SIZE) return std::to_string(LOWORD(lParam)) + " x " + std::to_string(HIWORD(lParam));
+  if (carriesAPointer(message) && !showAddresses) return hex(wParam) + " <address>";
   return hex(wParam) + " " + hex(static_cast<unsigned long long>(lParam));
 }
 

@@ -272,7 +272,7 @@ TEST(KroHost, ABadScriptLineIsOneErrorNamingItsLineAndTheScriptGoesOn) {
   const Case cases[] = {
       {"unclosed quote", "execute MeasureTool \"Distance",
        "the quote opened at column 21 is not closed; expected a closing \" before the end of the line"},
-      {"unknown command", "sned main", "unknown command \"sned\"; expected one of view, send, click,"},
+      {"unknown command", "sned main", "unknown command \"sned\"; expected one of view, send, key, click,"},
       {"unknown view", "click side 1 2", "unknown view \"side\"; expected one of the views: main"},
       {"not a number", "click main 10 far", "\"far\" is not a valid y; expected y as a number from 0 to 65535"},
       {"number out of range", "resize main 0 10", "\"0\" is not a valid width; expected width as a number from 1"},
@@ -303,7 +303,8 @@ TEST(KroHost, ABadScriptLineIsOneErrorNamingItsLineAndTheScriptGoesOn) {
     const std::string path = scriptFile("factories\n" + c.line + "\nplugins\n", std::to_string(index++));
     const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--script", path});
     EXPECT_EQ(host.status, 1);
-    EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::StartsWith(path + ":2: error: " + c.error)));
+    EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::StartsWith(path + ":2: error: " + c.error),
+                                                        "kro-host: 1 command line failed"));
     EXPECT_TRUE(inOrder(host.out, {">> 1: factories", "input factories (1):", ">> 2: ", ">> 3: plugins",
                                    "function plugins (2):"}));
   }
@@ -319,9 +320,9 @@ TEST(KroHost, ALineThatStartsWithCtrlZEndsTheInputAsOnAWindowsConsole) {
 TEST(KroHost, InteractiveInputPromptsAgainAfterAnErrorUntilQuit) {
   const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--stdin"}, "sned\nviews\nquit\nplugins\n");
   EXPECT_EQ(host.status, 1);
-  EXPECT_EQ(host.err, "<stdin>:1: error: unknown command \"sned\"; expected one of view, send, click, rclick, drag, "
-                      "wheel, resize, move, activate, controller, menu, execute, plugins, factories, states, views, load, "
-                      "unload, reload, expect, help, quit\n");
+  EXPECT_EQ(host.err, "<stdin>:1: error: unknown command \"sned\"; expected one of view, send, key, click, rclick, "
+                      "drag, wheel, resize, move, activate, controller, menu, execute, plugins, factories, states, views, "
+                      "load, unload, reload, watch, expect, help, quit\nkro-host: 1 command line failed\n");
   std::string out;
   for (const std::string& line : host.out) out += line + "\n";
   EXPECT_THAT(out, HasSubstr("kro> kro> views (1):"));  // the prompt came back after the error
@@ -376,8 +377,8 @@ TEST(KroHost, TheExitStatusCountsFailedLoadsEntryExceptionsAndWarningsAndTheRepo
        {"[load] LoginFace.rpk loaded and started in", "plug-in files (4): LoginFace.rpk, Compass.rpk"}, ""},
       {"a second load of the same directory is refused, not listed twice", KRO_SAMPLE_PLUGIN_DIR,
        std::string("load ") + KRO_SAMPLE_PLUGIN_DIR + "\nplugins\n", 0,
-       {">> 1: load", "[load] LoginFace.rpk refused: the manager has it loaded already, as ",
-        "[load] Navigation.rpk refused: the manager has it loaded already",
+       {">> 1: load", "[load] LoginFace.rpk refused: it is loaded already, as ",
+        "[load] Navigation.rpk refused: it is loaded already",
         "plug-in files (4): LoginFace.rpk, Compass.rpk, MeasureTool.rpk, Navigation.rpk"},
        ""},
       {"a file that is no library", fixtureDir("broken"), "plugins\n", 1,
@@ -446,7 +447,8 @@ TEST(KroHost, AFailedExpectFailsTheRunWithItsLineNumberAndTheScriptGoesOn) {
         scriptFile("execute MeasureTool Distance\nclick main 100 100\n" + c.expect + "\nviews\n", std::to_string(index++));
     const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--script", path});
     EXPECT_EQ(host.status, 1);
-    EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::StartsWith(path + ":3: error: " + c.error)));
+    EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::StartsWith(path + ":3: error: " + c.error),
+                                                        "kro-host: 1 command line failed"));
     EXPECT_TRUE(inOrder(host.out, {">> 3: expect", ">> 4: views", "views (1):"}));
   }
 }
@@ -532,7 +534,7 @@ TEST(KroHost, WatchReloadsAPlugInFileRebuiltSinceItWasLoaded) {
                                "[load] Fixture.rpk loaded and started in", "plug-in files (1): Fixture.rpk",
                                "plug-in files (1): Fixture.rpk"}));
   EXPECT_EQ(std::count_if(output.begin(), output.end(),
-                          [](const std::string& line) { return line.find("[watch]") != std::string::npos; }),
+                          [](const std::string& line) { return line.find("changed on disk") != std::string::npos; }),
             1);
 }
 
@@ -546,8 +548,9 @@ TEST(KroHost, AViewWhoseWindowWasDestroyedLeavesTheList) {
   EXPECT_EQ(host.status, 1);
   EXPECT_TRUE(inOrder(host.out, {">> 2: send side WM_CLOSE", "[view] side: its window was destroyed; the view is removed",
                                  ">> 3: views", "views (1):", ">> 5: view side", "[view] side: registered, 800 x 600"}));
-  EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::HasSubstr(
-                                   ":4: error: unknown view \"side\"; expected one of the views: main")));
+  EXPECT_THAT(lines(host.err),
+              ::testing::ElementsAre(::testing::HasSubstr(":4: error: unknown view \"side\"; expected one of the views: main"),
+                                     "kro-host: 1 command line failed"));
 }
 
 // The program itself, its output sent to a file: what it printed before a

@@ -1,0 +1,213 @@
+#include "PluginCopies.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#endif
+
+namespace KROHost {
+namespace fs = std::filesystem;
+namespace {
+
+#ifdef _WIN32
+constexpr long long kRecent = 20000000;  // two seconds in 100 ns
+#else
+constexpr long long kRecent = 2000000000;  // two seconds in nanoseconds
+#endif
+
+// FNV-1a over the bytes: a change of content, not an attacker, is what it
+// must tell.
+unsigned long long hashOf(const std::string& bytes) {
+  unsigned long long hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+bool readFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), {});
+  return !in.bad();
+}
+
+bool endsInRpk(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".rpk";
+}
+
+void link(const fs::path& target, const fs::path& at) {
+  std::error_code error;
+#ifdef _WIN32
+  if (!fs::is_directory(target, error)) fs::create_hard_link(target, at, error);
+#else
+  fs::create_symlink(fs::absolute(target, error), at, error);
+#endif
+}
+
+}  // namespace
+
+FileStamp stampOf(const std::string& path) {
+  FileStamp stamp;
+#ifdef _WIN32
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return stamp;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  };
+  stamp.exists = true;
+  stamp.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  stamp.time = ticks(data.ftLastWriteTime);
+  stamp.recent = ticks(now) - stamp.time < kRecent;
+#else
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return stamp;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  stamp.exists = true;
+  stamp.size = static_cast<unsigned long long>(status.st_size);
+  stamp.time = static_cast<long long>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  stamp.node = static_cast<unsigned long long>(status.st_ino) ^ (static_cast<unsigned long long>(status.st_dev) << 40);
+  stamp.recent = static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec - stamp.time < kRecent;
+#endif
+  return stamp;
+}
+
+bool changedSince(FileStamp& known, const std::string& path) {
+  const FileStamp now = stampOf(path);
+  if (!now.exists) return false;
+  if (now.size != known.size || now.time != known.time || now.node != known.node) return true;
+  if (!known.recent) return false;
+  std::string bytes;
+  if (!readFile(path, bytes)) return false;
+  if (hashOf(bytes) != known.content) return true;
+  known.recent = now.recent;
+  return false;
+}
+
+std::string shownPath(const std::string& path) {
+  if (path.empty()) return path;
+  std::string shown = fs::path(path).lexically_normal().make_preferred().string();
+  // lexically_normal keeps a trailing separator as an empty last element.
+  while (shown.size() > 1 && (shown.back() == '/' || shown.back() == static_cast<char>(fs::path::preferred_separator)))
+    shown.pop_back();
+  return shown;
+}
+
+std::string fileKey(const std::string& path) {
+  std::error_code error;
+  const fs::path canonical = fs::weakly_canonical(fs::absolute(path, error), error);
+  return error ? shownPath(path) : canonical.string();
+}
+
+PrivateCopies::~PrivateCopies() {
+  std::error_code error;
+  if (!m_root.empty()) fs::remove_all(m_root, error);
+}
+
+std::string PrivateCopies::copy(const std::string& directory, const std::vector<std::string>& names,
+                                std::vector<Copied>& copied) {
+  std::error_code error;
+  if (m_root.empty()) {
+#ifdef _WIN32
+    const unsigned long process = GetCurrentProcessId();
+#else
+    const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+    const fs::path temporary = fs::temp_directory_path(error);
+    for (int attempt = 0; m_root.empty(); ++attempt) {
+      const fs::path root = temporary / ("kro-host-" + std::to_string(process) + "-" + std::to_string(attempt));
+      if (fs::create_directory(root, error) && !error) m_root = root;
+      if (attempt > 1000) throw fs::filesystem_error("no private directory for the plug-in copies", root, error);
+    }
+    m_rootText = m_root.string();
+  }
+  const std::size_t number = m_directories.size();
+  const fs::path dir = m_root / std::to_string(number);
+  fs::create_directory(dir, error);
+  if (error) throw fs::filesystem_error("cannot make the private directory of the plug-in copies", dir, error);
+  m_directories.push_back(Directory{shownPath(directory.empty() ? "." : directory), 0});
+
+  const fs::path original = directory.empty() ? fs::path(".") : fs::path(directory);
+  copied.clear();
+  for (const std::string& name : names) {
+    Copied copy;
+    copy.name = name;
+    const std::string from = (original / name).string();
+    copy.stamp = stampOf(from);  // before the bytes: a write during the read shows as a change later
+    std::string bytes;
+    if (copy.stamp.exists && readFile(from, bytes)) {
+      copy.stamp.content = hashOf(bytes);
+      std::ofstream out(dir / name, std::ios::binary);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      copy.ok = static_cast<bool>(out);
+    }
+    if (copy.ok) ++m_directories.back().loaded;
+    copied.push_back(std::move(copy));
+  }
+  for (fs::directory_iterator entry(original, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (!endsInRpk(name)) link(entry->path(), dir / name);
+  }
+  return dir.string();
+}
+
+std::string PrivateCopies::restored(const std::string& text) const {
+  if (m_rootText.empty() || text.find(m_rootText) == std::string::npos) return text;
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  std::string result;
+  std::size_t at = 0;
+  for (std::size_t found; (found = text.find(m_rootText, at)) != std::string::npos;) {
+    std::size_t next = found + m_rootText.size();
+    std::size_t digits = next < text.size() && separator(text[next]) ? next + 1 : next;
+    std::size_t number = 0;
+    const std::size_t first = digits;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+      number = number * 10 + static_cast<std::size_t>(text[digits++] - '0');
+    if (digits == first || number >= m_directories.size()) {
+      result.append(text, at, next - at);
+      at = next;
+      continue;
+    }
+    result.append(text, at, found - at);
+    result += m_directories[number].original;
+    const std::size_t separators = digits;
+    while (digits < text.size() && separator(text[digits])) ++digits;
+    if (digits > separators) result += static_cast<char>(fs::path::preferred_separator);
+    at = digits;
+  }
+  return result + text.substr(at);
+}
+
+std::string PrivateCopies::originalOf(const std::string& dir) const {
+  for (std::size_t i = 0; i < m_directories.size(); ++i)
+    if (dir == (m_root / std::to_string(i)).string()) return m_directories[i].original;
+  return "";
+}
+
+void PrivateCopies::release(const std::string& dir) {
+  for (std::size_t i = 0; i < m_directories.size(); ++i) {
+    if (dir != (m_root / std::to_string(i)).string()) continue;
+    if (--m_directories[i].loaded == 0) {
+      std::error_code error;
+      fs::remove_all(m_root / std::to_string(i), error);
+    }
+    return;
+  }
+}
+
+}  // namespace KROHost
