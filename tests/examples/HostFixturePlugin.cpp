@@ -1,7 +1,10 @@
 // The plug-in of kro-host's own tests, "Fixture.rpk": a function plugin
 // whose commands make the mistakes and the crash a check tool must report:
 // "Forget" leaves a UI component in the active view that the plug-in never
-// takes back.
+// takes back; "Hud" puts one there whose key handler throws; "Throw" throws
+// out of the command; "Keep" makes the shutdown entry leave the plugin
+// registered. The start-up line names the build ("Fixture build 0"), a
+// text of the file's own bytes that the tests rewrite to make a new build.
 // Built with KRO_FIXTURE_THROWING_START, its start entry throws instead.
 #include <KROPluginBase7.h>
 
@@ -18,6 +21,15 @@ public:
   explicit ForgottenUI(HWND hWnd) : CUIBase(hWnd) { setClassName("ForgottenUI"); }
 };
 
+class HudPanel : public KRO::CUIBase {
+public:
+  explicit HudPanel(HWND hWnd) : CUIBase(hWnd) { setClassName("HudPanel"); }
+  long onKeyDown(unsigned int, long) override { throw std::runtime_error("the panel cannot take keys"); }
+};
+
+volatile const char kBuild[] = "Fixture build 0";
+bool keep = false;
+
 class Fixture : public KRO::FunctionPluginBase {
 public:
   Fixture() {
@@ -29,12 +41,18 @@ public:
     getRootItem()->appendItem(KRO::FIT_ITEM, "Abort");
     getRootItem()->appendItem(KRO::FIT_ITEM, "Warn");
     getRootItem()->appendItem(KRO::FIT_ITEM, "Forget");
+    getRootItem()->appendItem(KRO::FIT_ITEM, "Hud");
+    getRootItem()->appendItem(KRO::FIT_ITEM, "Throw");
+    getRootItem()->appendItem(KRO::FIT_ITEM, "Keep");
   }
 
   void executeFunction(const std::string& name, unsigned, long) override {
     if (name == "Abort") std::abort();  // a crash: nothing after it runs, no buffer is flushed at exit
     if (name == "Warn") report("Warning: Fixture: a mistake the library would point out");
     if (name == "Forget") new ForgottenUI(KRO::WindowMsgDispatcher::getSingleton().getActiveWnd());
+    if (name == "Hud") new HudPanel(KRO::WindowMsgDispatcher::getSingleton().getActiveWnd());
+    if (name == "Throw") throw std::runtime_error("the command fails");
+    if (name == "Keep") keep = true;
   }
 };
 
@@ -48,12 +66,14 @@ KRO_PLUGIN_EXPORT void dllStartPlugin() {
 #else
   fixture = new Fixture;
   KRO::FunctionPluginManager::getSingleton().addFunctionPlugin(fixture);
-  report("Fixture: started");
+  std::string build;
+  for (const volatile char* c = kBuild; *c != '\0'; ++c) build += *c;
+  report("Fixture: started, " + build);
 #endif
 }
 
 KRO_PLUGIN_EXPORT void dllShutdownPlugin() {
-  if (fixture != nullptr) KRO::FunctionPluginManager::getSingleton().removeFunctionPlugin(fixture);
+  if (fixture != nullptr && !keep) KRO::FunctionPluginManager::getSingleton().removeFunctionPlugin(fixture);
 }
 
 KRO_PLUGIN_EXPORT void dllStopPlugin() {

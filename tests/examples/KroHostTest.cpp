@@ -553,6 +553,200 @@ TEST(KroHost, AViewWhoseWindowWasDestroyedLeavesTheList) {
                                      "kro-host: 1 command line failed"));
 }
 
+TEST(KroHost, ExceptionsThatLeftAHandlerOrACommandFailTheRunAndTheSummaryCountsThem) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string log;      // the library's line
+    std::string summary;  // the last line on stderr
+  };
+  const Case cases[] = {
+      {"a command", "execute Fixture Throw\n", "", "kro-host: 1 command line failed"},
+      {"a UI component's handler", "execute Fixture Hud\nkey main VK_LEFT\n", "HudPanel threw: the panel cannot take keys",
+       "kro-host: 1 exception left a handler or a command of a plug-in, 1 warning"},
+      {"a failed line counts too", "sned\n", "", "kro-host: 1 command line failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HostRun host =
+        run({"--plugins", fixtureDir("fixture"), "--script", scriptFile(c.script, std::to_string(&c - cases))});
+    EXPECT_EQ(host.status, 1);
+    if (!c.log.empty()) {
+      EXPECT_THAT(host.out, Contains(AllOf(::testing::StartsWith("[log] "), HasSubstr(c.log))));
+    }
+    EXPECT_EQ(lines(host.err).back(), c.summary);
+  }
+}
+
+TEST(KroHost, KeyAndSendTakeVirtualKeyNamesAndCodes) {
+  const HostRun host = runScript(
+      "key main VK_LEFT\n"
+      "key main VK_LEFT up\n"
+      "key main 0x41\n"
+      "send main WM_KEYDOWN VK_F5\n"
+      "key main VK_NOPE\n"
+      "key main VK_LEFT down\n");
+  EXPECT_TRUE(inOrder(host.out, {">> 1: key main VK_LEFT", "[road] main WM_KEYDOWN 0x25 0x1: ", ">> 2: key main VK_LEFT up",
+                                 "[road] main WM_KEYUP 0x25 0xc0000001: ", ">> 3: ", "[road] main WM_KEYDOWN 0x41 0x1: ",
+                                 ">> 4: ", "[road] main WM_KEYDOWN 0x74 0x0: "}));
+  const std::vector<std::string> errors = lines(host.err);
+  ASSERT_EQ(errors.size(), 3u) << host.err;
+  EXPECT_THAT(errors[0], HasSubstr(":5: error: unknown virtual key \"VK_NOPE\"; expected a key code from 0 to 255 or one of VK_BACK"));
+  EXPECT_THAT(errors[1], HasSubstr(":6: error: \"down\" after the key; expected \"up\", or nothing"));
+}
+
+TEST(KroHost, OneScriptPrintsTheSameTranscriptEveryRunWithoutAddressesAndSeparatorsDoubled) {
+  const auto transcript = [](const std::vector<std::string>& extra) {
+    const HostRun host = run({"--plugins", std::string(KRO_SAMPLE_PLUGIN_DIR) + "/", "--script",
+                              scriptFile("view side 320 240\nclick side 10 10\nplugins\n")},
+                             "");
+    (void)extra;
+    std::string text;
+    for (std::string line : host.out) {
+      const std::size_t ms = line.find(" ms");
+      if (line.rfind("[load] ", 0) == 0 && ms != std::string::npos) line = line.substr(0, line.rfind(' ', ms - 1));
+      text += line + "\n";
+    }
+    return text;
+  };
+  const std::string first = transcript({});
+  EXPECT_EQ(first, transcript({}));
+  EXPECT_THAT(first, HasSubstr("WM_WINDOWPOSCHANGING 0x0 <address>"));
+  EXPECT_THAT(first, Not(HasSubstr("//")));
+  EXPECT_THAT(first, Not(HasSubstr("/\\")));
+  EXPECT_THAT(first, Not(HasSubstr("kro-host-")));  // no line names a private copy
+  const HostRun shown = runScript("view side 320 240\n", {"--addresses"});
+  EXPECT_THAT(shown.out, Contains(AllOf(HasSubstr("WM_WINDOWPOSCHANGING 0x0 0x"), Not(HasSubstr("<address>")))));
+}
+
+TEST(KroHost, AViewLargerThanTheScreenSaysWhatItGotAndClicksOutsideTheClientAreaAreRefused) {
+  const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--view", "main=32767x32767", "--script",
+                            scriptFile("views\nresize main 320 240\nclick main 320 10\nrclick main 10 240\n"
+                                       "drag main 1 1 400 1\nwheel main 120 0 999\nclick main 319 239\n")});
+  const auto given = std::find_if(host.out.begin(), host.out.end(), [](const std::string& line) {
+    return line.rfind("[view] main: the window cannot take 32767 x 32767 on this screen; its client area is ", 0) == 0;
+  });
+  ASSERT_NE(given, host.out.end());
+  const std::string size = given->substr(given->rfind("is ") + 3);
+  EXPECT_TRUE(inOrder(host.out, {">> 1: views", "* main " + size + ", camera"}));
+  const std::vector<std::string> errors = lines(host.err);
+  ASSERT_EQ(errors.size(), 5u) << host.err;
+  EXPECT_THAT(errors[0], HasSubstr(":3: error: (320, 10) is outside the client area of main, 320 x 240; expected x from 0 "
+                                   "to 319 and y from 0 to 239"));
+  EXPECT_THAT(errors[1], HasSubstr(":4: error: (10, 240) is outside"));
+  EXPECT_THAT(errors[2], HasSubstr(":5: error: (400, 1) is outside"));
+  EXPECT_THAT(errors[3], HasSubstr(":6: error: (0, 999) is outside"));
+  EXPECT_EQ(errors[4], "kro-host: 4 command lines failed");
+  EXPECT_TRUE(inOrder(host.out, {">> 7: click main 319 239", "WM_LBUTTONDOWN keys 0x1 at (319,239)"}));
+}
+
+TEST(KroHost, LeftoversAreWarnedAboutAtShutdownAsAtAnUnloadAndNameTheirView) {
+  const std::string warning =
+      "[host] warning: Fixture.rpk left its function plugin \"Fixture\" registered after dllShutdownPlugin; the host "
+      "removed it";
+  for (const char* ending : {"unload Fixture.rpk\n", ""}) {
+    SCOPED_TRACE(*ending != '\0' ? "at an unload" : "at shutdown");
+    const HostRun host = run({"--plugins", fixtureDir("fixture"), "--script",
+                              scriptFile(std::string("execute Fixture Keep\nexecute Fixture Forget\n") + ending,
+                                         *ending != '\0' ? "unload" : "shutdown")});
+    EXPECT_EQ(host.status, 1);
+    EXPECT_THAT(host.out, Contains(warning));
+    EXPECT_THAT(host.out, Contains(AllOf(HasSubstr("Warning: UI component ForgottenUI"), HasSubstr("(sub-frame \"main\")"))));
+    EXPECT_EQ(lines(host.err).back(), "kro-host: 2 warnings");
+  }
+}
+
+TEST(KroHost, LoadSaysWhatTheLoaderWouldSkipRefusesADuplicateAndReloadLoadsAnUnloadedFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-load-rules";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "survey.v2.rpk");
+  const std::string dotted = (dir / "survey.v2.rpk").string();
+  const HostRun host = run({"--plugins", dir.string(), "--script",
+                            scriptFile("load " + dotted + "\nload --anyway " + dotted + "\nload --anyway " + dir.string() +
+                                       "/./survey.v2.rpk\nunload survey.v2.rpk\nreload survey.v2.rpk\nplugins\n")});
+  const std::vector<std::string> errors = lines(host.err);
+  ASSERT_GE(errors.size(), 1u);
+  EXPECT_THAT(errors[0], HasSubstr(":1: error: the plug-in manager's directory load skips \"survey.v2.rpk\": its base name "
+                                   "holds a dot; expected a file named <base without dots>.rpk, or \"load --anyway "));
+  EXPECT_TRUE(inOrder(host.out, {">> 2: load --anyway", "[load] survey.v2.rpk: a directory load would skip it",
+                                 "Fixture: started", "[load] survey.v2.rpk loaded and started in", ">> 3: load",
+                                 "[load] survey.v2.rpk refused: it is loaded already, as ", ">> 4: unload",
+                                 "[unload] survey.v2.rpk", ">> 5: reload", "Fixture: started",
+                                 "[load] survey.v2.rpk loaded and started in", "plug-in files (1): survey.v2.rpk"}));
+  // The refusal happens before the manager: nothing reads as if the plug-in went.
+  const auto refusal = std::find(host.out.begin(), host.out.end(), ">> 3: load --anyway " + dir.string() + "/./survey.v2.rpk");
+  ASSERT_NE(refusal, host.out.end());
+  EXPECT_EQ(std::find_if(refusal, host.out.end(), [](const std::string& line) { return line.rfind(">> 4:", 0) == 0; }) -
+                refusal,
+            2);
+}
+
+// A plug-in file's bytes with the build's mark ("Fixture build 0") set to `build`.
+std::string fixtureBuild(char build) {
+  std::ifstream in(fixtureDir("fixture") + "/Fixture.rpk", std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  const std::size_t mark = bytes.find("Fixture build 0");
+  if (mark != std::string::npos) bytes[mark + 14] = build;
+  return bytes;
+}
+
+TEST(KroHost, WatchReloadsEveryBuildOverwrittenInPlaceTruncatedOrChangedTwiceInOneTickAndKeepsTheViews) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-watch-builds";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "Fixture.rpk";
+  const auto write = [&file](const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  ASSERT_NE(fixtureBuild('0').find("Fixture build 0"), std::string::npos);
+  write(fixtureBuild('0'));
+  std::error_code error;
+  const fs::file_time_type built = fs::last_write_time(file, error);
+  // Between the lines a build writes the file, as cp does: over the loaded
+  // one in place; cut short by a build caught mid-link, then whole; and
+  // twice with the same size and time, 100 ms apart on the clock.
+  std::vector<std::function<void()>> builds = {
+      [&] { write(fixtureBuild('1')); },
+      [&] { write(fixtureBuild('2').substr(0, 200)); },
+      [&] { write(fixtureBuild('3')); },
+      [&] {
+        write(fixtureBuild('4'));
+        fs::last_write_time(file, built + std::chrono::milliseconds(100), error);
+      },
+      [&] {
+        write(fixtureBuild('5'));
+        fs::last_write_time(file, built + std::chrono::milliseconds(100), error);
+      },
+  };
+  std::size_t next = 0;
+  LineByLine script({"views", "views", "views", "views", "views", "views"}, [&] {
+    if (next < builds.size()) builds[next++]();
+  });
+  std::istream in(&script);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = KROHost::runHost({"kro-host", "--plugins", dir.string(), "--stdin", "--watch"}, in, out, err);
+  const std::vector<std::string> output = lines(out.str());
+  EXPECT_TRUE(inOrder(output, {"Fixture: started, Fixture build 0",
+                               "[watch] Fixture.rpk changed on disk: reloading it", "Fixture: started, Fixture build 1",
+                               "[watch] Fixture.rpk reloaded", "* main 800 x 600",
+                               "[watch] Fixture.rpk changed on disk: reloading it", "[load] Fixture.rpk failed to load",
+                               "[watch] Fixture.rpk: the reload failed; kro-host watches it still",
+                               "[watch] Fixture.rpk changed on disk: reloading it", "Fixture: started, Fixture build 3",
+                               "[watch] Fixture.rpk changed on disk: reloading it", "Fixture: started, Fixture build 4",
+                               "[watch] Fixture.rpk changed on disk: reloading it", "Fixture: started, Fixture build 5",
+                               "[watch] Fixture.rpk reloaded", "* main 800 x 600"}))
+      << err.str();
+  EXPECT_EQ(std::count_if(output.begin(), output.end(),
+                          [](const std::string& line) { return line.find("[view] main: registered") != std::string::npos; }),
+            1);
+  EXPECT_EQ(status, 1);  // the truncated build failed to load
+  EXPECT_EQ(lines(err.str()).back(), "kro-host: 1 plug-in file failed to load or start");
+}
+
 // The program itself, its output sent to a file: what it printed before a
 // plug-in crashed it is in the file.
 TEST(KroHostProgram, ACrashAfterSomeOutputLeavesThatOutputInTheRedirectedFile) {
