@@ -52,6 +52,10 @@ private:
 
 }  // namespace
 
+// The console keeps its own history of a session (the arrow keys, F7); it
+// is not kept between runs.
+std::string historyFile() { return ""; }
+
 std::unique_ptr<LineReader> terminalReader() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;

@@ -130,6 +130,7 @@ bool converse(Host& host, std::istream& in, LineReader* terminal) {
   bool ok = true;
   std::string line;
   out << "commands (\"help\" lists them, \"quit\" ends):\n";
+  if (terminal != nullptr) terminal->setNames(&Host::commandNames, [&host] { return host.viewNames(); });
   for (int number = 1; !host.quitRequested(); ++number) {
     if (terminal != nullptr) {
       out.flush();
