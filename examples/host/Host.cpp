@@ -574,7 +574,7 @@ std::string Host::handlerLabel(const KRO::ViewRoadStep& step) {
 bool Host::loadDirectory(const std::string& dir) {
   std::error_code error;
   if (!std::filesystem::is_directory(dir, error)) return false;
-  m_out << "[load] the plug-ins of " << utf8(shownPath(dir)) << '\n';
+  m_out << "[load] the plug-ins of " << utf8(shownPath(dir)) << KROPlatform::kPathSeparator << '\n';
   syncFiles();
   std::vector<std::string> names;
   for (std::filesystem::directory_iterator entry(dir, error), end; !error && entry != end; entry.increment(error)) {

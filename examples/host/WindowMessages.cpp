@@ -86,6 +86,8 @@ std::string describeParameters(UINT message, WPARAM wParam, LPARAM lParam, bool 
            point;
   if (message == WM_SIZE) return std::to_string(LOWORD(lParam)) + " x " + std::to_string(HIWORD(lParam));
   if (carriesAPointer(message) && !showAddresses) return hex(wParam) + " <address>";
+  if (message == WM_KEYDOWN || message == WM_KEYUP)  // the key's flags, as the 32 bits Win32 defines
+    return hex(wParam) + " " + hex(static_cast<unsigned long long>(lParam) & 0xffffffffu);
   return hex(wParam) + " " + hex(static_cast<unsigned long long>(lParam));
 }
 
