@@ -318,7 +318,7 @@ bool Host::start(const std::string& pluginDir, const std::vector<ViewSetup>& vie
   m_threads = std::make_unique<KRO::SubDLLThreadManager>();
   KRO::setViewRoadObserver(&Host::onRoadStep, this);
   KROPlatform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string& caption, UINT) {
-    m_out << "[box] " << utf8(caption) << ": " << utf8(text) << '\n';
+    m_out << "[box] " << utf8(caption) << ": " << utf8(m_copies.restored(text)) << '\n';
     return IDOK;
   });
   m_started = true;

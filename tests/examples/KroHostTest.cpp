@@ -683,6 +683,13 @@ TEST(KroHost, LoadSaysWhatTheLoaderWouldSkipRefusesADuplicateAndReloadLoadsAnUnl
             2);
 }
 
+TEST(KroHost, LinesNameTheUsersFileNeverItsPrivateCopy) {
+  const HostRun host = run({"--plugins", fixtureDir("broken"), "--script", scriptFile("load " + fixtureDir("fixture") + "\n")});
+  EXPECT_THAT(host.out, Contains(AllOf(::testing::StartsWith("[box] "), HasSubstr("NotALibrary.rpk"))));
+  EXPECT_THAT(host.out, Contains(AllOf(::testing::StartsWith("[log] Loading library "), HasSubstr("Fixture.rpk"))));
+  for (const std::string& line : host.out) EXPECT_THAT(line, Not(HasSubstr("kro-host-"))) << line;
+}
+
 // A plug-in file's bytes with the build's mark ("Fixture build 0") set to `build`.
 std::string fixtureBuild(char build) {
   std::ifstream in(fixtureDir("fixture") + "/Fixture.rpk", std::ios::binary);
