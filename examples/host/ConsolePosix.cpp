@@ -28,10 +28,10 @@ char* nextCandidate(const char*, int state) {
 
 char** complete(const char* text, int start, int) {
   rl_attempted_completion_over = 1;  // no file names where none belong
-  const std::vector<std::string> viewCommands = {"send", "key", "click", "rclick", "drag", "wheel",
+  const std::vector<std::string> viewCommands = {"send",   "key",  "click",    "rclick",     "drag",  "wheel",
                                                  "resize", "move", "activate", "controller", "states"};
-  const WordKind kind = wordKind(rl_line_buffer != nullptr ? rl_line_buffer : "", static_cast<std::size_t>(start),
-                                 viewCommands);
+  const WordKind kind =
+      wordKind(rl_line_buffer != nullptr ? rl_line_buffer : "", static_cast<std::size_t>(start), viewCommands);
   if (kind == WordKind::Path) return rl_completion_matches(text, rl_filename_completion_function);
   std::vector<std::string> names;
   if (kind == WordKind::Command && commandNames) names = commandNames();

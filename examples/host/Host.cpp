@@ -30,14 +30,13 @@ constexpr char kStopEntry[] = "dllStopPlugin";
 // The library's log line for a plug-in without a start entry is "初始化 " +
 // path + "失败!"; its warnings about plug-in mistakes begin with kWarning.
 constexpr char kInitialisePrefix[] = "\xB3\xF5\xCA\xBC\xBB\xAF\x20";  // "初始化 "
-constexpr char kFailedSuffix[] = "\xCA\xA7\xB0\xDC!";                  // 失败!
+constexpr char kFailedSuffix[] = "\xCA\xA7\xB0\xDC!";                 // 失败!
 constexpr char kWarning[] = "Warning: ";
 // The kinds of line that expect can name: the word and the line's tag.
 const std::map<std::string, std::string>& lineKinds() {
   static const std::map<std::string, std::string> kinds = {
-      {"box", "[box] "},   {"bus", "[bus] "},     {"execute", "[execute] "}, {"host", "[host] "},
-      {"load", "[load] "}, {"log", "[log] "},     {"road", "[road] "},       {"unload", "[unload] "},
-      {"view", "[view] "}, {"watch", "[watch] "},
+      {"box", "[box] "}, {"bus", "[bus] "},   {"execute", "[execute] "}, {"host", "[host] "}, {"load", "[load] "},
+      {"log", "[log] "}, {"road", "[road] "}, {"unload", "[unload] "},   {"view", "[view] "}, {"watch", "[watch] "},
   };
   return kinds;
 }
@@ -131,7 +130,8 @@ bool endsInRpk(const std::string& name) {
 bool isStoppedException(const std::string& message) {
   for (const char* end : {" threw a framework exception", " threw an exception of unknown type"}) {
     const std::string tail = end;
-    if (message.size() > tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0) return true;
+    if (message.size() > tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0)
+      return true;
   }
   return message.find(" threw: ") != std::string::npos;
 }
@@ -216,8 +216,7 @@ struct Host::Command {
 
 const std::vector<Host::Command>& Host::commands() {
   static const std::vector<Command> table = {
-      {"view", "<name> [<width> <height>]", "make and register another view (default 800 x 600)", 1, 3,
-       &Host::cmdView},
+      {"view", "<name> [<width> <height>]", "make and register another view (default 800 x 600)", 1, 3, &Host::cmdView},
       {"send", "<view> <message> [<wParam> [<lParam>]]",
        "send a window message, by its WM_ name or number; a parameter is a number, x,y or a VK_ name", 2, 4,
        &Host::cmdSend},
@@ -243,8 +242,8 @@ const std::vector<Host::Command>& Host::commands() {
        &Host::cmdLoad},
       {"unload", "<plug-in file>", "shut down, stop and unload a loaded plug-in; the views stay", 1, 1,
        &Host::cmdUnload},
-      {"reload", "<plug-in file>", "unload a plug-in and load its file again (an unloaded one: load it); the views stay",
-       1, 1, &Host::cmdReload},
+      {"reload", "<plug-in file>",
+       "unload a plug-in and load its file again (an unloaded one: load it); the views stay", 1, 1, &Host::cmdReload},
       {"watch", "", "reload now every loaded plug-in file that changed on disk, as --watch does before each command", 0,
        0, &Host::cmdWatch},
       {"expect", "[no] [<kind>] <text>",
@@ -485,8 +484,8 @@ long Host::OnNotifyMessage(const char* msgName, WPARAM wParam, LPARAM lParam) {
     m_step.announced.push_back(handle);
     m_out << "[bus] MSG_FUNCTION_PLUGIN_ADDED: " << inQuotes(utf8(handle)) << '\n';
   } else {
-    m_out << "[bus] " << inQuotes(utf8(name)) << ' ' << hex(wParam) << ' ' << hex(static_cast<unsigned long long>(lParam))
-          << '\n';
+    m_out << "[bus] " << inQuotes(utf8(name)) << ' ' << hex(wParam) << ' '
+          << hex(static_cast<unsigned long long>(lParam)) << '\n';
   }
   return 1;
 }
@@ -529,12 +528,8 @@ void Host::printStep(const KRO::ViewRoadStep& step) {
       m_out << "function plugin " << handlerLabel(step) << " -> " << result
             << (result == 1 ? ", passed on" : ", ends the message");
       break;
-    case KRO::ViewRoadStage::WindowProcedure:
-      m_out << "window procedure -> " << result;
-      break;
-    case KRO::ViewRoadStage::Swallowed:
-      m_out << "swallowed, the window procedure does not get it";
-      break;
+    case KRO::ViewRoadStage::WindowProcedure: m_out << "window procedure -> " << result; break;
+    case KRO::ViewRoadStage::Swallowed: m_out << "swallowed, the window procedure does not get it"; break;
   }
   m_out << '\n';
 }
@@ -563,8 +558,7 @@ std::string Host::handlerLabel(const KRO::ViewRoadStep& step) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return "(deleted)";
 }
@@ -597,8 +591,8 @@ bool Host::loadDirectory(const std::string& dir) {
 
 bool Host::loadFile(const std::string& path) {
   const std::filesystem::path file(path);
-  return loadCopies(file.has_parent_path() ? file.parent_path().string() : std::string(),
-                    {file.filename().string()}, false);
+  return loadCopies(file.has_parent_path() ? file.parent_path().string() : std::string(), {file.filename().string()},
+                    false);
 }
 
 // The manager loads a private copy of each file (see PluginCopies.h), as its
@@ -628,7 +622,8 @@ bool Host::loadCopies(const std::string& dir, const std::vector<std::string>& na
       continue;
     }
     // The manager's directory load puts its own separator after the directory's.
-    const std::string library = wholeDirectory ? libraryDir + KROPlatform::kPathSeparator + copy.name : libraryDir + copy.name;
+    const std::string library =
+        wholeDirectory ? libraryDir + KROPlatform::kPathSeparator + copy.name : libraryDir + copy.name;
     m_pendingCopies[library] = key;
     libraries.push_back(library);
   }
@@ -849,7 +844,8 @@ void Host::takeBackLeftovers(const std::string& key, const std::set<KRO::Functio
 std::map<HWND, KRO::FunctionPluginBase*> Host::activePlugins() {
   std::map<HWND, KRO::FunctionPluginBase*> active;
   for (const std::unique_ptr<View>& view : m_views)
-    if (KRO::SubFrame* frame = m_dispatcher->getSubFrame(view->hWnd)) active[view->hWnd] = frame->getActiveFunctionPlugin();
+    if (KRO::SubFrame* frame = m_dispatcher->getSubFrame(view->hWnd))
+      active[view->hWnd] = frame->getActiveFunctionPlugin();
   return active;
 }
 
@@ -905,7 +901,8 @@ void Host::removeDestroyedViews() {
 
 void Host::createView(const ViewSetup& setup) {
   for (const std::unique_ptr<View>& view : m_views)
-    if (view->name == setup.name) throw BadInput{"a view named " + inQuotes(setup.name) + " exists already", "a new name"};
+    if (view->name == setup.name)
+      throw BadInput{"a view named " + inQuotes(setup.name) + " exists already", "a new name"};
   WNDCLASSA viewClass{};
   viewClass.lpfnWndProc = viewProcedure;
   viewClass.hInstance = GetModuleHandleA(nullptr);
@@ -954,8 +951,8 @@ POINT Host::pointIn(View& view, const std::string& x, const std::string& y, cons
   if (point.x >= client.right || point.y >= client.bottom)
     throw BadInput{"(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ") is outside the client area of " +
                        view.name + ", " + std::to_string(client.right) + " x " + std::to_string(client.bottom),
-                   std::string(xName) + " from 0 to " + std::to_string(client.right - 1) + " and " + yName + " from 0 to " +
-                       std::to_string(client.bottom - 1)};
+                   std::string(xName) + " from 0 to " + std::to_string(client.right - 1) + " and " + yName +
+                       " from 0 to " + std::to_string(client.bottom - 1)};
   return point;
 }
 
@@ -999,11 +996,12 @@ unsigned Host::itemId(KRO::FunctionPluginBase& plugin, const std::string& word) 
       named = true;
     }
   });
-  const std::string expected = "a command id or an item name of " + inQuotes(utf8(plugin.getHandle())) + ": " +
-                               joined(commands);
+  const std::string expected =
+      "a command id or an item name of " + inQuotes(utf8(plugin.getHandle())) + ": " + joined(commands);
   if (named) return found;
   long long id = 0;
-  if (!parseNumber(word, id)) throw BadInput{inQuotes(utf8(plugin.getHandle())) + " has no item " + inQuotes(word), expected};
+  if (!parseNumber(word, id))
+    throw BadInput{inQuotes(utf8(plugin.getHandle())) + " has no item " + inQuotes(word), expected};
   if (id < 0 || id > 0xFFFFFFFFll || plugin.getItemName(static_cast<unsigned>(id)).empty())
     throw BadInput{inQuotes(utf8(plugin.getHandle())) + " has no item of the command id " + word, expected};
   return static_cast<unsigned>(id);
@@ -1030,7 +1028,8 @@ void Host::printMenu(KRO::FunctionPluginBase& plugin) {
 // --- commands ---------------------------------------------------------------
 
 void Host::cmdView(const Words& args) {
-  if (args.size() == 2) throw BadInput{"view takes a width and a height, or neither", "\"view <name> [<width> <height>]\""};
+  if (args.size() == 2)
+    throw BadInput{"view takes a width and a height, or neither", "\"view <name> [<width> <height>]\""};
   ViewSetup setup{args[0], 800, 600};
   if (args.size() == 3) {
     setup.width = static_cast<int>(number(args[1], "width", 1, 32767));
@@ -1051,7 +1050,8 @@ void Host::cmdSend(const Words& args) {
   unsigned key = 0;
   WPARAM wParam = 0;
   if (args.size() > 2 && args[2].rfind("VK_", 0) == 0) {
-    if (!virtualKey(args[2], key)) throw BadInput{"unknown virtual key " + inQuotes(args[2]), "one of " + knownKeyNames()};
+    if (!virtualKey(args[2], key))
+      throw BadInput{"unknown virtual key " + inQuotes(args[2]), "one of " + knownKeyNames()};
     wParam = key;
   } else if (args.size() > 2) {
     wParam = static_cast<WPARAM>(parameter(args[2], "wParam"));
@@ -1165,8 +1165,8 @@ void Host::cmdExecute(const Words& args) {
   const long lParam = args.size() > 3 ? static_cast<long>(number(args[3], "lParam", -2147483648ll, 2147483647ll)) : 0;
   const HWND active = m_dispatcher->getActiveWnd();
   m_out << "[execute] " << inQuotes(utf8(target.getHandle())) << " command " << id << " "
-        << inQuotes(utf8(target.getItemName(id))) << (active != nullptr ? " in the view " + viewName(active) : " directly, no view is active")
-        << '\n';
+        << inQuotes(utf8(target.getItemName(id)))
+        << (active != nullptr ? " in the view " + viewName(active) : " directly, no view is active") << '\n';
   m_registry->executePluginFunc(target.getHandle(), id, static_cast<unsigned>(wParam), lParam);
 }
 
@@ -1243,8 +1243,8 @@ void Host::cmdViews(const Words&) {
     std::vector<std::string> components;
     for (KRO::CUIBase* ui : FrameFields::components(*frame)) components.push_back(label(*ui));
     m_out << (view->hWnd == active ? "  * " : "    ") << view->name << ' ' << client.right << " x " << client.bottom
-          << ", camera heading " << degrees(view->camera->getYaw().valueRadians()) << "; input controllers: "
-          << joined(controllers) << "; UI components: " << joined(components) << '\n';
+          << ", camera heading " << degrees(view->camera->getYaw().valueRadians())
+          << "; input controllers: " << joined(controllers) << "; UI components: " << joined(components) << '\n';
   }
 }
 
@@ -1320,7 +1320,8 @@ void Host::cmdExpect(const Words& args) {
 
   const std::string what = (tag.empty() ? std::string("line") : tag.substr(0, tag.size() - 1) + " line") +
                            (text.empty() ? "" : " containing " + inQuotes(text));
-  const std::string since = m_commandLine > 0 ? "the output of line " + std::to_string(m_commandLine) : "the start-up output";
+  const std::string since =
+      m_commandLine > 0 ? "the output of line " + std::to_string(m_commandLine) : "the start-up output";
   for (const std::string& line : m_sink.lines()) {
     if (line.rfind(tag, 0) != 0 || line.find(text) == std::string::npos) continue;
     if (none) throw BadInput{"expect failed: " + since + " has a " + what + ": " + inQuotes(line), ""};

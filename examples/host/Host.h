@@ -257,12 +257,12 @@ private:
   std::vector<std::unique_ptr<View>> m_views;
 
   LoadStep m_step;
-  std::string m_loadingDirectory;  // the directory of the running loadPlugins, with its separator
+  std::string m_loadingDirectory;                     // the directory of the running loadPlugins, with its separator
   std::set<KRO::FunctionPluginBase*> m_knownPlugins;  // the registry as the last load step left it
   PrivateCopies m_copies;
-  std::map<std::string, PluginFile> m_files;           // by fileKey() of the user's file
-  std::map<std::string, std::string> m_keyOfLibrary;   // the key of each listed copy, by its path
-  std::map<std::string, std::string> m_pendingCopies;  // the same for the copies of the running load
+  std::map<std::string, PluginFile> m_files;             // by fileKey() of the user's file
+  std::map<std::string, std::string> m_keyOfLibrary;     // the key of each listed copy, by its path
+  std::map<std::string, std::string> m_pendingCopies;    // the same for the copies of the running load
   std::multimap<std::string, std::string> m_keysByName;  // the keys of the files of each file name
 };
 

@@ -93,7 +93,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::o
     } else if (option == "--help" || option == "-h") {
       options.help = true;
     } else {
-      return fail("unknown option " + option, "one of --plugins, --view, --script, --stdin, --menu, --watch, --addresses, --help");
+      return fail("unknown option " + option,
+                  "one of --plugins, --view, --script, --stdin, --menu, --watch, --addresses, --help");
     }
   }
   if (scriptGiven && options.readStdin) return fail("both --script and --stdin", "one source of commands");

@@ -59,9 +59,9 @@ public:
 
   /// What one copy of a file came to.
   struct Copied {
-    std::string name;   // the file's name, the same in both directories
-    bool ok = false;    // false: the original could not be read, nothing was copied
-    FileStamp stamp;    // taken before the bytes were read, with their hash
+    std::string name;  // the file's name, the same in both directories
+    bool ok = false;   // false: the original could not be read, nothing was copied
+    FileStamp stamp;   // taken before the bytes were read, with their hash
   };
 
   /// Makes a new private directory that stands for `directory`: a copy of
@@ -71,8 +71,7 @@ public:
   /// symbolic link on POSIX, a hard link on Windows, nothing where the link
   /// cannot be made). Returns the private directory, without a trailing
   /// separator; `copied` tells what became of each name.
-  std::string copy(const std::string& directory, const std::vector<std::string>& names,
-                   std::vector<Copied>& copied);
+  std::string copy(const std::string& directory, const std::vector<std::string>& names, std::vector<Copied>& copied);
 
   /// `text` with each private directory in it, and the separators after
   /// it, written as the original directory it stands for with the native

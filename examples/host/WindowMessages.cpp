@@ -20,21 +20,36 @@ constexpr UINT kNcCalcSize = 0x0083;
 constexpr UINT kNcActivate = 0x0086;
 
 constexpr NamedMessage kMessages[] = {
-    {WM_CREATE, "WM_CREATE"},           {WM_DESTROY, "WM_DESTROY"},
-    {WM_MOVE, "WM_MOVE"},               {WM_SIZE, "WM_SIZE"},
-    {WM_ACTIVATE, "WM_ACTIVATE"},       {WM_SETFOCUS, "WM_SETFOCUS"},
-    {WM_KILLFOCUS, "WM_KILLFOCUS"},     {WM_PAINT, "WM_PAINT"},
-    {WM_CLOSE, "WM_CLOSE"},             {WM_KEYDOWN, "WM_KEYDOWN"},
-    {WM_KEYUP, "WM_KEYUP"},             {WM_CHAR, "WM_CHAR"},
-    {WM_COMMAND, "WM_COMMAND"},         {WM_TIMER, "WM_TIMER"},
-    {WM_MOUSEMOVE, "WM_MOUSEMOVE"},     {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"},
-    {WM_LBUTTONUP, "WM_LBUTTONUP"},     {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"},
-    {WM_RBUTTONDOWN, "WM_RBUTTONDOWN"}, {WM_RBUTTONUP, "WM_RBUTTONUP"},
-    {WM_RBUTTONDBLCLK, "WM_RBUTTONDBLCLK"}, {WM_MBUTTONDOWN, "WM_MBUTTONDOWN"},
-    {WM_MBUTTONUP, "WM_MBUTTONUP"},     {WM_MBUTTONDBLCLK, "WM_MBUTTONDBLCLK"},
-    {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},   {kShowWindow, "WM_SHOWWINDOW"},
-    {kGetMinMaxInfo, "WM_GETMINMAXINFO"}, {kWindowPosChanging, "WM_WINDOWPOSCHANGING"},
-    {kWindowPosChanged, "WM_WINDOWPOSCHANGED"}, {kNcCalcSize, "WM_NCCALCSIZE"},
+    {WM_CREATE, "WM_CREATE"},
+    {WM_DESTROY, "WM_DESTROY"},
+    {WM_MOVE, "WM_MOVE"},
+    {WM_SIZE, "WM_SIZE"},
+    {WM_ACTIVATE, "WM_ACTIVATE"},
+    {WM_SETFOCUS, "WM_SETFOCUS"},
+    {WM_KILLFOCUS, "WM_KILLFOCUS"},
+    {WM_PAINT, "WM_PAINT"},
+    {WM_CLOSE, "WM_CLOSE"},
+    {WM_KEYDOWN, "WM_KEYDOWN"},
+    {WM_KEYUP, "WM_KEYUP"},
+    {WM_CHAR, "WM_CHAR"},
+    {WM_COMMAND, "WM_COMMAND"},
+    {WM_TIMER, "WM_TIMER"},
+    {WM_MOUSEMOVE, "WM_MOUSEMOVE"},
+    {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"},
+    {WM_LBUTTONUP, "WM_LBUTTONUP"},
+    {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"},
+    {WM_RBUTTONDOWN, "WM_RBUTTONDOWN"},
+    {WM_RBUTTONUP, "WM_RBUTTONUP"},
+    {WM_RBUTTONDBLCLK, "WM_RBUTTONDBLCLK"},
+    {WM_MBUTTONDOWN, "WM_MBUTTONDOWN"},
+    {WM_MBUTTONUP, "WM_MBUTTONUP"},
+    {WM_MBUTTONDBLCLK, "WM_MBUTTONDBLCLK"},
+    {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
+    {kShowWindow, "WM_SHOWWINDOW"},
+    {kGetMinMaxInfo, "WM_GETMINMAXINFO"},
+    {kWindowPosChanging, "WM_WINDOWPOSCHANGING"},
+    {kWindowPosChanged, "WM_WINDOWPOSCHANGED"},
+    {kNcCalcSize, "WM_NCCALCSIZE"},
     {kNcActivate, "WM_NCACTIVATE"},
 };
 
@@ -51,9 +66,7 @@ bool carriesAPointer(UINT message) {
          message == kWindowPosChanged || message == kNcCalcSize;
 }
 
-bool isMouseMessage(UINT message) {
-  return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK;
-}
+bool isMouseMessage(UINT message) { return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK; }
 
 }  // namespace
 

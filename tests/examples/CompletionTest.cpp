@@ -18,10 +18,17 @@ TEST(Completion, TheFirstWordIsACommandAViewCommandsFirstArgumentAViewAndLoadsAr
     WordKind kind;
   };
   const Case cases[] = {
-      {"", WordKind::Command},          {"  ", WordKind::Command},         {"click ", WordKind::View},
-      {"key ", WordKind::View},         {"click main ", WordKind::Other},  {"load ", WordKind::Path},
-      {"load --anyway ", WordKind::Path}, {"reload ", WordKind::Path},     {"unload ", WordKind::Path},
-      {"load a ", WordKind::Other},     {"plugins ", WordKind::Other},
+      {"", WordKind::Command},
+      {"  ", WordKind::Command},
+      {"click ", WordKind::View},
+      {"key ", WordKind::View},
+      {"click main ", WordKind::Other},
+      {"load ", WordKind::Path},
+      {"load --anyway ", WordKind::Path},
+      {"reload ", WordKind::Path},
+      {"unload ", WordKind::Path},
+      {"load a ", WordKind::Other},
+      {"plugins ", WordKind::Other},
   };
   for (const Case& c : cases)
     EXPECT_EQ(KROHost::wordKind(c.line + "x", c.line.size(), viewCommands), c.kind) << '"' << c.line << '"';
@@ -34,9 +41,9 @@ TEST(Keys, VirtualKeysAreWin32NamesLettersDigitsOrCodes) {
     bool known;
     unsigned key;
   };
-  const Case cases[] = {{"VK_LEFT", true, 0x25}, {"VK_F5", true, 0x74}, {"VK_A", true, 0x41}, {"VK_7", true, 0x37},
-                        {"65", true, 65},         {"0xff", true, 255},   {"256", false, 0},    {"VK_a", false, 0},
-                        {"LEFT", false, 0}};
+  const Case cases[] = {{"VK_LEFT", true, 0x25}, {"VK_F5", true, 0x74}, {"VK_A", true, 0x41},
+                        {"VK_7", true, 0x37},    {"65", true, 65},      {"0xff", true, 255},
+                        {"256", false, 0},       {"VK_a", false, 0},    {"LEFT", false, 0}};
   for (const Case& c : cases) {
     unsigned key = 0;
     EXPECT_EQ(KROHost::virtualKey(c.word, key), c.known) << c.word;

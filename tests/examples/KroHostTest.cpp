@@ -119,7 +119,8 @@ TEST(KroHost, LoadsLoginFaceFirstAndTimesEveryPlugInFromTheBus) {
                                  "[load] MeasureTool.rpk", "[bus] MSG_PLUGIN_LOADED #3: ", "[load] Navigation.rpk",
                                  "[view] main: registered, 800 x 600", "MSG_VIEW_ACTIVATED: main is the active view"}));
   for (const char* file : {"LoginFace.rpk", "Compass.rpk", "MeasureTool.rpk", "Navigation.rpk"})
-    EXPECT_THAT(host.out, Contains(::testing::Truly([file](const std::string& line) { return isTimedLoad(line, file); })))
+    EXPECT_THAT(host.out,
+                Contains(::testing::Truly([file](const std::string& line) { return isTimedLoad(line, file); })))
         << file;
   // The login plugin is registered, but not announced.
   EXPECT_THAT(host.out, Not(Contains(AllOf(HasSubstr("MSG_FUNCTION_PLUGIN_ADDED"), HasSubstr("LoginFace")))));
@@ -152,11 +153,12 @@ TEST(KroHost, MeasuringToolCollectsLeftClicksAndLogsTheDistanceOnARightClick) {
       "states main\n"
       "click main 10 10\n");
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_TRUE(inOrder(host.out, {"[execute] \"MeasureTool\" command 10001 \"Distance\" in the view main",
-                                 "MeasureTool: active in the view", "MeasureTool: point 1 at (100, 100)",
-                                 "MeasureTool: point 2 at (400, 500), 500.0 px so far",
-                                 "MeasureTool: distance 500.0 px over 2 points in scene \"main\"",
-                                 "frame states of main (3, current 0x101)", "active function plugin: \"MeasureTool\""}));
+  EXPECT_TRUE(inOrder(
+      host.out,
+      {"[execute] \"MeasureTool\" command 10001 \"Distance\" in the view main", "MeasureTool: active in the view",
+       "MeasureTool: point 1 at (100, 100)", "MeasureTool: point 2 at (400, 500), 500.0 px so far",
+       "MeasureTool: distance 500.0 px over 2 points in scene \"main\"", "frame states of main (3, current 0x101)",
+       "active function plugin: \"MeasureTool\""}));
   EXPECT_EQ(roadAfter(host.out, "click main 400 500", "WM_LBUTTONDOWN"),
             (std::vector<std::string>{"UI component #1 Compass -> 0, passed on",
                                       "function plugin MeasureTool -> 0, ends the message",
@@ -180,16 +182,14 @@ TEST(KroHost, NavigationControllerTurnsTheCameraOnALeftDragZoomsAndKeepsTheSize)
       "resize main 640 480\n"
       "views\n");
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_TRUE(inOrder(host.out, {"CameraNavigator: active, distance 1000.0 m",
-                                 "[view] main: input controller CameraNavigator is active",
-                                 "CameraNavigator: yaw 28.6 deg, heading 28.6 deg",
-                                 "CameraNavigator: yaw 28.6 deg, heading 57.3 deg",
-                                 "CameraNavigator: zoom in, distance 800.0 m",
-                                 "WM_MOUSEWHEEL turn -240 keys 0x0 at (10,10)",
-                                 "CameraNavigator: zoom out, distance 1250.0 m",
-                                 "CameraNavigator: view size 640 x 480",
-                                 "* main 640 x 480, camera heading 57.3 deg; input controllers: CameraNavigator "
-                                 "(active); UI components: Compass"}));
+  EXPECT_TRUE(
+      inOrder(host.out,
+              {"CameraNavigator: active, distance 1000.0 m", "[view] main: input controller CameraNavigator is active",
+               "CameraNavigator: yaw 28.6 deg, heading 28.6 deg", "CameraNavigator: yaw 28.6 deg, heading 57.3 deg",
+               "CameraNavigator: zoom in, distance 800.0 m", "WM_MOUSEWHEEL turn -240 keys 0x0 at (10,10)",
+               "CameraNavigator: zoom out, distance 1250.0 m", "CameraNavigator: view size 640 x 480",
+               "* main 640 x 480, camera heading 57.3 deg; input controllers: CameraNavigator "
+               "(active); UI components: Compass"}));
   EXPECT_EQ(roadAfter(host.out, "drag main", "WM_MOUSEMOVE"),
             (std::vector<std::string>{"UI component #1 Compass -> 0, passed on",
                                       "input controller CameraNavigator -> 0 (ignored)", "window procedure -> 0",
@@ -224,10 +224,9 @@ TEST(KroHost, ViewsOfTheScriptAreRegisteredActivatedAndGetTheirOwnCompass) {
       "click side 300 10\n");
   EXPECT_EQ(host.status, 0) << host.err;
   EXPECT_TRUE(inOrder(host.out, {"[view] side: registered, 320 x 240", "MSG_VIEW_ACTIVATED: side is the active view",
-                                 "Compass: added to the view", "[road] side WM_SIZE 320 x 240",
-                                 ">> 2: activate main", "[road] main WM_ACTIVATE",
-                                 "MSG_VIEW_ACTIVATED: main is the active view", "views (2):",
-                                 "* main 800 x 600", "    side 320 x 240"}));
+                                 "Compass: added to the view", "[road] side WM_SIZE 320 x 240", ">> 2: activate main",
+                                 "[road] main WM_ACTIVATE", "MSG_VIEW_ACTIVATED: main is the active view",
+                                 "views (2):", "* main 800 x 600", "    side 320 x 240"}));
   EXPECT_EQ(roadAfter(host.out, "click side", "WM_LBUTTONDOWN"),
             (std::vector<std::string>{"UI component #1 Compass -> 1, consumed", "window procedure -> 0"}));
 }
@@ -238,24 +237,25 @@ TEST(KroHost, ListsPluginsFactoriesAndFrameStatesWithTheirTextsInUtf8) {
       "factories\n"
       "states main\n"
       "execute 系统启动登录界面 登录\n"
-      "execute \xCF\xB5\xCD\xB3\xC6\xF4\xB6\xAF\xB5\xC7\xC2\xBC\xBD\xE7\xC3\xE6 \xB5\xC7\xC2\xBC\n");  // the same in GBK
+      "execute \xCF\xB5\xCD\xB3\xC6\xF4\xB6\xAF\xB5\xC7\xC2\xBC\xBD\xE7\xC3\xE6 \xB5\xC7\xC2\xBC\n");  // the same in
+                                                                                                       // GBK
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_TRUE(inOrder(host.out, {"plug-in files (4): LoginFace.rpk, Compass.rpk, MeasureTool.rpk, Navigation.rpk",
-                                 "function plugins (2):", "\"MeasureTool\": class MeasureTool, version 7.0, 3 commands",
-                                 "\"系统启动登录界面\": class LoginScreen, version 7.0, 3 commands",
-                                 "input factories (1):",
-                                 "{6B0E2F0C-7C1D-4E53-9E0B-3A5C0F1D2E47}: type \"navigation\", class CameraNavigator",
-                                 "frame states of main (3, current 0x101):", "* 0x101 \"使用系统定义的方式\"",
-                                 "0x105 \"用户编辑状态\"", "0x106 \"用户交互状态\"", "active function plugin: none",
-                                 "[execute] \"系统启动登录界面\" command 10000 \"登录\" in the view main",
-                                 "[log] LoginFace: 登录 \"demo\"", ">> 5: ", "[log] LoginFace: 登录 \"demo\""}));
+  EXPECT_TRUE(
+      inOrder(host.out, {"plug-in files (4): LoginFace.rpk, Compass.rpk, MeasureTool.rpk, Navigation.rpk",
+                         "function plugins (2):", "\"MeasureTool\": class MeasureTool, version 7.0, 3 commands",
+                         "\"系统启动登录界面\": class LoginScreen, version 7.0, 3 commands", "input factories (1):",
+                         "{6B0E2F0C-7C1D-4E53-9E0B-3A5C0F1D2E47}: type \"navigation\", class CameraNavigator",
+                         "frame states of main (3, current 0x101):", "* 0x101 \"使用系统定义的方式\"",
+                         "0x105 \"用户编辑状态\"", "0x106 \"用户交互状态\"", "active function plugin: none",
+                         "[execute] \"系统启动登录界面\" command 10000 \"登录\" in the view main",
+                         "[log] LoginFace: 登录 \"demo\"", ">> 5: ", "[log] LoginFace: 登录 \"demo\""}));
 }
 
 TEST(KroHost, ShutsDownPlugInsLastLoadedFirstAndLeavesNoSingletonBehind) {
   const HostRun host = runScript("controller main CameraNavigator\nexecute MeasureTool Distance\n");
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_TRUE(inOrder(host.out, {"[host] shutting down", "Navigation.rpk", "MeasureTool.rpk", "Compass.rpk",
-                                 "LoginFace.rpk"}));
+  EXPECT_TRUE(
+      inOrder(host.out, {"[host] shutting down", "Navigation.rpk", "MeasureTool.rpk", "Compass.rpk", "LoginFace.rpk"}));
   EXPECT_EQ(KRO::FunctionPluginManager::getSingletonPtr(), nullptr);
   EXPECT_EQ(KRO::WindowMsgDispatcher::getSingletonPtr(), nullptr);
   EXPECT_EQ(KRO::SubDLLThreadManager::getSingletonPtr(), nullptr);
@@ -279,7 +279,8 @@ TEST(KroHost, ABadScriptLineIsOneErrorNamingItsLineAndTheScriptGoesOn) {
       {"too few arguments", "resize main 10",
        "resize takes 3 arguments, not 2; expected \"resize <view> <width> <height>\""},
       {"too many arguments", "plugins all", "plugins takes 0 arguments, not 1; expected \"plugins \""},
-      {"unknown message", "send main WM_NOTHING", "unknown message \"WM_NOTHING\"; expected a message number or one of"},
+      {"unknown message", "send main WM_NOTHING",
+       "unknown message \"WM_NOTHING\"; expected a message number or one of"},
       {"bad parameter", "send main WM_KEYDOWN 1,2,3",
        "\"1,2,3\" is not a valid wParam; expected wParam as a number, or as x,y"},
       {"missing plug-in directory", "load /no/such/directory",
@@ -305,8 +306,8 @@ TEST(KroHost, ABadScriptLineIsOneErrorNamingItsLineAndTheScriptGoesOn) {
     EXPECT_EQ(host.status, 1);
     EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::StartsWith(path + ":2: error: " + c.error),
                                                         "kro-host: 1 command line failed"));
-    EXPECT_TRUE(inOrder(host.out, {">> 1: factories", "input factories (1):", ">> 2: ", ">> 3: plugins",
-                                   "function plugins (2):"}));
+    EXPECT_TRUE(inOrder(
+        host.out, {">> 1: factories", "input factories (1):", ">> 2: ", ">> 3: plugins", "function plugins (2):"}));
   }
 }
 
@@ -320,12 +321,13 @@ TEST(KroHost, ALineThatStartsWithCtrlZEndsTheInputAsOnAWindowsConsole) {
 TEST(KroHost, InteractiveInputPromptsAgainAfterAnErrorUntilQuit) {
   const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--stdin"}, "sned\nviews\nquit\nplugins\n");
   EXPECT_EQ(host.status, 1);
-  EXPECT_EQ(host.err, "<stdin>:1: error: unknown command \"sned\"; expected one of view, send, key, click, rclick, "
-                      "drag, wheel, resize, move, activate, controller, menu, execute, plugins, factories, states, views, "
-                      "load, unload, reload, watch, expect, help, quit\nkro-host: 1 command line failed\n");
+  EXPECT_EQ(host.err,
+            "<stdin>:1: error: unknown command \"sned\"; expected one of view, send, key, click, rclick, "
+            "drag, wheel, resize, move, activate, controller, menu, execute, plugins, factories, states, views, "
+            "load, unload, reload, watch, expect, help, quit\nkro-host: 1 command line failed\n");
   std::string out;
   for (const std::string& line : host.out) out += line + "\n";
-  EXPECT_THAT(out, HasSubstr("kro> kro> views (1):"));  // the prompt came back after the error
+  EXPECT_THAT(out, HasSubstr("kro> kro> views (1):"));   // the prompt came back after the error
   EXPECT_THAT(out, Not(HasSubstr("function plugins")));  // nothing after quit
   EXPECT_THAT(out, HasSubstr("kro> [host] shutting down"));
 }
@@ -359,9 +361,7 @@ TEST(KroHost, ACommandLineThatCannotRunStartsNothingAndExitsTwo) {
   }
 }
 
-std::string fixtureDir(const std::string& name) {
-  return std::string(KRO_HOST_FIXTURE_DIR) + "/" + name;
-}
+std::string fixtureDir(const std::string& name) { return std::string(KRO_HOST_FIXTURE_DIR) + "/" + name; }
 
 TEST(KroHost, TheExitStatusCountsFailedLoadsEntryExceptionsAndWarningsAndTheReportTellsThemApart) {
   struct Case {
@@ -373,25 +373,44 @@ TEST(KroHost, TheExitStatusCountsFailedLoadsEntryExceptionsAndWarningsAndTheRepo
     std::string summary;           // the last line on stderr; empty: stderr stays empty
   };
   const Case cases[] = {
-      {"all loaded", KRO_SAMPLE_PLUGIN_DIR, "plugins\n", 0,
-       {"[load] LoginFace.rpk loaded and started in", "plug-in files (4): LoginFace.rpk, Compass.rpk"}, ""},
-      {"a second load of the same directory is refused, not listed twice", KRO_SAMPLE_PLUGIN_DIR,
-       std::string("load ") + KRO_SAMPLE_PLUGIN_DIR + "\nplugins\n", 0,
+      {"all loaded",
+       KRO_SAMPLE_PLUGIN_DIR,
+       "plugins\n",
+       0,
+       {"[load] LoginFace.rpk loaded and started in", "plug-in files (4): LoginFace.rpk, Compass.rpk"},
+       ""},
+      {"a second load of the same directory is refused, not listed twice",
+       KRO_SAMPLE_PLUGIN_DIR,
+       std::string("load ") + KRO_SAMPLE_PLUGIN_DIR + "\nplugins\n",
+       0,
        {">> 1: load", "[load] LoginFace.rpk refused: it is loaded already, as ",
         "[load] Navigation.rpk refused: it is loaded already",
         "plug-in files (4): LoginFace.rpk, Compass.rpk, MeasureTool.rpk, Navigation.rpk"},
        ""},
-      {"a file that is no library", fixtureDir("broken"), "plugins\n", 1,
+      {"a file that is no library",
+       fixtureDir("broken"),
+       "plugins\n",
+       1,
        {"[box] ", "[load] NotALibrary.rpk failed to load, in ", "plug-in files (0): (none)"},
        "kro-host: 1 plug-in file failed to load or start"},
-      {"a start entry that throws", fixtureDir("throwing"), "plugins\n", 1,
-       {"[log] dllStartPlugin of ", "ms, but its dllStartPlugin threw",
-        "plug-in files (1): Throwing.rpk"},
+      {"a start entry that throws",
+       fixtureDir("throwing"),
+       "plugins\n",
+       1,
+       {"[log] dllStartPlugin of ", "ms, but its dllStartPlugin threw", "plug-in files (1): Throwing.rpk"},
        "kro-host: 1 plug-in file failed to load or start, 1 exception left an entry point"},
-      {"a warning of the library", fixtureDir("fixture"), "execute Fixture Warn\n", 1,
-       {"[load] Fixture.rpk loaded and started in", "[log] Warning: Fixture: a mistake"}, "kro-host: 1 warning"},
-      {"a UI component the plug-in never took back", fixtureDir("fixture"), "execute Fixture Forget\n", 1,
-       {"[host] shutting down", "[log] Warning: UI component ForgottenUI of library "}, "kro-host: 1 warning"},
+      {"a warning of the library",
+       fixtureDir("fixture"),
+       "execute Fixture Warn\n",
+       1,
+       {"[load] Fixture.rpk loaded and started in", "[log] Warning: Fixture: a mistake"},
+       "kro-host: 1 warning"},
+      {"a UI component the plug-in never took back",
+       fixtureDir("fixture"),
+       "execute Fixture Forget\n",
+       1,
+       {"[host] shutting down", "[log] Warning: UI component ForgottenUI of library "},
+       "kro-host: 1 warning"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,7 +431,7 @@ TEST(KroHost, ExpectPassesOnWhatTheLastCommandPrinted) {
       "click main 100 100\n"
       "expect log MeasureTool: point 1 at (100, 100)\n"
       "expect road UI component #1 Compass -> 0, passed on\n"  // the rest of the line, "#" included
-      "expect road \" keys 0x1 at (100,100): \"\n"  // quotes keep the blanks at the ends
+      "expect road \" keys 0x1 at (100,100): \"\n"             // quotes keep the blanks at the ends
       "expect no \"(100,100)  \"\n"
       "expect no road consumed\n"
       "expect no box\n"
@@ -443,8 +462,8 @@ TEST(KroHost, AFailedExpectFailsTheRunWithItsLineNumberAndTheScriptGoesOn) {
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path =
-        scriptFile("execute MeasureTool Distance\nclick main 100 100\n" + c.expect + "\nviews\n", std::to_string(index++));
+    const std::string path = scriptFile("execute MeasureTool Distance\nclick main 100 100\n" + c.expect + "\nviews\n",
+                                        std::to_string(index++));
     const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--script", path});
     EXPECT_EQ(host.status, 1);
     EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::StartsWith(path + ":3: error: " + c.error),
@@ -468,16 +487,15 @@ TEST(KroHost, ReloadGivesAPlugInItsShutdownStopAndStartAgainWhileTheViewsStay) {
       "views\n"
       "plugins\n");
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_TRUE(inOrder(host.out, {">> 4: reload MeasureTool.rpk", "[view] side: no active function plugin, MeasureTool.rpk goes",
-                                 "[unload] MeasureTool.rpk: shut down, stopped and unloaded",
-                                 "[bus] MSG_FUNCTION_PLUGIN_ADDED: \"MeasureTool\"",
-                                 "[load] MeasureTool.rpk loaded and started in", ">> 5: views", "views (2):",
-                                 "    main 800 x 600", "  * side 320 x 240", ">> 6: states side",
-                                 "active function plugin: none", ">> 8: execute MeasureTool Distance",
-                                 "MeasureTool: active in the view", "MeasureTool: point 1 at (30, 30)",
-                                 ">> 10: unload Compass.rpk", "[unload] Compass.rpk: shut down, stopped and unloaded",
-                                 "UI components: (none)", "UI components: (none)",
-                                 "plug-in files (3): LoginFace.rpk, Navigation.rpk, MeasureTool.rpk"}));
+  EXPECT_TRUE(inOrder(
+      host.out,
+      {">> 4: reload MeasureTool.rpk", "[view] side: no active function plugin, MeasureTool.rpk goes",
+       "[unload] MeasureTool.rpk: shut down, stopped and unloaded", "[bus] MSG_FUNCTION_PLUGIN_ADDED: \"MeasureTool\"",
+       "[load] MeasureTool.rpk loaded and started in", ">> 5: views", "views (2):", "    main 800 x 600",
+       "  * side 320 x 240", ">> 6: states side", "active function plugin: none", ">> 8: execute MeasureTool Distance",
+       "MeasureTool: active in the view", "MeasureTool: point 1 at (30, 30)", ">> 10: unload Compass.rpk",
+       "[unload] Compass.rpk: shut down, stopped and unloaded", "UI components: (none)", "UI components: (none)",
+       "plug-in files (3): LoginFace.rpk, Navigation.rpk, MeasureTool.rpk"}));
   // Between the reload and the next command the old tool's object is gone: no plugin sees the click.
   EXPECT_EQ(roadAfter(host.out, "click side 20 20", "WM_LBUTTONDOWN"),
             (std::vector<std::string>{"UI component #1 Compass -> 0, passed on", "window procedure -> 0"}));
@@ -546,11 +564,13 @@ TEST(KroHost, AViewWhoseWindowWasDestroyedLeavesTheList) {
       "click side 10 10\n"
       "view side\n");
   EXPECT_EQ(host.status, 1);
-  EXPECT_TRUE(inOrder(host.out, {">> 2: send side WM_CLOSE", "[view] side: its window was destroyed; the view is removed",
-                                 ">> 3: views", "views (1):", ">> 5: view side", "[view] side: registered, 800 x 600"}));
-  EXPECT_THAT(lines(host.err),
-              ::testing::ElementsAre(::testing::HasSubstr(":4: error: unknown view \"side\"; expected one of the views: main"),
-                                     "kro-host: 1 command line failed"));
+  EXPECT_TRUE(
+      inOrder(host.out, {">> 2: send side WM_CLOSE", "[view] side: its window was destroyed; the view is removed",
+                         ">> 3: views", "views (1):", ">> 5: view side", "[view] side: registered, 800 x 600"}));
+  EXPECT_THAT(
+      lines(host.err),
+      ::testing::ElementsAre(::testing::HasSubstr(":4: error: unknown view \"side\"; expected one of the views: main"),
+                             "kro-host: 1 command line failed"));
 }
 
 TEST(KroHost, ExceptionsThatLeftAHandlerOrACommandFailTheRunAndTheSummaryCountsThem) {
@@ -562,7 +582,8 @@ TEST(KroHost, ExceptionsThatLeftAHandlerOrACommandFailTheRunAndTheSummaryCountsT
   };
   const Case cases[] = {
       {"a command", "execute Fixture Throw\n", "", "kro-host: 1 command line failed"},
-      {"a UI component's handler", "execute Fixture Hud\nkey main VK_LEFT\n", "HudPanel threw: the panel cannot take keys",
+      {"a UI component's handler", "execute Fixture Hud\nkey main VK_LEFT\n",
+       "HudPanel threw: the panel cannot take keys",
        "kro-host: 1 exception left a handler or a command of a plug-in, 1 warning"},
       {"a failed line counts too", "sned\n", "", "kro-host: 1 command line failed"},
   };
@@ -586,12 +607,14 @@ TEST(KroHost, KeyAndSendTakeVirtualKeyNamesAndCodes) {
       "send main WM_KEYDOWN VK_F5\n"
       "key main VK_NOPE\n"
       "key main VK_LEFT down\n");
-  EXPECT_TRUE(inOrder(host.out, {">> 1: key main VK_LEFT", "[road] main WM_KEYDOWN 0x25 0x1: ", ">> 2: key main VK_LEFT up",
-                                 "[road] main WM_KEYUP 0x25 0xc0000001: ", ">> 3: ", "[road] main WM_KEYDOWN 0x41 0x1: ",
-                                 ">> 4: ", "[road] main WM_KEYDOWN 0x74 0x0: "}));
+  EXPECT_TRUE(inOrder(host.out, {">> 1: key main VK_LEFT", "[road] main WM_KEYDOWN 0x25 0x1: ",
+                                 ">> 2: key main VK_LEFT up", "[road] main WM_KEYUP 0x25 0xc0000001: ", ">> 3: ",
+                                 "[road] main WM_KEYDOWN 0x41 0x1: ", ">> 4: ", "[road] main WM_KEYDOWN 0x74 0x0: "}));
   const std::vector<std::string> errors = lines(host.err);
   ASSERT_EQ(errors.size(), 3u) << host.err;
-  EXPECT_THAT(errors[0], HasSubstr(":5: error: unknown virtual key \"VK_NOPE\"; expected a key code from 0 to 255 or one of VK_BACK"));
+  EXPECT_THAT(
+      errors[0],
+      HasSubstr(":5: error: unknown virtual key \"VK_NOPE\"; expected a key code from 0 to 255 or one of VK_BACK"));
   EXPECT_THAT(errors[1], HasSubstr(":6: error: \"down\" after the key; expected \"up\", or nothing"));
 }
 
@@ -631,8 +654,9 @@ TEST(KroHost, AViewLargerThanTheScreenSaysWhatItGotAndClicksOutsideTheClientArea
   EXPECT_TRUE(inOrder(host.out, {">> 1: views", "* main " + size + ", camera"}));
   const std::vector<std::string> errors = lines(host.err);
   ASSERT_EQ(errors.size(), 5u) << host.err;
-  EXPECT_THAT(errors[0], HasSubstr(":3: error: (320, 10) is outside the client area of main, 320 x 240; expected x from 0 "
-                                   "to 319 and y from 0 to 239"));
+  EXPECT_THAT(errors[0],
+              HasSubstr(":3: error: (320, 10) is outside the client area of main, 320 x 240; expected x from 0 "
+                        "to 319 and y from 0 to 239"));
   EXPECT_THAT(errors[1], HasSubstr(":4: error: (10, 240) is outside"));
   EXPECT_THAT(errors[2], HasSubstr(":5: error: (400, 1) is outside"));
   EXPECT_THAT(errors[3], HasSubstr(":6: error: (0, 999) is outside"));
@@ -651,7 +675,8 @@ TEST(KroHost, LeftoversAreWarnedAboutAtShutdownAsAtAnUnloadAndNameTheirView) {
                                          *ending != '\0' ? "unload" : "shutdown")});
     EXPECT_EQ(host.status, 1);
     EXPECT_THAT(host.out, Contains(warning));
-    EXPECT_THAT(host.out, Contains(AllOf(HasSubstr("Warning: UI component ForgottenUI"), HasSubstr("(sub-frame \"main\")"))));
+    EXPECT_THAT(host.out,
+                Contains(AllOf(HasSubstr("Warning: UI component ForgottenUI"), HasSubstr("(sub-frame \"main\")"))));
     EXPECT_EQ(lines(host.err).back(), "kro-host: 2 warnings");
   }
 }
@@ -663,20 +688,23 @@ TEST(KroHost, LoadSaysWhatTheLoaderWouldSkipRefusesADuplicateAndReloadLoadsAnUnl
   fs::create_directories(dir);
   fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "survey.v2.rpk");
   const std::string dotted = (dir / "survey.v2.rpk").string();
-  const HostRun host = run({"--plugins", dir.string(), "--script",
-                            scriptFile("load " + dotted + "\nload --anyway " + dotted + "\nload --anyway " + dir.string() +
-                                       "/./survey.v2.rpk\nunload survey.v2.rpk\nreload survey.v2.rpk\nplugins\n")});
+  const HostRun host =
+      run({"--plugins", dir.string(), "--script",
+           scriptFile("load " + dotted + "\nload --anyway " + dotted + "\nload --anyway " + dir.string() +
+                      "/./survey.v2.rpk\nunload survey.v2.rpk\nreload survey.v2.rpk\nplugins\n")});
   const std::vector<std::string> errors = lines(host.err);
   ASSERT_GE(errors.size(), 1u);
-  EXPECT_THAT(errors[0], HasSubstr(":1: error: the plug-in manager's directory load skips \"survey.v2.rpk\": its base name "
-                                   "holds a dot; expected a file named <base without dots>.rpk, or \"load --anyway "));
+  EXPECT_THAT(errors[0],
+              HasSubstr(":1: error: the plug-in manager's directory load skips \"survey.v2.rpk\": its base name "
+                        "holds a dot; expected a file named <base without dots>.rpk, or \"load --anyway "));
   EXPECT_TRUE(inOrder(host.out, {">> 2: load --anyway", "[load] survey.v2.rpk: a directory load would skip it",
                                  "Fixture: started", "[load] survey.v2.rpk loaded and started in", ">> 3: load",
                                  "[load] survey.v2.rpk refused: it is loaded already, as ", ">> 4: unload",
                                  "[unload] survey.v2.rpk", ">> 5: reload", "Fixture: started",
                                  "[load] survey.v2.rpk loaded and started in", "plug-in files (1): survey.v2.rpk"}));
   // The refusal happens before the manager: nothing reads as if the plug-in went.
-  const auto refusal = std::find(host.out.begin(), host.out.end(), ">> 3: load --anyway " + dir.string() + "/./survey.v2.rpk");
+  const auto refusal =
+      std::find(host.out.begin(), host.out.end(), ">> 3: load --anyway " + dir.string() + "/./survey.v2.rpk");
   ASSERT_NE(refusal, host.out.end());
   EXPECT_EQ(std::find_if(refusal, host.out.end(), [](const std::string& line) { return line.rfind(">> 4:", 0) == 0; }) -
                 refusal,
@@ -684,7 +712,8 @@ TEST(KroHost, LoadSaysWhatTheLoaderWouldSkipRefusesADuplicateAndReloadLoadsAnUnl
 }
 
 TEST(KroHost, LinesNameTheUsersFileNeverItsPrivateCopy) {
-  const HostRun host = run({"--plugins", fixtureDir("broken"), "--script", scriptFile("load " + fixtureDir("fixture") + "\n")});
+  const HostRun host =
+      run({"--plugins", fixtureDir("broken"), "--script", scriptFile("load " + fixtureDir("fixture") + "\n")});
   EXPECT_THAT(host.out, Contains(AllOf(::testing::StartsWith("[box] "), HasSubstr("NotALibrary.rpk"))));
   EXPECT_THAT(host.out, Contains(AllOf(::testing::StartsWith("[log] Loading library "), HasSubstr("Fixture.rpk"))));
   for (const std::string& line : host.out) EXPECT_THAT(line, Not(HasSubstr("kro-host-"))) << line;
@@ -706,7 +735,8 @@ TEST(KroHost, WatchReloadsEveryBuildOverwrittenInPlaceTruncatedOrChangedTwiceInO
   fs::create_directories(dir);
   const fs::path file = dir / "Fixture.rpk";
   const auto write = [&file](const std::string& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   };
   ASSERT_NE(fixtureBuild('0').find("Fixture build 0"), std::string::npos);
   write(fixtureBuild('0'));
@@ -737,9 +767,8 @@ TEST(KroHost, WatchReloadsEveryBuildOverwrittenInPlaceTruncatedOrChangedTwiceInO
   std::ostringstream err;
   const int status = KROHost::runHost({"kro-host", "--plugins", dir.string(), "--stdin", "--watch"}, in, out, err);
   const std::vector<std::string> output = lines(out.str());
-  EXPECT_TRUE(inOrder(output, {"Fixture: started, Fixture build 0",
-                               "[watch] Fixture.rpk changed on disk: reloading it", "Fixture: started, Fixture build 1",
-                               "[watch] Fixture.rpk reloaded", "* main 800 x 600",
+  EXPECT_TRUE(inOrder(output, {"Fixture: started, Fixture build 0", "[watch] Fixture.rpk changed on disk: reloading it",
+                               "Fixture: started, Fixture build 1", "[watch] Fixture.rpk reloaded", "* main 800 x 600",
                                "[watch] Fixture.rpk changed on disk: reloading it", "[load] Fixture.rpk failed to load",
                                "[watch] Fixture.rpk: the reload failed; kro-host watches it still",
                                "[watch] Fixture.rpk changed on disk: reloading it", "Fixture: started, Fixture build 3",
@@ -747,9 +776,10 @@ TEST(KroHost, WatchReloadsEveryBuildOverwrittenInPlaceTruncatedOrChangedTwiceInO
                                "[watch] Fixture.rpk changed on disk: reloading it", "Fixture: started, Fixture build 5",
                                "[watch] Fixture.rpk reloaded", "* main 800 x 600"}))
       << err.str();
-  EXPECT_EQ(std::count_if(output.begin(), output.end(),
-                          [](const std::string& line) { return line.find("[view] main: registered") != std::string::npos; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(output.begin(), output.end(),
+                    [](const std::string& line) { return line.find("[view] main: registered") != std::string::npos; }),
+      1);
   EXPECT_EQ(status, 1);  // the truncated build failed to load
   EXPECT_EQ(lines(err.str()).back(), "kro-host: 1 plug-in file failed to load or start");
 }
@@ -759,8 +789,8 @@ TEST(KroHost, WatchReloadsEveryBuildOverwrittenInPlaceTruncatedOrChangedTwiceInO
 TEST(KroHostProgram, ACrashAfterSomeOutputLeavesThatOutputInTheRedirectedFile) {
   const std::string script = scriptFile("plugins\nexecute Fixture Abort\nplugins\n");
   const std::string output = ::testing::TempDir() + "kro-host-crash.txt";
-  std::string command = std::string(KRO_HOST_PROGRAM) + " --plugins " + fixtureDir("fixture") + " --script " +
-                        script + " > " + output + " 2>&1";
+  std::string command = std::string(KRO_HOST_PROGRAM) + " --plugins " + fixtureDir("fixture") + " --script " + script +
+                        " > " + output + " 2>&1";
   std::replace(command.begin(), command.end(), '/', KROPlatform::kPathSeparator);  // for cmd.exe on Windows
   const int status = std::system(command.c_str());
   EXPECT_NE(status, 0);
