@@ -1,6 +1,8 @@
 #include "PluginCopies.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -8,6 +10,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -55,6 +58,49 @@ void link(const fs::path& target, const fs::path& at) {
 #else
   fs::create_symlink(fs::absolute(target, error), at, error);
 #endif
+}
+
+unsigned long currentProcess() {
+#ifdef _WIN32
+  return GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(getpid());
+#endif
+}
+
+bool processRuns(unsigned long process) {
+#ifdef _WIN32
+  const HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
+  if (handle == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+  CloseHandle(handle);
+  return running;
+#else
+  return kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
+#endif
+}
+
+// The private directories that runs which ended without removing theirs (a
+// plug-in crashed them) left in `temporary`: "kro-host-<process>-<n>" of a
+// process that no longer runs.
+void removeLeftDirectories(const fs::path& temporary) {
+  std::error_code error;
+  const std::string prefix = "kro-host-";
+  for (fs::directory_iterator entry(temporary, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::size_t dash = name.find('-', prefix.size());
+    if (dash == std::string::npos || dash == prefix.size()) continue;
+    unsigned long process = 0;
+    bool digits = true;
+    for (std::size_t i = prefix.size(); i < dash && digits; ++i) {
+      digits = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+      process = process * 10 + static_cast<unsigned long>(name[i] - '0');
+    }
+    if (!digits || process == currentProcess() || processRuns(process)) continue;
+    std::error_code ignored;
+    fs::remove_all(entry->path(), ignored);
+  }
 }
 
 }  // namespace
@@ -123,12 +169,9 @@ std::string PrivateCopies::copy(const std::string& directory, const std::vector<
                                 std::vector<Copied>& copied) {
   std::error_code error;
   if (m_root.empty()) {
-#ifdef _WIN32
-    const unsigned long process = GetCurrentProcessId();
-#else
-    const unsigned long process = static_cast<unsigned long>(getpid());
-#endif
+    const unsigned long process = currentProcess();
     const fs::path temporary = fs::temp_directory_path(error);
+    removeLeftDirectories(temporary);
     for (int attempt = 0; m_root.empty(); ++attempt) {
       const fs::path root = temporary / ("kro-host-" + std::to_string(process) + "-" + std::to_string(attempt));
       if (fs::create_directory(root, error) && !error) m_root = root;
@@ -193,20 +236,26 @@ std::string PrivateCopies::restored(const std::string& text) const {
   return result + text.substr(at);
 }
 
-std::string PrivateCopies::originalOf(const std::string& dir) const {
-  for (std::size_t i = 0; i < m_directories.size(); ++i)
-    if (dir == (m_root / std::to_string(i)).string()) return m_directories[i].original;
-  return "";
+// The number of the private directory `dir`, as copy() returned it, or the
+// number of directories for any other.
+std::size_t PrivateCopies::numberOf(const std::string& dir) const {
+  const std::size_t size = m_rootText.size();
+  if (m_rootText.empty() || dir.size() <= size + 1 || dir.compare(0, size, m_rootText) != 0)
+    return m_directories.size();
+  std::size_t number = 0;
+  for (std::size_t i = size + 1; i < dir.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(dir[i]))) return m_directories.size();
+    number = number * 10 + static_cast<std::size_t>(dir[i] - '0');
+  }
+  return std::min(number, m_directories.size());
 }
 
 void PrivateCopies::release(const std::string& dir) {
-  for (std::size_t i = 0; i < m_directories.size(); ++i) {
-    if (dir != (m_root / std::to_string(i)).string()) continue;
-    if (--m_directories[i].loaded == 0) {
-      std::error_code error;
-      fs::remove_all(m_root / std::to_string(i), error);
-    }
-    return;
+  const std::size_t number = numberOf(dir);
+  if (number == m_directories.size() || m_directories[number].loaded == 0) return;
+  if (--m_directories[number].loaded == 0) {
+    std::error_code error;
+    fs::remove_all(m_root / std::to_string(number), error);
   }
 }
 

@@ -48,8 +48,10 @@ std::string shownPath(const std::string& path);
 std::string fileKey(const std::string& path);
 
 /// The private copies of one run, in a directory of their own below the
-/// system's temporary directory, removed when the object goes (by then the
-/// host has unloaded every copy).
+/// system's temporary directory ("kro-host-<process>-<n>"), removed when the
+/// object goes (by then the host has unloaded every copy). The directories
+/// of runs whose process ended without removing them (a crash) are removed
+/// when the first copy is made.
 class PrivateCopies {
 public:
   PrivateCopies() = default;
@@ -78,15 +80,13 @@ public:
   /// separator: the log lines of a load name the user's file, not its copy.
   std::string restored(const std::string& text) const;
 
-  /// The original directory, as shownPath() writes it, of the private
-  /// directory `dir` (as copy() returned it); empty for any other.
-  std::string originalOf(const std::string& dir) const;
-
   /// Says that the copy in the private directory `dir` (as copy() returned
   /// it) is no longer loaded; the directory goes with its last loaded copy.
   void release(const std::string& dir);
 
 private:
+  std::size_t numberOf(const std::string& dir) const;
+
   struct Directory {
     std::string original;
     int loaded = 0;

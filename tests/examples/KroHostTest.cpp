@@ -719,6 +719,23 @@ TEST(KroHost, LinesNameTheUsersFileNeverItsPrivateCopy) {
   for (const std::string& line : host.out) EXPECT_THAT(line, Not(HasSubstr("kro-host-"))) << line;
 }
 
+TEST(KroHost, APlugInFindsTheLibraryShippedBesideItWhileItsPrivateCopyIsLoaded) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-shipped";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(KRO_HOST_DEPENDENT_PLUGIN, dir / fs::path(KRO_HOST_DEPENDENT_PLUGIN).filename());
+  fs::copy_file(KRO_HOST_DEPENDENCY, dir / fs::path(KRO_HOST_DEPENDENCY).filename());
+  const std::string plugin = fs::path(KRO_HOST_DEPENDENT_PLUGIN).filename().string();
+  const HostRun host =
+      run({"--plugins", dir.string(), "--script",
+           scriptFile("reload " + plugin + "\nunload " + plugin + "\nload " + (dir / plugin).string() + "\n")});
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_TRUE(inOrder(host.out, {"[load] " + plugin + " loaded and started in", ">> 1: reload",
+                                 "[load] " + plugin + " loaded and started in", ">> 3: load",
+                                 "[load] " + plugin + " loaded and started in"}));
+}
+
 // A plug-in file's bytes with the build's mark ("Fixture build 0") set to `build`.
 std::string fixtureBuild(char build) {
   std::ifstream in(fixtureDir("fixture") + "/Fixture.rpk", std::ios::binary);
