@@ -60,14 +60,19 @@ struct ViewSetup {
 /// Errors in commands go to `err`, one line each: "<source>:<line>: error:
 /// <what is wrong>; expected <what would do>".
 ///
-/// The load report comes from what the PluginManager did, read from its list
-/// of libraries before and after each file and from its log lines: a file is
-/// "loaded and started", loaded but not started (no start entry, or one that
-/// threw), "failed to load" (not listed afterwards) or "refused" (listed
-/// already). Besides the command errors the host counts the problems a
-/// plug-in author must see (problemCount()): files that failed to load or to
-/// start, exceptions that left an entry point, and the library's warnings,
-/// log lines that begin with "Warning: ".
+/// The PluginManager loads a private copy of each plug-in file (see
+/// PluginCopies.h); the host keeps one record per user's file, by its
+/// canonical path, and every line names that file. The load report comes
+/// from what the manager did, read from the end of its list of libraries
+/// after each file and from its log lines: a file is "loaded and started",
+/// loaded but not started (no start entry, or one that threw), "failed to
+/// load" (not listed afterwards) or "refused" (the host has it loaded
+/// already, under any spelling: the manager is not asked). Each load step
+/// costs the same whatever the number of files loaded. Besides the command
+/// errors the host counts the problems a plug-in author must see
+/// (problemCount()): files that failed to load or to start, exceptions that
+/// left an entry point, a handler or a command, the library's warnings (log
+/// lines that begin with "Warning: ") and the host's own, and failed lines.
 class Host : public TOVRAL_KRO_KERNEL::CMessageListenerBase, public TOVRAL_KRO_KERNEL::LogListener {
 public:
   Host(std::ostream& out, std::ostream& err);
