@@ -647,15 +647,26 @@ bool Host::loadCopies(const std::string& dir, const std::vector<std::string>& na
 #ifdef _WIN32
   SetDllDirectoryA(nullptr);
 #endif
-  // A copy the manager did not load (or did not reach) leaves no trace.
-  for (const std::string& library : libraries) {
-    const auto pending = m_pendingCopies.find(library);
+  // A copy the manager did not load (or did not reach) leaves no trace. A
+  // file that the directory search skipped by its name is no plug-in of the
+  // directory: it is not watched, nor known to reload.
+  for (std::size_t i = 0; i < libraries.size(); ++i) {
+    const auto pending = m_pendingCopies.find(libraries[i]);
     if (pending == m_pendingCopies.end()) continue;
-    if (m_files[pending->second].library != library) {
-      m_copies.release(copyDir);
-      ok = false;
-    }
+    const std::string key = pending->second;
     m_pendingCopies.erase(pending);
+    if (m_files[key].library == libraries[i]) continue;
+    m_copies.release(copyDir);
+    ok = false;
+    const std::string name = fileName(libraries[i]);
+    if (!wholeDirectory || loaderSkipReason(name).empty()) continue;
+    m_files.erase(key);
+    const auto range = m_keysByName.equal_range(name);
+    for (auto entry = range.first; entry != range.second; ++entry)
+      if (entry->second == key) {
+        m_keysByName.erase(entry);
+        break;
+      }
   }
   return ok;
 }

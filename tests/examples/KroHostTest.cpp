@@ -692,6 +692,12 @@ TEST(KroHost, LoadSaysWhatTheLoaderWouldSkipRefusesADuplicateAndReloadLoadsAnUnl
       run({"--plugins", dir.string(), "--script",
            scriptFile("load " + dotted + "\nload --anyway " + dotted + "\nload --anyway " + dir.string() +
                       "/./survey.v2.rpk\nunload survey.v2.rpk\nreload survey.v2.rpk\nplugins\n")});
+  const HostRun watched =
+      run({"--plugins", dir.string(), "--watch", "--script", scriptFile("watch\nreload survey.v2.rpk\n", "watched")});
+  // The directory load skipped the file: neither --watch nor reload takes it.
+  EXPECT_THAT(watched.out, Not(Contains(HasSubstr("Fixture: started"))));
+  EXPECT_THAT(lines(watched.err), ::testing::ElementsAre(HasSubstr(":2: error: no plug-in file \"survey.v2.rpk\""),
+                                                         "kro-host: 1 command line failed"));
   const std::vector<std::string> errors = lines(host.err);
   ASSERT_GE(errors.size(), 1u);
   EXPECT_THAT(errors[0],
