@@ -530,20 +530,20 @@ TEST(KroHost, WatchReloadsAPlugInFileRebuiltSinceItWasLoaded) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "Fixture.rpk");
-  bool locked = false;
+  bool touched = true;
   int calls = 0;
   LineByLine script({"plugins", "plugins", "plugins"}, [&] {
     // The second line finds the file rebuilt; the third finds it as the reload left it.
     if (calls++ > 0) return;
     std::error_code error;
     fs::last_write_time(dir / "Fixture.rpk", fs::last_write_time(dir / "Fixture.rpk") + std::chrono::hours(1), error);
-    locked = static_cast<bool>(error);
+    touched = !error;  // the host loaded a copy: no system locks the user's file
   });
   std::istream in(&script);
   std::ostringstream out;
   std::ostringstream err;
   const int status = KROHost::runHost({"kro-host", "--plugins", dir.string(), "--stdin", "--watch"}, in, out, err);
-  if (locked) GTEST_SKIP() << "this system locks the file of a loaded library: no build can replace it";
+  EXPECT_TRUE(touched);
   EXPECT_EQ(status, 0) << err.str();
   const std::vector<std::string> output = lines(out.str());
   EXPECT_TRUE(inOrder(output, {"Fixture: started", "plug-in files (1): Fixture.rpk",
