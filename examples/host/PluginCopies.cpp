@@ -157,7 +157,15 @@ std::string shownPath(const std::string& path) {
 std::string fileKey(const std::string& path) {
   std::error_code error;
   const fs::path canonical = fs::weakly_canonical(fs::absolute(path, error), error);
-  return error ? shownPath(path) : canonical.string();
+  std::string key = error ? shownPath(path) : canonical.string();
+#ifdef _WIN32
+  // Windows names a file in any letter case and by its short name too.
+  char buffer[MAX_PATH];
+  const DWORD length = GetLongPathNameA(key.c_str(), buffer, sizeof buffer);
+  if (length != 0 && length < sizeof buffer) key.assign(buffer, length);
+  if (!key.empty()) CharLowerBuffA(&key[0], static_cast<DWORD>(key.size()));
+#endif
+  return key;
 }
 
 PrivateCopies::~PrivateCopies() {

@@ -44,7 +44,7 @@ bool changedSince(FileStamp& known, const std::string& path);
 std::string shownPath(const std::string& path);
 
 /// The key of the file at `path`: its canonical path, one for every
-/// spelling of the same file.
+/// spelling of the same file (on Windows in lower case, its long name).
 std::string fileKey(const std::string& path);
 
 /// The private copies of one run, in a directory of their own below the

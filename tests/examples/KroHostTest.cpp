@@ -717,6 +717,24 @@ TEST(KroHost, LoadSaysWhatTheLoaderWouldSkipRefusesADuplicateAndReloadLoadsAnUnl
             2);
 }
 
+TEST(KroHost, AFileLoadedAlreadyIsRefusedUnderAnySpellingOfItsPath) {
+  std::vector<std::string> spellings = {fixtureDir("fixture") + "/./Fixture.rpk",
+                                        fixtureDir("fixture") + "/../fixture/Fixture.rpk"};
+#ifdef _WIN32
+  spellings.push_back(std::string(KRO_HOST_FIXTURE_DIR) + "/FIXTURE/Fixture.rpk");  // Windows ignores the letter case
+#endif
+  std::string script;
+  for (const std::string& spelling : spellings) script += "load " + spelling + "\n";
+  const HostRun host = run({"--plugins", fixtureDir("fixture"), "--script", scriptFile(script + "plugins\n")});
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_EQ(std::count_if(host.out.begin(), host.out.end(),
+                          [](const std::string& line) {
+                            return line.find(" refused: it is loaded already, as ") != std::string::npos;
+                          }),
+            static_cast<long>(spellings.size()));
+  EXPECT_THAT(host.out, Contains("plug-in files (1): Fixture.rpk"));
+}
+
 TEST(KroHost, LinesNameTheUsersFileNeverItsPrivateCopy) {
   const HostRun host =
       run({"--plugins", fixtureDir("broken"), "--script", scriptFile("load " + fixtureDir("fixture") + "\n")});
