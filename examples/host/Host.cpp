@@ -347,6 +347,7 @@ void Host::shutdown() {
   m_plugins.reset();
   m_files.clear();
   m_keyOfLibrary.clear();
+  m_keyOfNode.clear();
   m_keysByName.clear();
   m_knownPlugins.clear();
   m_dispatcher->removeAllWnds();
@@ -578,7 +579,7 @@ bool Host::loadDirectory(const std::string& dir) {
   std::sort(names.begin(), names.end());
   std::vector<std::string> fresh;
   for (const std::string& name : names) {
-    if (const PluginFile* loaded = loadedFile(fileKey((std::filesystem::path(dir) / name).string()))) {
+    if (const PluginFile* loaded = loadedAs((std::filesystem::path(dir) / name).string())) {
       m_out << "[load] " << utf8(name) << " refused: it is loaded already, as " << utf8(loaded->shown)
             << "; nothing of it runs again\n";
       continue;
@@ -716,6 +717,7 @@ void Host::endLoadStep(const std::string& path) {
     file.library = path;
     file.lib = added;
     m_keyOfLibrary[path] = key;
+    if (file.stamp.node != 0) m_keyOfNode[file.stamp.node] = key;
     file.plugins.clear();
     if (m_registry->getNumFunctionPlugins() == m_step.plugins + m_step.announced.size()) {
       for (const std::string& handle : m_step.announced)
@@ -761,9 +763,20 @@ void Host::syncFiles() {
       file.library.clear();
       file.lib = nullptr;
       m_copies.release(file.copyDirectory);
+      m_keyOfNode.erase(file.stamp.node);
     }
     entry = m_keyOfLibrary.erase(entry);
   }
+}
+
+// The loaded file that `path` names: by any spelling of its path, or by its
+// node as another link to the same file, which the system would map as the
+// same module.
+const Host::PluginFile* Host::loadedAs(const std::string& path) {
+  if (const PluginFile* file = loadedFile(fileKey(path))) return file;
+  const FileStamp stamp = stampOf(path);
+  const auto same = m_keyOfNode.find(stamp.node);
+  return stamp.node != 0 && same != m_keyOfNode.end() ? loadedFile(same->second) : nullptr;
 }
 
 Host::PluginFile* Host::loadedFile(const std::string& key) {
@@ -830,6 +843,7 @@ void Host::unloadLibrary(const std::string& key) {
   if (!after.library.empty()) {
     m_plugins->unloadPlugin(path);
     m_keyOfLibrary.erase(path);
+    m_keyOfNode.erase(after.stamp.node);
     after.library.clear();
     after.lib = nullptr;
     m_copies.release(after.copyDirectory);
@@ -1271,7 +1285,7 @@ void Host::cmdLoad(const Words& args) {
       throw BadInput{"the plug-in manager's directory load skips " + inQuotes(name) + ": " + skipped,
                      "a file named <base without dots>.rpk, or \"load --anyway " + path + "\" to load it all the same"};
     syncFiles();
-    if (const PluginFile* loaded = loadedFile(fileKey(path))) {
+    if (const PluginFile* loaded = loadedAs(path)) {
       m_out << "[load] " << utf8(name) << " refused: it is loaded already, as " << utf8(loaded->shown)
             << "; nothing of it runs again\n";
       return;

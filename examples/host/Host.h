@@ -196,6 +196,7 @@ private:
   const std::vector<YAV::DynLib*>& libraries() const;
   void syncFiles();
   PluginFile* loadedFile(const std::string& key);
+  const PluginFile* loadedAs(const std::string& path);
   std::string keyOf(const std::string& word, bool loadedOnly);
   void unloadLibrary(const std::string& key);
   void takeBackLeftovers(const std::string& key, const std::set<KRO::FunctionPluginBase*>& plugins);
@@ -265,10 +266,11 @@ private:
   std::string m_loadingDirectory;                     // the directory of the running loadPlugins, with its separator
   std::set<KRO::FunctionPluginBase*> m_knownPlugins;  // the registry as the last load step left it
   PrivateCopies m_copies;
-  std::map<std::string, PluginFile> m_files;             // by fileKey() of the user's file
-  std::map<std::string, std::string> m_keyOfLibrary;     // the key of each listed copy, by its path
-  std::map<std::string, std::string> m_pendingCopies;    // the same for the copies of the running load
-  std::multimap<std::string, std::string> m_keysByName;  // the keys of the files of each file name
+  std::map<std::string, PluginFile> m_files;              // by fileKey() of the user's file
+  std::map<std::string, std::string> m_keyOfLibrary;      // the key of each listed copy, by its path
+  std::map<std::string, std::string> m_pendingCopies;     // the same for the copies of the running load
+  std::map<unsigned long long, std::string> m_keyOfNode;  // the key of each loaded file, by its node
+  std::multimap<std::string, std::string> m_keysByName;   // the keys of the files of each file name
 };
 
 }  // namespace KROHost

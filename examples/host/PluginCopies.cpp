@@ -119,6 +119,15 @@ FileStamp stampOf(const std::string& path) {
   stamp.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   stamp.time = ticks(data.ftLastWriteTime);
   stamp.recent = ticks(now) - stamp.time < kRecent;
+  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information))
+      stamp.node = ((static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow) ^
+                   (static_cast<unsigned long long>(information.dwVolumeSerialNumber) << 40);
+    CloseHandle(file);
+  }
 #else
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return stamp;

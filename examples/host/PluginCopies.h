@@ -18,8 +18,8 @@ struct FileStamp {
   /// POSIX, 100 ns on Windows, through the native calls: the C runtime of
   /// MinGW gives whole seconds).
   long long time = 0;
-  /// The file's node on POSIX (a file replaced by a rename has another);
-  /// 0 on Windows.
+  /// The file's node (its inode on POSIX, its file index on Windows): a
+  /// file replaced by a rename has another, a second link to it the same.
   unsigned long long node = 0;
   /// Written less than two seconds before the look: a later write may land
   /// in the same tick of the file system's clock with the same size, so

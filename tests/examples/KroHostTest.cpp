@@ -735,6 +735,22 @@ TEST(KroHost, AFileLoadedAlreadyIsRefusedUnderAnySpellingOfItsPath) {
   EXPECT_THAT(host.out, Contains("plug-in files (1): Fixture.rpk"));
 }
 
+TEST(KroHost, ALinkToALoadedFileIsRefusedAsTheSameFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-links";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "other");
+  fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "Fixture.rpk");
+  std::error_code error;
+  fs::create_hard_link(dir / "Fixture.rpk", dir / "other" / "Linked.rpk", error);
+  if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+  const HostRun host = run({"--plugins", dir.string(), "--script",
+                            scriptFile("load " + (dir / "other" / "Linked.rpk").string() + "\nplugins\n")});
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_THAT(host.out, Contains(HasSubstr("[load] Linked.rpk refused: it is loaded already, as ")));
+  EXPECT_THAT(host.out, Contains("plug-in files (1): Fixture.rpk"));
+}
+
 TEST(KroHost, LinesNameTheUsersFileNeverItsPrivateCopy) {
   const HostRun host =
       run({"--plugins", fixtureDir("broken"), "--script", scriptFile("load " + fixtureDir("fixture") + "\n")});
