@@ -197,12 +197,26 @@ std::string PrivateCopies::copy(const std::string& directory, const std::vector<
     m_rootText = m_root.string();
   }
   const std::size_t number = m_directories.size();
-  const fs::path dir = m_root / std::to_string(number);
-  fs::create_directory(dir, error);
-  if (error) throw fs::filesystem_error("cannot make the private directory of the plug-in copies", dir, error);
-  m_directories.push_back(Directory{shownPath(directory.empty() ? "." : directory), 0});
-
   const fs::path original = directory.empty() ? fs::path(".") : fs::path(directory);
+  // The private directory ends with the original's absolute path, so that a
+  // plug-in that reads the directory it was loaded from sees the names it
+  // knows ("<private>/3/home/me/build/plugins/"); where that path would be
+  // too long for the system, it is the number alone.
+  fs::path mirror = std::to_string(number);
+  for (const fs::path& part : fs::absolute(original, error).lexically_normal()) {
+    std::string name = part.string();
+    if (name.empty() || name == "/" || name == "\\") continue;
+    if (!name.empty() && name.back() == ':') name.pop_back();  // a drive letter: a name of its own
+    mirror /= name;
+  }
+  constexpr std::size_t kLongestDirectory = 200;  // room for a file's name within Windows' MAX_PATH
+  fs::path dir = m_root / mirror;
+  if (error || dir.string().size() > kLongestDirectory) dir = m_root / std::to_string(number);
+  error.clear();
+  fs::create_directories(dir, error);
+  if (error) throw fs::filesystem_error("cannot make the private directory of the plug-in copies", dir, error);
+  m_directories.push_back(Directory{shownPath(directory.empty() ? "." : directory), dir.string(), 0});
+
   copied.clear();
   for (const std::string& name : names) {
     Copied copy;
@@ -243,6 +257,8 @@ std::string PrivateCopies::restored(const std::string& text) const {
       at = next;
       continue;
     }
+    const std::string& path = m_directories[number].path;
+    if (text.compare(found, path.size(), path) == 0) digits = found + path.size();
     result.append(text, at, found - at);
     result += m_directories[number].original;
     const std::size_t separators = digits;
@@ -260,11 +276,9 @@ std::size_t PrivateCopies::numberOf(const std::string& dir) const {
   if (m_rootText.empty() || dir.size() <= size + 1 || dir.compare(0, size, m_rootText) != 0)
     return m_directories.size();
   std::size_t number = 0;
-  for (std::size_t i = size + 1; i < dir.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(dir[i]))) return m_directories.size();
+  for (std::size_t i = size + 1; i < dir.size() && std::isdigit(static_cast<unsigned char>(dir[i])); ++i)
     number = number * 10 + static_cast<std::size_t>(dir[i] - '0');
-  }
-  return std::min(number, m_directories.size());
+  return number < m_directories.size() && m_directories[number].path == dir ? number : m_directories.size();
 }
 
 void PrivateCopies::release(const std::string& dir) {
@@ -272,7 +286,7 @@ void PrivateCopies::release(const std::string& dir) {
   if (number == m_directories.size() || m_directories[number].loaded == 0) return;
   if (--m_directories[number].loaded == 0) {
     std::error_code error;
-    fs::remove_all(m_root / std::to_string(number), error);
+    fs::remove_all(m_root / std::to_string(number), error);  // the mirrored path with it
   }
 }
 

@@ -66,7 +66,8 @@ public:
     FileStamp stamp;   // taken before the bytes were read, with their hash
   };
 
-  /// Makes a new private directory that stands for `directory`: a copy of
+  /// Makes a new private directory that stands for `directory` (its path
+  /// ends with the original's absolute path where the system allows): a copy of
   /// each of `names` (files of `directory`), and a link to every other entry
   /// of `directory` whose name does not end in ".rpk", so that the libraries
   /// and data files shipped beside a plug-in are found beside its copy (a
@@ -88,7 +89,8 @@ private:
   std::size_t numberOf(const std::string& dir) const;
 
   struct Directory {
-    std::string original;
+    std::string original;  // as shownPath() writes it
+    std::string path;      // the private directory, as copy() returned it
     int loaded = 0;
   };
   std::filesystem::path m_root;

@@ -3,12 +3,14 @@
 // "Forget" leaves a UI component in the active view that the plug-in never
 // takes back; "Hud" puts one there whose key handler throws; "Throw" throws
 // out of the command; "Keep" makes the shutdown entry leave the plugin
-// registered. The start-up line names the build ("Fixture build 0"), a
+// registered; "Where" logs the directory it was loaded from and whether the
+// data file "data.txt" lies there. The start-up line names the build ("Fixture build 0"), a
 // text of the file's own bytes that the tests rewrite to make a new build.
 // Built with KRO_FIXTURE_THROWING_START, its start entry throws instead.
 #include <KROPluginBase7.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +30,23 @@ public:
 };
 
 volatile const char kBuild[] = "Fixture build 0";
+
+// The directory of this plug-in's file, with "/" for every separator.
+std::string ownDirectory() {
+  static const char anchor = 0;
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          &anchor, &self))
+    return "";
+  char path[1024];
+  const DWORD length = GetModuleFileNameA(self, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return "";
+  std::string directory(path, length);
+  directory.erase(directory.find_last_of("\\/") + 1);
+  for (char& c : directory)
+    if (c == '\\') c = '/';
+  return directory;
+}
 bool keep = false;
 
 class Fixture : public KRO::FunctionPluginBase {
@@ -44,6 +63,7 @@ public:
     getRootItem()->appendItem(KRO::FIT_ITEM, "Hud");
     getRootItem()->appendItem(KRO::FIT_ITEM, "Throw");
     getRootItem()->appendItem(KRO::FIT_ITEM, "Keep");
+    getRootItem()->appendItem(KRO::FIT_ITEM, "Where");
   }
 
   void executeFunction(const std::string& name, unsigned, long) override {
@@ -53,6 +73,11 @@ public:
     if (name == "Hud") new HudPanel(KRO::WindowMsgDispatcher::getSingleton().getActiveWnd());
     if (name == "Throw") throw std::runtime_error("the command fails");
     if (name == "Keep") keep = true;
+    if (name == "Where") {
+      const std::string directory = ownDirectory();
+      report("Fixture: loaded from " + directory);
+      report(std::string("Fixture: data.txt ") + (std::ifstream(directory + "data.txt") ? "found" : "missing"));
+    }
   }
 };
 

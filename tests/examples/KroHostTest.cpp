@@ -776,6 +776,20 @@ TEST(KroHost, APlugInFindsTheLibraryShippedBesideItWhileItsPrivateCopyIsLoaded) 
                                  "[load] " + plugin + " loaded and started in"}));
 }
 
+TEST(KroHost, APlugInFindsItsDataFilesInTheDirectoryItWasLoadedFromWhoseNameEndsWithTheOriginal) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-own" / "plugins";
+  fs::remove_all(dir.parent_path());
+  fs::create_directories(dir);
+  fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "Fixture.rpk");
+  std::ofstream(dir / "data.txt") << "shipped beside the plug-in\n";
+  const HostRun host = run({"--plugins", dir.string(), "--script", scriptFile("execute Fixture Where\n")});
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_THAT(host.out,
+              Contains(AllOf(HasSubstr("[log] Fixture: loaded from "), ::testing::EndsWith("/kro-host-own/plugins/"))));
+  EXPECT_THAT(host.out, Contains("[log] Fixture: data.txt found"));
+}
+
 // A plug-in file's bytes with the build's mark ("Fixture build 0") set to `build`.
 std::string fixtureBuild(char build) {
   std::ifstream in(fixtureDir("fixture") + "/Fixture.rpk", std::ios::binary);
