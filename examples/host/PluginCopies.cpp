@@ -54,7 +54,17 @@ bool endsInRpk(const std::string& name) {
 void link(const fs::path& target, const fs::path& at) {
   std::error_code error;
 #ifdef _WIN32
+  // A hard link needs no privilege but the same volume; a symbolic link
+  // needs the privilege (or the developer mode) and serves directories too.
   if (!fs::is_directory(target, error)) fs::create_hard_link(target, at, error);
+  if (error || fs::is_directory(target, error)) {
+    error.clear();
+    const fs::path full = fs::absolute(target, error);
+    if (fs::is_directory(full, error))
+      fs::create_directory_symlink(full, at, error);
+    else
+      fs::create_symlink(full, at, error);
+  }
 #else
   fs::create_symlink(fs::absolute(target, error), at, error);
 #endif
