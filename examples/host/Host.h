@@ -97,9 +97,9 @@ public:
   bool runLine(const std::string& line, const std::string& source, int lineNumber);
   /// True once a "quit" command ran.
   bool quitRequested() const { return m_quit; }
-  /// With `watch`, before each command but `expect` every loaded plug-in
-  /// file that changed on disk since it was loaded is reloaded (see
-  /// "reload"); the views stay.
+  /// With `watch`, before each command but `expect` every plug-in file that
+  /// changed on disk since it was last loaded, or since its load failed, is
+  /// reloaded (see reloadChangedFiles()); the views stay.
   void setWatch(bool watch) { m_watch = watch; }
   /// With `show`, road lines give the pointers that some messages carry
   /// (WM_CREATE, WM_WINDOWPOSCHANGING, ...); without, they say "<address>",
@@ -119,9 +119,6 @@ public:
   int problemCount() const {
     return m_failedLoads + m_entryExceptions + m_handlerExceptions + m_warnings + m_failedLines;
   }
-  /// Counts a command line that failed outside runLine() (a script that
-  /// cannot be read further, say); runLine() counts its own.
-  void countFailedLine() { ++m_failedLines; }
   /// problemCount() in words ("1 plug-in file failed to load or start, 2
   /// warnings"); empty when there is none.
   std::string problemSummary() const;
