@@ -619,11 +619,10 @@ TEST(KroHost, KeyAndSendTakeVirtualKeyNamesAndCodes) {
 }
 
 TEST(KroHost, OneScriptPrintsTheSameTranscriptEveryRunWithoutAddressesAndSeparatorsDoubled) {
-  const auto transcript = [](const std::vector<std::string>& extra) {
+  // The transcript without the load times, which no two runs share.
+  const auto transcript = [] {
     const HostRun host = run({"--plugins", std::string(KRO_SAMPLE_PLUGIN_DIR) + "/", "--script",
-                              scriptFile("view side 320 240\nclick side 10 10\nplugins\n")},
-                             "");
-    (void)extra;
+                              scriptFile("view side 320 240\nclick side 10 10\nplugins\n")});
     std::string text;
     for (std::string line : host.out) {
       const std::size_t ms = line.find(" ms");
@@ -632,8 +631,8 @@ TEST(KroHost, OneScriptPrintsTheSameTranscriptEveryRunWithoutAddressesAndSeparat
     }
     return text;
   };
-  const std::string first = transcript({});
-  EXPECT_EQ(first, transcript({}));
+  const std::string first = transcript();
+  EXPECT_EQ(first, transcript());
   EXPECT_THAT(first, HasSubstr("WM_WINDOWPOSCHANGING 0x0 <address>"));
   EXPECT_THAT(first, Not(HasSubstr("//")));
   EXPECT_THAT(first, Not(HasSubstr("/\\")));
