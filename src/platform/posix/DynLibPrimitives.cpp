@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "LibraryFilePrimitives.h"
@@ -38,11 +38,12 @@ unsigned long long mappedCount() {
   return adds;
 }
 
-// For each handle whose open mapped modules besides the library's own: the
-// records of those modules. Never destroyed: libraries are closed during the
-// program's exit too.
-std::unordered_map<void*, std::vector<const link_map*>>& broughtModules() {
-  static auto* const brought = new std::unordered_map<void*, std::vector<const link_map*>>;
+// The records of the modules that the system mapped along with a library
+// opened here (the libraries a plug-in ships beside itself), while they are
+// mapped. Never destroyed: libraries are closed during the program's exit
+// too.
+std::vector<const link_map*>& broughtModules() {
+  static auto* const brought = new std::vector<const link_map*>;
   return *brought;
 }
 
@@ -57,10 +58,19 @@ const link_map* linkMapOf(void* handle) {
 // any: a library that was loaded already maps nothing.
 void recordBrought(void* handle) {
   const link_map* self = linkMapOf(handle);
-  if (self == nullptr || self->l_next == nullptr) return;
-  std::vector<const link_map*> modules;
-  for (const link_map* module = self->l_next; module != nullptr; module = module->l_next) modules.push_back(module);
-  broughtModules()[handle] = std::move(modules);
+  if (self == nullptr) return;
+  for (const link_map* module = self->l_next; module != nullptr; module = module->l_next)
+    broughtModules().push_back(module);
+}
+
+// Forgets the records of modules that are no longer mapped.
+void forgetUnmapped() {
+  std::vector<const link_map*>& brought = broughtModules();
+  if (brought.empty()) return;
+  std::vector<const link_map*> mapped;
+  for (const link_map* module = _r_debug.r_map; module != nullptr; module = module->l_next)
+    if (std::find(brought.begin(), brought.end(), module) != brought.end()) mapped.push_back(module);
+  brought = std::move(mapped);
 }
 
 void* open(const std::string& path, std::string& error) {
@@ -240,10 +250,14 @@ void* openLibrary(const std::string& path, std::string& error) {
 }
 
 bool closeLibrary(void* handle, std::string& error) {
-  broughtModules().erase(handle);
-  if (dlclose(handle) == 0) return true;
-  error = lastError();
-  return false;
+  const bool closed = dlclose(handle) == 0;
+  if (!closed) error = lastError();
+  try {
+    forgetUnmapped();
+  } catch (const std::bad_alloc&) {
+    broughtModules().clear();  // what came with a library counts as loaded already from now on
+  }
+  return closed;
 }
 
 void* findSymbol(void* handle, const char* symbol) { return dlsym(handle, symbol); }
@@ -347,60 +361,64 @@ void appendSegments(const link_map& module, std::vector<YAV::AddressRange>& rang
 
 }  // namespace
 
-// dlclose unmaps a module that came with the library when nothing holds it
-// any more. Of the modules recorded at the open, those still listed after
-// the library's own that it needs (directly or through each other) are
-// candidates; a module loaded later that needs one keeps it, and what it
-// needs in turn. Modules listed before the library's own were loaded before
-// those that came with it, so none of them needs one.
+// dlclose unmaps a module that came with a library opened here when nothing
+// holds it any more. Of those modules, the ones that the library needs
+// (directly or through each other) are candidates; any other module that
+// needs one keeps it, and what it needs in turn. A module that was mapped
+// before any library opened here needed it (the host's) is never one.
 void unloadRanges(void* handle, std::vector<YAV::AddressRange>& ranges) {
   const link_map* self = linkMapOf(handle);
   if (self == nullptr) return;
   appendSegments(*self, ranges);
-  const auto recorded = broughtModules().find(handle);
-  if (recorded == broughtModules().end()) return;
+  const std::vector<const link_map*>& brought = broughtModules();
+  if (brought.empty()) return;
+  const DynamicNames own = dynamicNames(*self);
+  bool needsOne = false;
+  for (const link_map* module : brought) {
+    const DynamicNames names = dynamicNames(*module);
+    for (const char* name : own.needed) needsOne = needsOne || isNamed(name, *module, names);
+  }
+  if (!needsOne) return;
 
   struct Module {
     const link_map* record;
     DynamicNames names;
-    bool candidate;  // came with the library and is needed by it
+    bool cameWith;   // mapped along with a library opened here
+    bool candidate;  // and needed by this library
     bool held;       // needed by a module that stays
   };
-  std::vector<Module> later;  // every module listed after the library's own, in order
-  for (const link_map* module = self->l_next; module != nullptr; module = module->l_next)
-    later.push_back({module, dynamicNames(*module), false, false});
-  const std::vector<const link_map*>& brought = recorded->second;
-  const auto cameWith = [&brought](const link_map* module) {
-    for (const link_map* known : brought)
-      if (known == module) return true;
-    return false;
-  };
-  // Marks each recorded module that `needs` names with `mark`, and returns
-  // whether it marked one that was not marked yet.
-  const auto markNeeded = [&](const std::vector<const char*>& needs, bool Module::*mark) {
+  std::vector<Module> modules;  // every module but this library's own
+  for (const link_map* module = _r_debug.r_map; module != nullptr; module = module->l_next) {
+    if (module == self) continue;
+    const bool cameWith = std::find(brought.begin(), brought.end(), module) != brought.end();
+    modules.push_back({module, dynamicNames(*module), cameWith, false, false});
+  }
+  // Marks each module that came with a library and that `needs` names with
+  // `mark`, and returns whether it marked one that was not marked yet.
+  const auto markNeeded = [&modules](const std::vector<const char*>& needs, bool Module::*mark) {
     bool changed = false;
     for (const char* name : needs)
-      for (Module& module : later)
-        if (!(module.*mark) && cameWith(module.record) && isNamed(name, *module.record, module.names)) {
+      for (Module& module : modules)
+        if (module.cameWith && !(module.*mark) && isNamed(name, *module.record, module.names)) {
           module.*mark = true;
           changed = true;
         }
     return changed;
   };
-  markNeeded(dynamicNames(*self).needed, &Module::candidate);
+  markNeeded(own.needed, &Module::candidate);
   for (bool changed = true; changed;) {
     changed = false;
-    for (const Module& module : later)
+    for (const Module& module : modules)
       if (module.candidate) changed = markNeeded(module.names.needed, &Module::candidate) || changed;
   }
-  for (const Module& module : later)
+  for (const Module& module : modules)
     if (!module.candidate) markNeeded(module.names.needed, &Module::held);
   for (bool changed = true; changed;) {
     changed = false;
-    for (const Module& module : later)
+    for (const Module& module : modules)
       if (module.held) changed = markNeeded(module.names.needed, &Module::held) || changed;
   }
-  for (const Module& module : later)
+  for (const Module& module : modules)
     if (module.candidate && !module.held) appendSegments(*module.record, ranges);
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "KROWin32.h"
@@ -79,11 +78,23 @@ std::vector<HMODULE> loadedModules() {
   return modules;
 }
 
-// For each module whose load brought others: those modules. Never destroyed:
-// libraries are freed during the program's exit too.
-std::unordered_map<void*, std::vector<HMODULE>>& broughtModules() {
-  static auto* const brought = new std::unordered_map<void*, std::vector<HMODULE>>;
+// The modules that the system loaded along with a library loaded here (the
+// libraries a plug-in ships beside itself), while they are loaded. Never
+// destroyed: libraries are freed during the program's exit too.
+std::vector<HMODULE>& broughtModules() {
+  static auto* const brought = new std::vector<HMODULE>;
   return *brought;
+}
+
+// Forgets the modules that are no longer loaded.
+void forgetUnloaded() {
+  std::vector<HMODULE>& brought = broughtModules();
+  if (brought.empty()) return;
+  const std::vector<HMODULE> loaded = loadedModules();
+  std::vector<HMODULE> kept;
+  for (HMODULE module : brought)
+    if (std::find(loaded.begin(), loaded.end(), module) != loaded.end()) kept.push_back(module);
+  brought = std::move(kept);
 }
 
 const IMAGE_NT_HEADERS* headersOf(HMODULE module) {
@@ -160,10 +171,9 @@ void* openLibrary(const std::string& path, std::string& error) {
   if (!before.empty()) {
     try {
       std::sort(before.begin(), before.end());
-      std::vector<HMODULE> brought;
       for (HMODULE loaded : loadedModules())
-        if (loaded != module && !std::binary_search(before.begin(), before.end(), loaded)) brought.push_back(loaded);
-      if (!brought.empty()) broughtModules()[module] = std::move(brought);
+        if (loaded != module && !std::binary_search(before.begin(), before.end(), loaded))
+          broughtModules().push_back(loaded);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -171,10 +181,14 @@ void* openLibrary(const std::string& path, std::string& error) {
 }
 
 bool closeLibrary(void* handle, std::string& error) {
-  broughtModules().erase(handle);
-  if (FreeLibrary(static_cast<HMODULE>(handle)) != FALSE) return true;
-  error = systemMessage(GetLastError(), "");
-  return false;
+  const bool freed = FreeLibrary(static_cast<HMODULE>(handle)) != FALSE;
+  if (!freed) error = systemMessage(GetLastError(), "");
+  try {
+    forgetUnloaded();
+  } catch (const std::bad_alloc&) {
+    broughtModules().clear();  // what came with a library counts as loaded already from now on
+  }
+  return freed;
 }
 
 void* findSymbol(void* handle, const char* symbol) {
@@ -200,11 +214,11 @@ bool moduleContains(void* handle, const void* address) {
   return owner == static_cast<HMODULE>(handle);
 }
 
-// FreeLibrary frees a module that came with the library when nothing holds
-// it any more: of the modules recorded at the load, those still loaded that
-// the library imports (directly or through each other) are candidates, and
-// one that a module outside them imports stays, with what it imports. A
-// module's memory is its image, from its base for the size its headers give.
+// FreeLibrary frees a module that came with a library loaded here when
+// nothing holds it any more. Of those modules, the ones that the library
+// imports (directly or through each other) are candidates; any other module
+// that imports one keeps it, and what it imports in turn. A module's memory
+// is its image, from its base for the size its headers give.
 void unloadRanges(void* handle, std::vector<YAV::AddressRange>& ranges) {
   const auto append = [&ranges](HMODULE module) {
     if (const IMAGE_NT_HEADERS* nt = headersOf(module)) {
@@ -214,23 +228,26 @@ void unloadRanges(void* handle, std::vector<YAV::AddressRange>& ranges) {
   };
   const auto self = static_cast<HMODULE>(handle);
   append(self);
-  const auto recorded = broughtModules().find(handle);
-  if (recorded == broughtModules().end()) return;
+  if (broughtModules().empty()) return;
+  const std::vector<std::string> own = importsOf(self);
+  bool importsOne = false;
+  for (HMODULE module : broughtModules()) {
+    const std::string name = baseName(module);
+    for (const std::string& imported : own) importsOne = importsOne || lowerCase(imported) == name;
+  }
+  if (!importsOne) return;
 
   struct Module {
     HMODULE handle;
     std::string name;
-    bool candidate;  // came with the library and is imported by it
+    bool candidate;  // came with a library and is imported by this one
     bool held;       // imported by a module that stays
   };
   std::vector<Module> brought;
-  const std::vector<HMODULE> loaded = loadedModules();
-  for (HMODULE module : recorded->second)
-    if (std::find(loaded.begin(), loaded.end(), module) != loaded.end())
-      brought.push_back({module, baseName(module), false, false});
-  const auto markImported = [&brought](HMODULE importer, bool Module::*mark) {
+  for (HMODULE module : broughtModules()) brought.push_back({module, baseName(module), false, false});
+  const auto markImported = [&brought](const std::vector<std::string>& imports, bool Module::*mark) {
     bool changed = false;
-    for (const std::string& name : importsOf(importer)) {
+    for (const std::string& name : imports) {
       const std::string imported = lowerCase(name);
       for (Module& module : brought)
         if (!(module.*mark) && module.name == imported) {
@@ -240,22 +257,22 @@ void unloadRanges(void* handle, std::vector<YAV::AddressRange>& ranges) {
     }
     return changed;
   };
-  markImported(self, &Module::candidate);
+  markImported(own, &Module::candidate);
   for (bool changed = true; changed;) {
     changed = false;
     for (const Module& module : brought)
-      if (module.candidate) changed = markImported(module.handle, &Module::candidate) || changed;
+      if (module.candidate) changed = markImported(importsOf(module.handle), &Module::candidate) || changed;
   }
-  for (HMODULE module : loaded) {
+  for (HMODULE module : loadedModules()) {
     if (module == self) continue;
     const auto known =
         std::find_if(brought.begin(), brought.end(), [module](const Module& m) { return m.handle == module; });
-    if (known == brought.end() || !known->candidate) markImported(module, &Module::held);
+    if (known == brought.end() || !known->candidate) markImported(importsOf(module), &Module::held);
   }
   for (bool changed = true; changed;) {
     changed = false;
     for (const Module& module : brought)
-      if (module.held) changed = markImported(module.handle, &Module::held) || changed;
+      if (module.held) changed = markImported(importsOf(module.handle), &Module::held) || changed;
   }
   for (const Module& module : brought)
     if (module.candidate && !module.held) append(module.handle);
