@@ -151,6 +151,8 @@ private:
   };
 
   static bool leavesByItsDestructor(const char* kind);
+  // The bytes of the library's own part of an object of `kind`.
+  static std::size_t basePartSize(const char* kind);
   void report(const Found& found) const;
   void stopWatching() noexcept;
 
@@ -162,6 +164,10 @@ private:
   // the links of one stack.
   std::unique_ptr<std::optional<Watch>[]> m_watches;
   std::vector<std::size_t> m_watched;  // the position in m_found of each watch
+  // A copy of the library's part of each watched object, made before the
+  // unload: the storage of one that is never destroyed goes with the unload,
+  // and the copy keeps what it points to reachable for leak checkers.
+  std::vector<std::unique_ptr<unsigned char[]>> m_copies;
 };
 
 }  // namespace detail

@@ -6,10 +6,13 @@
 #include <optional>
 
 #include "FunctionPluginManager.h"
+#include "InputFactory.h"
 #include "KRODynLibManager.h"
 #include "KROKernel.h"
 #include "Object.h"
+#include "PluginBase.h"
 #include "SubDLLThreadManager.h"
+#include "UIBase.h"
 #include "core/PluginCall.h"
 #include "core/Report.h"
 #include "core/State.h"
@@ -113,6 +116,13 @@ bool Sweep::leavesByItsDestructor(const char* kind) {
   return false;
 }
 
+std::size_t Sweep::basePartSize(const char* kind) {
+  if (std::strcmp(kind, kUIComponent) == 0) return sizeof(CUIBase);
+  if (std::strcmp(kind, kFunctionPlugin) == 0) return sizeof(FunctionPluginBase);
+  if (std::strcmp(kind, "input factory") == 0) return sizeof(InputFactory);
+  return 0;
+}
+
 void Sweep::abandon() {
   std::size_t pending = 0;
   for (const Found& found : m_found) pending += found.pending ? 1 : 0;
@@ -131,6 +141,9 @@ void Sweep::abandon() {
   // Watched only now, so that the watches above end none of these.
   for (std::size_t i = 0; i < m_found.size(); ++i) {
     if (!m_found[i].pending) continue;
+    const std::size_t size = basePartSize(m_found[i].kind);
+    m_copies.emplace_back(size > 0 ? new unsigned char[size] : nullptr);
+    if (size > 0) std::memcpy(m_copies.back().get(), m_found[i].object, size);
     m_watches[m_watched.size()].emplace(m_found[i].object, Watch::Role::Watching);
     m_watched.push_back(i);
   }
@@ -144,9 +157,17 @@ void Sweep::report() {
 
 // What was found after the unload, static listeners, was never destroyed.
 void Sweep::reportPending() {
-  for (std::size_t w = 0; w < m_watched.size(); ++w)
-    if (m_watches[w]->alive()) report(m_found[m_watched[w]]);
+  std::vector<const void*>*& abandoned = state().abandoned;
+  for (std::size_t w = 0; w < m_watched.size(); ++w) {
+    if (!m_watches[w]->alive()) continue;
+    if (m_copies[w] != nullptr) {
+      if (abandoned == nullptr) abandoned = new std::vector<const void*>;
+      abandoned->push_back(m_copies[w].release());
+    }
+    report(m_found[m_watched[w]]);
+  }
   stopWatching();
+  m_copies.clear();
   for (std::size_t i = m_reported; i < m_found.size(); ++i) report(m_found[i]);
   m_reported = m_found.size();
 }
