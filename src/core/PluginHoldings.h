@@ -108,7 +108,7 @@ public:
   bool staticOf(const void* object) const { return inLibrary(object); }
   /// An object of the library's code, in any storage: one in the static
   /// storage of what is unloaded whose destructor runs as it unloads is
-  /// reported only if that destructor did not run (see pending()).
+  /// reported only if that destructor did not run (see reportPending()).
   bool leftBehind(const void* object) const { return codeIn(object); }
 
   /// `object`, a `kind` ("UI component") named `name`, was held at `place`.
