@@ -37,6 +37,16 @@ public:
     sweepIfDue();
   }
 
+  // Asks `leaves` about every listener first, then takes out those it
+  // chose: a removal may sweep the slots.
+  template <typename Leaves>
+  void removeIf(Leaves leaves) {
+    std::vector<Listener*> leaving;
+    for (Listener* listener : m_slots)
+      if (listener != nullptr && leaves(listener)) leaving.push_back(listener);
+    for (Listener* listener : leaving) remove(listener);
+  }
+
   bool contains(const Listener* listener) const { return m_positions.count(listener) != 0; }
   bool empty() const { return m_positions.empty(); }
 
@@ -143,12 +153,17 @@ long CMessageOper::PostMessageA(CMessageListenerBase* listener, long msgId, WPAR
   return deliver(listener, msgId, wParam, lParam);
 }
 
-long CMessageOper::PostMessageA(CMessageListenerBase* listener, const char* msgName, WPARAM wParam,
-                                LPARAM lParam) {
+long CMessageOper::PostMessageA(CMessageListenerBase* listener, const char* msgName, WPARAM wParam, LPARAM lParam) {
   return deliver(listener, msgName, wParam, lParam);
 }
 
-LogListener::~LogListener() = default;
+void CMessageOper::unsubscribeListeners(bool (*leaves)(const CMessageListenerBase*, void*), void* context) {
+  subscribers().removeIf([&](const CMessageListenerBase* listener) { return leaves(listener, context); });
+}
+
+// The log manager is never destroyed, so a static listener of a plug-in or
+// of the host may leave it during the program's exit too.
+LogListener::~LogListener() { LogManager::getSingleton().removeListener(this); }
 
 LogManager::LogManager() = default;
 
@@ -179,5 +194,9 @@ void LogManager::addListener(LogListener* listener) {
 }
 
 void LogManager::removeListener(LogListener* listener) { logListeners(m_listeners).remove(listener); }
+
+void LogManager::removeListeners(bool (*leaves)(const LogListener*, void*), void* context) {
+  logListeners(m_listeners).removeIf([&](const LogListener* listener) { return leaves(listener, context); });
+}
 
 }  // namespace TOVRAL_KRO_KERNEL

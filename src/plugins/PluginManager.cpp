@@ -239,9 +239,8 @@ bool PluginManager::callEntry(YAV::DynLib* lib, const char* name) {
   detail::callPlugin(detail::Callee(name, lib->libraryName()), entry);
   LibraryState& state = m_states[lib];  // looked up again: the entry may have changed the map
   if (--state.entriesRunning == 0 && state.unloadDue) {
-    detail::PluginHoldings::releaseLeftovers(*lib);
     m_states.erase(lib);
-    m_libraryRegistry->unload(lib);
+    detail::PluginHoldings::unloadLibrary(*m_libraryRegistry, lib);
   }
   return true;
 }
@@ -266,9 +265,8 @@ void PluginManager::unloadWhenIdle(YAV::DynLib* lib) {
     state.unloadDue = true;
     return;
   }
-  detail::PluginHoldings::releaseLeftovers(*lib);
   m_states.erase(lib);
-  m_libraryRegistry->unload(lib);
+  detail::PluginHoldings::unloadLibrary(*m_libraryRegistry, lib);
 }
 
 }  // namespace KRO
