@@ -15,6 +15,7 @@
 //     says it passes: callPlugin() stops it and logs it, in one form,
 //     "<what> of <whose> threw...".
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -22,6 +23,10 @@
 #include "Afx.h"
 #include "KROWin32.h"
 #include "core/State.h"
+
+namespace YAV {
+class DynLib;
+}
 
 namespace KRO {
 
@@ -93,6 +98,61 @@ private:
   bool m_alive;
 };
 
+/// A call into plug-in code, for as long as it runs. The marks form one
+/// stack through the callers' frames, as the watches do, and each names the
+/// code that the call went to: the virtual table of the object called, read
+/// as the call begins (so that an object that deletes itself is still named
+/// by its code), or the function called. Pushing and popping one costs a few
+/// stores and allocates nothing; only a library whose unload was asked while
+/// its code ran (unloadWhenReturned) makes the pop look further.
+class Running {
+public:
+  explicit Running(const void* code) noexcept : m_code(code), m_outer(state().innermostRunning) {
+    state().innermostRunning = this;
+  }
+  ~Running() {
+    state().innermostRunning = m_outer;
+    if (state().deferredUnloads != nullptr) resumeUnloads();
+  }
+  Running(const Running&) = delete;  // a link of the stack
+  Running& operator=(const Running&) = delete;
+
+  /// The code of the polymorphic object at `object`: on the C++ ABI of both
+  /// targets its first word points into its class's virtual table.
+  static const void* codeOf(const void* object) noexcept {
+    const void* table = nullptr;
+    std::memcpy(&table, object, sizeof table);
+    return table;
+  }
+  /// Whether code of `library` is running: a call on this stack went to it,
+  /// or a bus listener of it is being notified.
+  static bool inLibrary(const YAV::DynLib& library) noexcept;
+
+private:
+  // Unloads each waiting library whose code no longer runs.
+  static void resumeUnloads() noexcept;
+
+  const void* m_code;
+  const Running* m_outer;
+};
+
+/// A library whose unload waits until no code of it runs: `finish(owner,
+/// library)` unloads it then, once, from the pop of the call that was its
+/// last on the stack.
+struct DeferredUnload {
+  YAV::DynLib* library;
+  void (*finish)(void* owner, YAV::DynLib* library) noexcept;
+  void* owner;
+};
+
+/// Files `unload` to run as soon as no code of its library runs. May throw
+/// std::bad_alloc; nothing is filed then.
+void unloadWhenReturned(const DeferredUnload& unload);
+/// Gives the waiting unload of `library` that `owner` filed to `finish` with
+/// `newOwner`: for an owner that goes while its libraries wait.
+void handOverUnload(const void* owner, const YAV::DynLib* library,
+                    void (*finish)(void* owner, YAV::DynLib* library) noexcept, void* newOwner) noexcept;
+
 /// The kinds of plug-in object that reports name.
 inline constexpr char kUIComponent[] = "UI component";
 inline constexpr char kInputController[] = "input controller";
@@ -109,16 +169,25 @@ public:
   /// that the call deleted is not read, the report says so instead.
   template <typename T>
   Callee(const char* what, const char* kind, const T& object, const Watch& watch) noexcept
-      : m_what(what), m_kind(kind), m_whose(&object), m_name(&objectName<T>), m_watch(&watch) {}
+      : m_what(what),
+        m_kind(kind),
+        m_whose(&object),
+        m_name(&objectName<T>),
+        m_watch(&watch),
+        m_code(Running::codeOf(&object)) {}
   /// `what` of `name` ("dllStartPlugin" of a library's path), or of
-  /// "<kind> <name>" with a `kind`. `name` must outlive the call.
-  Callee(const char* what, const std::string& name, const char* kind = nullptr) noexcept
-      : m_what(what), m_kind(kind), m_whose(&name), m_name(nullptr), m_watch(nullptr) {}
+  /// "<kind> <name>" with a `kind`. `name` must outlive the call. `code`,
+  /// where known, is the code called (Running).
+  Callee(const char* what, const std::string& name, const char* kind = nullptr, const void* code = nullptr) noexcept
+      : m_what(what), m_kind(kind), m_whose(&name), m_name(nullptr), m_watch(nullptr), m_code(code) {}
   /// Named by `describe(context)`, which writes "<what> of <whose>" and is
   /// called only for a report: for callees whose name is formatted.
   using Describe = std::string (*)(const void* context);
-  Callee(Describe describe, const void* context) noexcept
-      : m_what(nullptr), m_kind(nullptr), m_whose(context), m_name(describe), m_watch(nullptr) {}
+  Callee(Describe describe, const void* context, const void* code = nullptr) noexcept
+      : m_what(nullptr), m_kind(nullptr), m_whose(context), m_name(describe), m_watch(nullptr), m_code(code) {}
+
+  /// The code called, or null where it is not known here.
+  const void* code() const noexcept { return m_code; }
 
   /// Logs the exception being handled, which left this callee: its text
   /// where it has one (std::exception, the scene engine's exception), its
@@ -131,8 +200,7 @@ private:
   // The fields one by one: a callee whose address is never taken costs a
   // call that does not throw nothing, its fields stay constants and
   // registers of the caller.
-  static void report(const char* what, const char* kind, const void* whose, Describe name,
-                     const Watch* watch) noexcept;
+  static void report(const char* what, const char* kind, const void* whose, Describe name, const Watch* watch) noexcept;
 
   // Instantiated where the object's class is complete, so that this layer,
   // below the object model, names an object without including it.
@@ -143,11 +211,12 @@ private:
     return className.empty() ? who.getHandle() : className;
   }
 
-  const char* m_what;   // null when m_name describes the whole callee
+  const char* m_what;  // null when m_name describes the whole callee
   const char* m_kind;
-  const void* m_whose;  // the object, the name (a std::string) or the context of m_name
-  Describe m_name;      // names the object (with m_watch) or the whole callee; null: m_whose is the name
+  const void* m_whose;   // the object, the name (a std::string) or the context of m_name
+  Describe m_name;       // names the object (with m_watch) or the whole callee; null: m_whose is the name
   const Watch* m_watch;  // of the object
+  const void* m_code;    // Running
 };
 
 /// Which exceptions callPlugin() stops.
@@ -177,6 +246,7 @@ void stopEscaped(const Callee& callee) {
 /// library calls plug-in code whose exceptions it stops.
 template <Stop stop = Stop::Everything, typename Result, typename Call>
 Result callPlugin(const Callee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
+  const Running running(callee.code());
   try {
     return std::forward<Call>(call)();
   } catch (...) {
@@ -189,6 +259,7 @@ Result callPlugin(const Callee& callee, Result fallback, Call&& call) noexcept(s
 /// when its exception was stopped.
 template <Stop stop = Stop::Everything, typename Call>
 bool callPlugin(const Callee& callee, Call&& call) noexcept(stop == Stop::Everything) {
+  const Running running(callee.code());
   try {
     std::forward<Call>(call)();
     return true;

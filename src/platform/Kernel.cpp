@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -101,17 +102,40 @@ OrderedListeners<CMessageListenerBase>& subscribers() {
   return instance->listeners;
 }
 
+// A bus listener whose OnNotifyMessage runs, for the length of the call: the
+// marks form a stack through the deliveries' frames. Each keeps the
+// listener's virtual table as it was called, which names the code that runs
+// even once the listener has destroyed itself.
+class Notifying {
+public:
+  explicit Notifying(const CMessageListenerBase* listener) noexcept : m_outer(innermost) {
+    std::memcpy(&m_code, static_cast<const void*>(listener), sizeof m_code);
+    innermost = this;
+  }
+  ~Notifying() { innermost = m_outer; }
+  Notifying(const Notifying&) = delete;
+  Notifying& operator=(const Notifying&) = delete;
+
+  static const Notifying* innermost;
+  const void* m_code;
+  const Notifying* m_outer;
+};
+
+const Notifying* Notifying::innermost = nullptr;
+
 template <typename Message>
 long deliver(CMessageListenerBase* target, Message message, WPARAM wParam, LPARAM lParam) {
   OrderedListeners<CMessageListenerBase>& listeners = subscribers();
   if (target != LISTENER_BROADCAST) {
     if (!listeners.contains(target)) return 0;
+    const Notifying notifying(target);
     target->OnNotifyMessage(message, wParam, lParam);
     return 1;
   }
   long reached = 0;
   listeners.deliver([&](CMessageListenerBase* listener) {
     reached = 1;
+    const Notifying notifying(listener);
     listener->OnNotifyMessage(message, wParam, lParam);
   });
   return reached;
@@ -143,9 +167,14 @@ long CMessageOper::PostMessageA(CMessageListenerBase* listener, long msgId, WPAR
   return deliver(listener, msgId, wParam, lParam);
 }
 
-long CMessageOper::PostMessageA(CMessageListenerBase* listener, const char* msgName, WPARAM wParam,
-                                LPARAM lParam) {
+long CMessageOper::PostMessageA(CMessageListenerBase* listener, const char* msgName, WPARAM wParam, LPARAM lParam) {
   return deliver(listener, msgName, wParam, lParam);
+}
+
+bool anyListenerNotified(bool (*test)(const void* code, const void* context), const void* context) noexcept {
+  for (const Notifying* mark = Notifying::innermost; mark != nullptr; mark = mark->m_outer)
+    if (test(mark->m_code, context)) return true;
+  return false;
 }
 
 LogListener::~LogListener() = default;

@@ -50,6 +50,15 @@ public:
   static long PostMessageA(CMessageListenerBase* listener, const char* msgName, WPARAM wParam, LPARAM lParam);
 };
 
+/// Whether `test(code, context)` holds for a bus listener whose
+/// OnNotifyMessage is running now (a delivery has called it and it has not
+/// returned), innermost first; `code` is the listener's virtual table as it
+/// was called, so a listener that destroyed itself meanwhile is still named
+/// by its code. For the framework library, which unloads no plug-in library
+/// while a listener of it runs. `test` must not throw.
+KROPLATFORM_API bool anyListenerNotified(bool (*test)(const void* code, const void* context),
+                                         const void* context) noexcept;
+
 /// Importance of a log line; the framework library writes at LML_CRITICAL (3).
 enum LogMessageLevel { LML_TRIVIAL = 1, LML_NORMAL = 2, LML_CRITICAL = 3 };
 
