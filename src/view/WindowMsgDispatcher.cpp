@@ -142,6 +142,16 @@ WNDPROC currentProc(const WindowRecord& record) {
 
 bool libraryProcIsCurrent(const WindowRecord& record) { return currentProc(record) == &subclassWndProc; }
 
+// A record that no longer stands for its window: the window is gone without
+// its WM_NCDESTROY reaching the library (a subclass above the library's
+// procedure swallowed it), or the window's chain no longer holds the
+// library's procedure, because its own procedure is the current one again
+// (the handle came back for a new window, or the host put its procedure
+// back behind the library).
+bool stale(const WindowRecord& record) {
+  return IsWindow(record.hWnd) == FALSE || currentProc(record) == record.previousProc;
+}
+
 // Takes the library's procedure out of the window's chain, as far as it can:
 // the recorded procedure goes back only while the library's is the current
 // one. Over a subclass that the host installed later it would cut that
@@ -288,8 +298,17 @@ void resize(HWND hWnd, YAV::Camera* camera, YAV::RenderTarget* target) {
   if (camera != nullptr) camera->yaw(YAV::Radian(0.0f));
 }
 
+// Whether the window may still get a message that was on its road when
+// `destroyed` windows had begun to be destroyed: one that a handler
+// destroyed meanwhile gets nothing more. Asks the system only when a window
+// was destroyed since.
+bool stillThere(HWND hWnd, unsigned long destroyed) {
+  return detail::state().windowsDestroyed == destroyed || IsWindow(hWnd) != FALSE;
+}
+
 template <typename Road>
 LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road& trace) {
+  const unsigned long destroyed = detail::state().windowsDestroyed;
   // Locals, not the cache, from here on: a handler that sends a message to
   // another view window refills the cache with that window's record.
   WNDPROC previous = road().cached.previousProc;
@@ -351,7 +370,9 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
   if (registryChanged) {
     const WindowRecord* record = findRecord(hWnd);
     if (record == nullptr) {
-      // No longer a view window: its own procedure, put back already, gets it.
+      // No longer a view window: its own procedure, put back already, gets
+      // it, unless the window is gone.
+      if (!stillThere(hWnd, destroyed)) return 0;
       const LRESULT result = passOn(previous, unicode, hWnd, message, wParam, lParam);
       trace.windowProcedure(result);
       return result;
@@ -376,6 +397,9 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
       return 0;
     }
   }
+  // A handler that destroyed the window: its procedure has had WM_NCDESTROY
+  // and freed what it keeps for it.
+  if (!stillThere(hWnd, destroyed)) return 0;
   const LRESULT result = passOn(previous, unicode, hWnd, message, wParam, lParam);
   trace.windowProcedure(result);
   return result;
@@ -398,6 +422,7 @@ void windowDestroyed(HWND hWnd) noexcept {
 // call, so no exception may pass it: one that ends the road (a previous
 // window procedure that throws, say) is logged and the answer is 0.
 LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) ++detail::state().windowsDestroyed;
   const RoadMessage named{message, hWnd};
   const LRESULT result = callPlugin(Callee(&describeWindowProcedure, &named), LRESULT{0}, [=] {
     if (road().observer == nullptr) {
@@ -423,7 +448,13 @@ WindowMsgDispatcher::~WindowMsgDispatcher() {
 long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
   if (viewport == nullptr) return 0;
   detail::WindowRegistry& windows = detail::windowRegistry();
-  if (windows.count(hWnd) != 0) return 0;
+  if (const WindowRecord* known = findRecord(hWnd)) {
+    // A stale record goes as the window's WM_NCDESTROY would have taken it,
+    // and the handle is registered anew.
+    if (!stale(*known)) return 0;
+    removeWnd(hWnd);
+    if (findRecord(hWnd) != nullptr) return 0;  // registered again meanwhile, by a destructor
+  }
   // The road of another thread's window would run on that thread, over the
   // library's unlocked data. (A handle that is no window has no thread.)
   if (GetWindowThreadProcessId(hWnd, nullptr) != GetCurrentThreadId()) return 0;
@@ -434,7 +465,11 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
   const auto entry = windows.emplace(hWnd, WindowRecord{nullptr, hWnd, nullptr, false}).first;
   addToIndex(entry->second);
   detail::WindowRegistry& chained = detail::chainedWindows();
-  const auto link = chained.find(hWnd);
+  auto link = chained.find(hWnd);
+  if (link != chained.end() && stale(link->second)) {
+    chained.erase(link);
+    link = chained.end();
+  }
   if (link != chained.end()) {
     // Still in the chain, below the subclass that kept it there. It serves
     // again once that subclass is gone; installed over it, it would call
@@ -504,13 +539,20 @@ void WindowMsgDispatcher::removeAllWnds() {
   m_activeWnd = nullptr;
 }
 
+// A registered handle whose window is gone, unseen, is dropped at its next
+// use, as its WM_NCDESTROY would have dropped it.
 SubFrame* WindowMsgDispatcher::getSubFrame(HWND hWnd) {
   const WindowRecord* record = findRecord(hWnd);
-  return record != nullptr ? record->subFrame : nullptr;
+  if (record == nullptr) return nullptr;
+  if (IsWindow(hWnd) == FALSE) {
+    removeWnd(hWnd);
+    return nullptr;
+  }
+  return record->subFrame;
 }
 
 int WindowMsgDispatcher::setActiveWnd(HWND hWnd) {
-  if (findRecord(hWnd) == nullptr) return 0;
+  if (getSubFrame(hWnd) == nullptr) return 0;
   m_activeWnd = hWnd;
   return 1;
 }
