@@ -32,14 +32,14 @@ bool codeIn(const void* code, const void* library) noexcept {
 }  // namespace
 
 bool Running::inLibrary(const YAV::DynLib& library) noexcept {
-  // With no call of the library's on the stack nothing would resume a wait:
-  // a listener that the host's own post reaches is not seen then.
-  if (state().innermostRunning == nullptr) return false;
   for (const Running* mark = state().innermostRunning; mark != nullptr; mark = mark->m_outer)
     if (codeIn(mark->m_code, &library)) return true;
-  // A listener that the host's bus is notifying, under a call of the
-  // library's (its own post, or a handler that posted).
+  // A listener that the host's bus is notifying, whoever posted.
   return TOVRAL_KRO_KERNEL::anyListenerNotified(&codeIn, &library);
+}
+
+void Running::listenerReturned() noexcept {
+  if (state().deferredUnloads != nullptr) resumeUnloads();
 }
 
 void unloadWhenReturned(const DeferredUnload& unload) {
@@ -48,6 +48,9 @@ void unloadWhenReturned(const DeferredUnload& unload) {
     auto made = std::make_unique<std::vector<DeferredUnload>>();
     made->push_back(unload);
     waiting = made.release();
+    // A listener that the host's own post reached returns into the bus, not
+    // through a mark of the library's: the bus tells.
+    TOVRAL_KRO_KERNEL::whenListenerReturns(&Running::listenerReturned);
     return;
   }
   waiting->push_back(unload);
@@ -78,6 +81,7 @@ void Running::resumeUnloads() noexcept {
     if (waiting->empty()) {
       delete waiting;
       state().deferredUnloads = nullptr;
+      TOVRAL_KRO_KERNEL::whenListenerReturns(nullptr);
     }
     unload.finish(unload.owner, unload.library);
   }

@@ -127,6 +127,8 @@ public:
   /// Whether code of `library` is running: a call on this stack went to it,
   /// or a bus listener of it is being notified.
   static bool inLibrary(const YAV::DynLib& library) noexcept;
+  /// For the bus, as a listener's call returns.
+  static void listenerReturned() noexcept;
 
 private:
   // Unloads each waiting library whose code no longer runs.

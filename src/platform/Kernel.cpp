@@ -112,16 +112,21 @@ public:
     std::memcpy(&m_code, static_cast<const void*>(listener), sizeof m_code);
     innermost = this;
   }
-  ~Notifying() { innermost = m_outer; }
+  ~Notifying() {
+    innermost = m_outer;
+    if (returned != nullptr) returned();
+  }
   Notifying(const Notifying&) = delete;
   Notifying& operator=(const Notifying&) = delete;
 
   static const Notifying* innermost;
+  static void (*returned)() noexcept;
   const void* m_code;
   const Notifying* m_outer;
 };
 
 const Notifying* Notifying::innermost = nullptr;
+void (*Notifying::returned)() noexcept = nullptr;
 
 template <typename Message>
 long deliver(CMessageListenerBase* target, Message message, WPARAM wParam, LPARAM lParam) {
@@ -176,6 +181,8 @@ bool anyListenerNotified(bool (*test)(const void* code, const void* context), co
     if (test(mark->m_code, context)) return true;
   return false;
 }
+
+void whenListenerReturns(void (*hook)() noexcept) noexcept { Notifying::returned = hook; }
 
 LogListener::~LogListener() = default;
 

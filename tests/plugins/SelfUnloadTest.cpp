@@ -14,6 +14,7 @@
 #include "EntryScript.h"
 #include "FunctionPluginManager.h"
 #include "Journal.h"
+#include "KROMessages.h"
 #include "PluginDirectory.h"
 #include "PluginManager.h"
 #include "SubDLLThreadManager.h"
@@ -57,12 +58,13 @@ public:
 };
 
 struct Closing {
+  const char* test;  // the case's name
   const char* how;   // the entry name the plug-in asks under
   const char* name;  // what its object names itself
   std::function<void(CloseToolHost&)> use;
 };
 
-void PrintTo(const Closing& c, std::ostream* out) { *out << c.how; }
+void PrintTo(const Closing& c, std::ostream* out) { *out << c.test; }
 
 class ClosingObjects : public CloseToolHost, public ::testing::WithParamInterface<Closing> {};
 
@@ -78,22 +80,29 @@ TEST_P(ClosingObjects, GoOnInTheirOwnCodeBeforeTheirLibraryIsStoppedAndUnloaded)
 
 INSTANTIATE_TEST_SUITE_P(
     CloseTool, ClosingObjects,
-    ::testing::Values(Closing{"command", "close-tool/close",
+    ::testing::Values(Closing{"Command", "command", "close-tool/close",
                               [](CloseToolHost&) {
                                 KRO::FunctionPluginManager::getSingleton().executePluginFunc("close-tool", 10000, 0, 0);
                               }},
-                      Closing{"button", "close-button",
+                      Closing{"Button", "button", "close-button",
                               [](CloseToolHost& host) { SendMessageA(host.window.handle(), WM_LBUTTONDOWN, 0, 0); }},
-                      Closing{"listener", "close-listener",
+                      // Notified by the library's own post as the view is activated.
+                      Closing{"Listener", "listener", "close-listener",
                               [](CloseToolHost& host) { SendMessageA(host.window.handle(), WM_SETFOCUS, 0, 0); }},
-                      Closing{"thread", "close-thread",
+                      // Posted by the host itself, outside any call of the library's.
+                      Closing{"ListenerOfAHostPost", "listener", "close-listener",
+                              [](CloseToolHost&) {
+                                TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST,
+                                                                              KRO::MSG_VIEW_ACTIVATED, 0, 0);
+                              }},
+                      Closing{"Thread", "thread", "close-thread",
                               [](CloseToolHost& host) {
                                 MSG msg{};
                                 msg.hwnd = host.window.handle();
                                 msg.message = WM_CLOSE;
                                 EXPECT_EQ(KRO::SubDLLThreadManager::getSingleton().onPreTranslateMessage(&msg), 1);
                               }}),
-    [](const ::testing::TestParamInfo<Closing>& info) { return std::string(info.param.how); });
+    [](const ::testing::TestParamInfo<Closing>& info) { return std::string(info.param.test); });
 
 struct Asking {
   const char* name;

@@ -59,6 +59,11 @@ public:
 KROPLATFORM_API bool anyListenerNotified(bool (*test)(const void* code, const void* context),
                                          const void* context) noexcept;
 
+/// Calls `hook` each time a listener's OnNotifyMessage returns (null: none),
+/// so that the framework library learns when a listener that it waits for
+/// is done. One hook at a time; `hook` must not throw.
+KROPLATFORM_API void whenListenerReturns(void (*hook)() noexcept) noexcept;
+
 /// Importance of a log line; the framework library writes at LML_CRITICAL (3).
 enum LogMessageLevel { LML_TRIVIAL = 1, LML_NORMAL = 2, LML_CRITICAL = 3 };
 
