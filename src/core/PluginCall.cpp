@@ -19,7 +19,7 @@ void Watch::gone(const void* thing) noexcept {
 
 bool Watch::ending(const void* thing) noexcept {
   for (const Watch* mark = innermost(); mark != nullptr; mark = mark->m_outer)
-    if (mark->m_role != Role::Watching && mark->m_thing == thing) return true;
+    if ((mark->m_role == Role::Ending || mark->m_role == Role::Emptying) && mark->m_thing == thing) return true;
   return false;
 }
 
@@ -34,6 +34,10 @@ bool codeIn(const void* code, const void* library) noexcept {
 bool Running::inLibrary(const YAV::DynLib& library) noexcept {
   for (const Running* mark = state().innermostRunning; mark != nullptr; mark = mark->m_outer)
     if (codeIn(mark->m_code, &library)) return true;
+  for (const Watch* mark = state().innermostWatch; mark != nullptr; mark = mark->m_outer)
+    if ((mark->m_role == Watch::Role::Watching || mark->m_role == Watch::Role::Ending) && mark->m_alive &&
+        codeIn(codeOf(mark->m_thing), &library))
+      return true;
   // A listener that the host's bus is notifying, whoever posted.
   return TOVRAL_KRO_KERNEL::anyListenerNotified(&codeIn, &library);
 }

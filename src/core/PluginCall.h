@@ -51,6 +51,9 @@ public:
     Watching,  ///< the holder reads the thing after the call
     Ending,    ///< the holder is deleting the thing, an Object
     Emptying,  ///< the holder is emptying the thing, a container
+    // Kept by a watching mark of a thing that is no Object, so that the
+    // marks of Objects, which name the code called (Running), are known.
+    WatchingThing,
   };
 
   /// Marks `object`; a watching mark is alive until gone(&object).
@@ -61,7 +64,10 @@ public:
   /// Marks a thing that is not an Object (the window registry); never with
   /// Role::Ending.
   Watch(const void* thing, Role role) noexcept
-      : m_thing(thing), m_outer(state().innermostWatch), m_role(role), m_alive(true) {
+      : m_thing(thing),
+        m_outer(state().innermostWatch),
+        m_role(role == Role::Watching ? Role::WatchingThing : role),
+        m_alive(true) {
     state().innermostWatch = this;
   }
   ~Watch() { state().innermostWatch = m_outer; }
@@ -92,19 +98,27 @@ public:
 private:
   static const Watch* innermost() noexcept { return state().innermostWatch; }
 
+  friend class Running;
+
   const void* m_thing;  // an Object* for Role::Ending
   Watch* m_outer;
   Role m_role;
   bool m_alive;
 };
 
-/// A call into plug-in code, for as long as it runs. The marks form one
-/// stack through the callers' frames, as the watches do, and each names the
-/// code that the call went to: the virtual table of the object called, read
-/// as the call begins (so that an object that deletes itself is still named
-/// by its code), or the function called. Pushing and popping one costs a few
+/// A call into plug-in code, for as long as it runs, or a call of the
+/// library inside which plug-in objects are called under their watches. The
+/// marks form one stack through the callers' frames, as the watches do, and
+/// each names the code that the call went to where it knows it: the
+/// function called, or the virtual table of the object called, read as the
+/// call begins (so that an object that deletes itself is still named by its
+/// code). A call of a plug-in object under a watch (ObjectCallee, the road's
+/// handlers) has no mark: its watch names its code, by the object's virtual
+/// table while the object lives. Pushing and popping a mark costs a few
 /// stores and allocates nothing; only a library whose unload was asked while
-/// its code ran (unloadWhenReturned) makes the pop look further.
+/// its code ran (unloadWhenReturned) makes the pop look further: it is
+/// unloaded at the pop of a mark, or as the window procedure returns, once
+/// nothing names its code.
 class Running {
 public:
   explicit Running(const void* code) noexcept : m_code(code), m_outer(state().innermostRunning) {
@@ -127,8 +141,13 @@ public:
   /// Whether code of `library` is running: a call on this stack went to it,
   /// or a bus listener of it is being notified.
   static bool inLibrary(const YAV::DynLib& library) noexcept;
-  /// For the bus, as a listener's call returns.
+  /// For the bus as a listener's call returns: unloads each waiting library
+  /// whose code no longer runs.
   static void listenerReturned() noexcept;
+  /// The same for the window procedure as it returns.
+  static void returned() noexcept {
+    if (state().deferredUnloads != nullptr) resumeUnloads();
+  }
 
 private:
   // Unloads each waiting library whose code no longer runs.
@@ -165,18 +184,6 @@ inline constexpr char kFunctionPlugin[] = "function plugin";
 /// are put together only when there is something to report.
 class Callee {
 public:
-  /// `what` of the plug-in object `object` (an Object), a `kind` ("UI
-  /// component"), named by its class name, or by its handle when it has no
-  /// class name. `watch` watches the object for the length of the call: one
-  /// that the call deleted is not read, the report says so instead.
-  template <typename T>
-  Callee(const char* what, const char* kind, const T& object, const Watch& watch) noexcept
-      : m_what(what),
-        m_kind(kind),
-        m_whose(&object),
-        m_name(&objectName<T>),
-        m_watch(&watch),
-        m_code(Running::codeOf(&object)) {}
   /// `what` of `name` ("dllStartPlugin" of a library's path), or of
   /// "<kind> <name>" with a `kind`. `name` must outlive the call. `code`,
   /// where known, is the code called (Running).
@@ -188,7 +195,8 @@ public:
   Callee(Describe describe, const void* context, const void* code = nullptr) noexcept
       : m_what(nullptr), m_kind(nullptr), m_whose(context), m_name(describe), m_watch(nullptr), m_code(code) {}
 
-  /// The code called, or null where it is not known here.
+  /// The code called, or null where it is not known here or the callee's
+  /// watch names it.
   const void* code() const noexcept { return m_code; }
 
   /// Logs the exception being handled, which left this callee: its text
@@ -198,12 +206,41 @@ public:
   /// memory, a log listener that throws) is lost and the caller goes on.
   void escaped() const noexcept { report(m_what, m_kind, m_whose, m_name, m_watch); }
 
+protected:
+  Callee(const char* what, const char* kind, const void* whose, Describe name, const Watch* watch) noexcept
+      : m_what(what), m_kind(kind), m_whose(whose), m_name(name), m_watch(watch), m_code(nullptr) {}
+
 private:
   // The fields one by one: a callee whose address is never taken costs a
   // call that does not throw nothing, its fields stay constants and
   // registers of the caller.
   static void report(const char* what, const char* kind, const void* whose, Describe name, const Watch* watch) noexcept;
 
+  const char* m_what;  // null when m_name describes the whole callee
+  const char* m_kind;
+  const void* m_whose;   // the object, the name (a std::string) or the context of m_name
+  Describe m_name;       // names the object (with m_watch) or the whole callee; null: m_whose is the name
+  const Watch* m_watch;  // of the object
+  const void* m_code;    // Running
+};
+
+/// A call of a plug-in object under a watch of it: the watch names the
+/// call's code (Running: the object's virtual table, while the object is
+/// alive), so the call pushes no mark of its own and costs what it did
+/// before marks. Every such call runs inside the road's window procedure or
+/// inside a marked operation that a host may call directly, which unloads a
+/// waiting library as it returns.
+class ObjectCallee : public Callee {
+public:
+  /// `what` of the plug-in object `object` (an Object), a `kind` ("UI
+  /// component"), named by its class name, or by its handle when it has no
+  /// class name. `watch` watches the object for the length of the call: one
+  /// that the call deleted is not read, the report says so instead.
+  template <typename T>
+  ObjectCallee(const char* what, const char* kind, const T& object, const Watch& watch) noexcept
+      : Callee(what, kind, &object, &objectName<T>, &watch) {}
+
+private:
   // Instantiated where the object's class is complete, so that this layer,
   // below the object model, names an object without including it.
   template <typename T>
@@ -212,13 +249,6 @@ private:
     const std::string& className = who.getClassName();
     return className.empty() ? who.getHandle() : className;
   }
-
-  const char* m_what;  // null when m_name describes the whole callee
-  const char* m_kind;
-  const void* m_whose;   // the object, the name (a std::string) or the context of m_name
-  Describe m_name;       // names the object (with m_watch) or the whole callee; null: m_whose is the name
-  const Watch* m_watch;  // of the object
-  const void* m_code;    // Running
 };
 
 /// Which exceptions callPlugin() stops.
@@ -244,11 +274,11 @@ void stopEscaped(const Callee& callee) {
 
 /// Runs `call()`, which is plug-in code, and returns its result; when an
 /// exception that `stop` names leaves it, the exception is logged with
-/// callee.escaped() and `fallback` is returned instead. The one way the
-/// library calls plug-in code whose exceptions it stops.
+/// callee.escaped() and `fallback` is returned instead. Without a mark: for
+/// the calls below, and for the window procedure, whose handlers run under
+/// their watches.
 template <Stop stop = Stop::Everything, typename Result, typename Call>
-Result callPlugin(const Callee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
-  const Running running(callee.code());
+Result callStopping(const Callee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
   try {
     return std::forward<Call>(call)();
   } catch (...) {
@@ -260,8 +290,7 @@ Result callPlugin(const Callee& callee, Result fallback, Call&& call) noexcept(s
 /// As above for a call without a result: true when `call()` returned, false
 /// when its exception was stopped.
 template <Stop stop = Stop::Everything, typename Call>
-bool callPlugin(const Callee& callee, Call&& call) noexcept(stop == Stop::Everything) {
-  const Running running(callee.code());
+bool callStopping(const Callee& callee, Call&& call) noexcept(stop == Stop::Everything) {
   try {
     std::forward<Call>(call)();
     return true;
@@ -269,6 +298,31 @@ bool callPlugin(const Callee& callee, Call&& call) noexcept(stop == Stop::Everyt
     stopEscaped<stop>(callee);
     return false;
   }
+}
+
+/// callStopping() of a call of a plug-in object under its watch. The one way
+/// the library calls plug-in code whose exceptions it stops, with the next.
+template <Stop stop = Stop::Everything, typename Result, typename Call>
+Result callPlugin(const ObjectCallee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
+  return callStopping<stop>(callee, fallback, std::forward<Call>(call));
+}
+
+template <Stop stop = Stop::Everything, typename Call>
+bool callPlugin(const ObjectCallee& callee, Call&& call) noexcept(stop == Stop::Everything) {
+  return callStopping<stop>(callee, std::forward<Call>(call));
+}
+
+/// callStopping() of any other callee, marked (Running) for its length.
+template <Stop stop = Stop::Everything, typename Result, typename Call>
+Result callPlugin(const Callee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
+  const Running running(callee.code());
+  return callStopping<stop>(callee, fallback, std::forward<Call>(call));
+}
+
+template <Stop stop = Stop::Everything, typename Call>
+bool callPlugin(const Callee& callee, Call&& call) noexcept(stop == Stop::Everything) {
+  const Running running(callee.code());
+  return callStopping<stop>(callee, std::forward<Call>(call));
 }
 
 /// Posts the named message `name` to every listener of the host's bus; the

@@ -98,9 +98,6 @@ struct State {
   /// The libraries whose unload waits for their running code to return
   /// (src/core/PluginCall.cpp); null while none waits.
   std::vector<DeferredUnload>* deferredUnloads = nullptr;
-  /// Counts the windows that began to be destroyed (WM_DESTROY) while the
-  /// library's procedure was theirs (src/view/WindowMsgDispatcher.cpp).
-  unsigned long windowsDestroyed = 0;
 
   // A member rather than a namespace-scope extern: the library's hidden
   // visibility then covers it, and the other units reach it directly, not

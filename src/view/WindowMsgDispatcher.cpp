@@ -219,7 +219,7 @@ inline long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, uns
                       long lParam) noexcept {
   const Watch called(plugin);
   return withHandlerOf(message, [&](const char* name, auto handler) {
-    return callPlugin(Callee(name, detail::kFunctionPlugin, plugin, called), 1L, [&]() -> long {
+    return callPlugin(detail::ObjectCallee(name, detail::kFunctionPlugin, plugin, called), 1L, [&]() -> long {
       if constexpr (std::is_null_pointer_v<decltype(handler)>)
         return plugin.defaultWndProc(context, message, wParam, lParam);
       else
@@ -298,17 +298,8 @@ void resize(HWND hWnd, YAV::Camera* camera, YAV::RenderTarget* target) {
   if (camera != nullptr) camera->yaw(YAV::Radian(0.0f));
 }
 
-// Whether the window may still get a message that was on its road when
-// `destroyed` windows had begun to be destroyed: one that a handler
-// destroyed meanwhile gets nothing more. Asks the system only when a window
-// was destroyed since.
-bool stillThere(HWND hWnd, unsigned long destroyed) {
-  return detail::state().windowsDestroyed == destroyed || IsWindow(hWnd) != FALSE;
-}
-
 template <typename Road>
 LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road& trace) {
-  const unsigned long destroyed = detail::state().windowsDestroyed;
   // Locals, not the cache, from here on: a handler that sends a message to
   // another view window refills the cache with that window's record.
   WNDPROC previous = road().cached.previousProc;
@@ -372,7 +363,7 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
     if (record == nullptr) {
       // No longer a view window: its own procedure, put back already, gets
       // it, unless the window is gone.
-      if (!stillThere(hWnd, destroyed)) return 0;
+      if (IsWindow(hWnd) == FALSE) return 0;
       const LRESULT result = passOn(previous, unicode, hWnd, message, wParam, lParam);
       trace.windowProcedure(result);
       return result;
@@ -396,10 +387,14 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
       trace.swallowed();
       return 0;
     }
+    // The sub-frame went during the handler (its place of the plugin
+    // changed with it): the window may have gone with it.
+    if (!placeWatch->alive() && IsWindow(hWnd) == FALSE) return 0;
   }
-  // A handler that destroyed the window: its procedure has had WM_NCDESTROY
-  // and freed what it keeps for it.
-  if (!stillThere(hWnd, destroyed)) return 0;
+  // A handler that destroyed the window (its sub-frame went at its
+  // WM_NCDESTROY): its procedure has had WM_NCDESTROY and freed what it
+  // keeps for it, and gets nothing more.
+  if (offered.frameGone && IsWindow(hWnd) == FALSE) return 0;
   const LRESULT result = passOn(previous, unicode, hWnd, message, wParam, lParam);
   trace.windowProcedure(result);
   return result;
@@ -422,9 +417,8 @@ void windowDestroyed(HWND hWnd) noexcept {
 // call, so no exception may pass it: one that ends the road (a previous
 // window procedure that throws, say) is logged and the answer is 0.
 LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DESTROY) ++detail::state().windowsDestroyed;
   const RoadMessage named{message, hWnd};
-  const LRESULT result = callPlugin(Callee(&describeWindowProcedure, &named), LRESULT{0}, [=] {
+  const LRESULT result = detail::callStopping(Callee(&describeWindowProcedure, &named), LRESULT{0}, [=] {
     if (road().observer == nullptr) {
       detail::SilentRoad silent;
       return routeMessage(hWnd, message, wParam, lParam, silent);
@@ -433,6 +427,9 @@ LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     return routeMessage(hWnd, message, wParam, lParam, observed);
   });
   if (message == WM_NCDESTROY) windowDestroyed(hWnd);
+  // The road's handlers ran under their watches, without marks: a library
+  // whose unload waited for one of them goes now.
+  detail::Running::returned();
   return result;
 }
 
@@ -625,6 +622,7 @@ long WindowMsgDispatcher::_routeMessage(KRO_WORK_CONTEXT& context, unsigned int 
   SubFrame* frame = road().cachedWnd != nullptr ? road().cached.subFrame : nullptr;
   FunctionPluginBase* plugin = frame != nullptr ? frame->getActiveFunctionPlugin() : nullptr;
   if (plugin == nullptr || !m_enabled) return 0;
+  const detail::Running running(nullptr);  // the handler runs under its watch
   return askPlugin(*plugin, &context, message, wParam, lParam);
 }
 
