@@ -448,7 +448,9 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
   if (const WindowRecord* known = findRecord(hWnd)) {
     // A stale record goes as the window's WM_NCDESTROY would have taken it,
     // and the handle is registered anew.
-    if (!stale(*known)) return 0;
+    // A window whose record is going already (removeAllWnds put its own
+    // procedure back and is deleting its sub-frame) stays refused.
+    if (!stale(*known) || Watch::ending(&windows) || Watch::ending(known->subFrame)) return 0;
     removeWnd(hWnd);
     if (findRecord(hWnd) != nullptr) return 0;  // registered again meanwhile, by a destructor
   }
