@@ -115,11 +115,12 @@ protected:
 private:
   /// What a library known to the manager has been through. A library is
   /// known from its listing until it is unloaded, which for a library whose
-  /// entry is running is after it has left the list.
+  /// code is running is after it has left the list.
   struct LibraryState {
     bool shutDown = false;
     bool stopped = false;
     bool unloadDue = false;     // left the list while code of it ran; waits for it to return
+    int entriesRunning = 0;     // no longer counted (the running code is asked for); kept in the record
     unsigned long listing = 0;  // m_listChanges as it was listed: ascends along the list
   };
 
