@@ -185,19 +185,14 @@ inline constexpr char kFunctionPlugin[] = "function plugin";
 class Callee {
 public:
   /// `what` of `name` ("dllStartPlugin" of a library's path), or of
-  /// "<kind> <name>" with a `kind`. `name` must outlive the call. `code`,
-  /// where known, is the code called (Running).
-  Callee(const char* what, const std::string& name, const char* kind = nullptr, const void* code = nullptr) noexcept
-      : m_what(what), m_kind(kind), m_whose(&name), m_name(nullptr), m_watch(nullptr), m_code(code) {}
+  /// "<kind> <name>" with a `kind`. `name` must outlive the call.
+  Callee(const char* what, const std::string& name, const char* kind = nullptr) noexcept
+      : m_what(what), m_kind(kind), m_whose(&name), m_name(nullptr), m_watch(nullptr) {}
   /// Named by `describe(context)`, which writes "<what> of <whose>" and is
   /// called only for a report: for callees whose name is formatted.
   using Describe = std::string (*)(const void* context);
-  Callee(Describe describe, const void* context, const void* code = nullptr) noexcept
-      : m_what(nullptr), m_kind(nullptr), m_whose(context), m_name(describe), m_watch(nullptr), m_code(code) {}
-
-  /// The code called, or null where it is not known here or the callee's
-  /// watch names it.
-  const void* code() const noexcept { return m_code; }
+  Callee(Describe describe, const void* context) noexcept
+      : m_what(nullptr), m_kind(nullptr), m_whose(context), m_name(describe), m_watch(nullptr) {}
 
   /// Logs the exception being handled, which left this callee: its text
   /// where it has one (std::exception, the scene engine's exception), its
@@ -208,7 +203,7 @@ public:
 
 protected:
   Callee(const char* what, const char* kind, const void* whose, Describe name, const Watch* watch) noexcept
-      : m_what(what), m_kind(kind), m_whose(whose), m_name(name), m_watch(watch), m_code(nullptr) {}
+      : m_what(what), m_kind(kind), m_whose(whose), m_name(name), m_watch(watch) {}
 
 private:
   // The fields one by one: a callee whose address is never taken costs a
@@ -221,7 +216,20 @@ private:
   const void* m_whose;   // the object, the name (a std::string) or the context of m_name
   Describe m_name;       // names the object (with m_watch) or the whole callee; null: m_whose is the name
   const Watch* m_watch;  // of the object
-  const void* m_code;    // Running
+};
+
+/// A callee whose code is known (an entry point, the virtual table of a
+/// plug-in object called without a watch): its call's mark names it
+/// (Running).
+class CodeCallee : public Callee {
+public:
+  template <typename... Name>
+  explicit CodeCallee(const void* code, Name&&... name) noexcept : Callee(std::forward<Name>(name)...), m_code(code) {}
+
+  const void* code() const noexcept { return m_code; }
+
+private:
+  const void* m_code;
 };
 
 /// A call of a plug-in object under a watch of it: the watch names the
@@ -312,16 +320,30 @@ bool callPlugin(const ObjectCallee& callee, Call&& call) noexcept(stop == Stop::
   return callStopping<stop>(callee, std::forward<Call>(call));
 }
 
-/// callStopping() of any other callee, marked (Running) for its length.
+/// callStopping() of a callee whose code is known, marked (Running) for its
+/// length.
 template <Stop stop = Stop::Everything, typename Result, typename Call>
-Result callPlugin(const Callee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
+Result callPlugin(const CodeCallee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
   const Running running(callee.code());
   return callStopping<stop>(callee, fallback, std::forward<Call>(call));
 }
 
 template <Stop stop = Stop::Everything, typename Call>
-bool callPlugin(const Callee& callee, Call&& call) noexcept(stop == Stop::Everything) {
+bool callPlugin(const CodeCallee& callee, Call&& call) noexcept(stop == Stop::Everything) {
   const Running running(callee.code());
+  return callStopping<stop>(callee, std::forward<Call>(call));
+}
+
+/// callStopping() of any other callee, marked (Running) for its length.
+template <Stop stop = Stop::Everything, typename Result, typename Call>
+Result callPlugin(const Callee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
+  const Running running(nullptr);
+  return callStopping<stop>(callee, fallback, std::forward<Call>(call));
+}
+
+template <Stop stop = Stop::Everything, typename Call>
+bool callPlugin(const Callee& callee, Call&& call) noexcept(stop == Stop::Everything) {
+  const Running running(nullptr);
   return callStopping<stop>(callee, std::forward<Call>(call));
 }
 

@@ -94,7 +94,7 @@ namespace {
 void unloadOrphan(void* stopDue, YAV::DynLib* lib) noexcept {
   if (stopDue != nullptr) {
     if (auto entry = reinterpret_cast<EntryPoint>(lib->getFunction(kStopEntry)))
-      detail::callPlugin(detail::Callee(kStopEntry, lib->libraryName(), nullptr, reinterpret_cast<const void*>(entry)),
+      detail::callPlugin(detail::CodeCallee(reinterpret_cast<const void*>(entry), kStopEntry, lib->libraryName()),
                          entry);
   }
   detail::PluginHoldings::releaseLeftovers(*lib);
@@ -267,7 +267,7 @@ bool PluginManager::callEntry(YAV::DynLib* lib, const char* name) {
   auto entry = reinterpret_cast<EntryPoint>(lib->getFunction(name));
   if (LoadTrace::on()) LoadTrace::line(lib->libraryName() + ": " + name + (entry != nullptr ? " found" : " missing"));
   if (entry == nullptr) return false;
-  detail::callPlugin(detail::Callee(name, lib->libraryName(), nullptr, reinterpret_cast<const void*>(entry)), entry);
+  detail::callPlugin(detail::CodeCallee(reinterpret_cast<const void*>(entry), name, lib->libraryName()), entry);
   return true;
 }
 

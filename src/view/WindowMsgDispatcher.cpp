@@ -276,7 +276,9 @@ private:
     m_step.position = position;
     m_step.handler = handler;
     m_step.result = result;
-    callPlugin(Callee(&describeObserver, &m_step), [this, observer] { observer(m_step, road().observerContext); });
+    // Host code, not a plug-in's: no mark.
+    detail::callStopping(Callee(&describeObserver, &m_step),
+                         [this, observer] { observer(m_step, road().observerContext); });
   }
 
   ViewRoadStep m_step;
