@@ -367,7 +367,8 @@ CInputBase* InputCreator::create(const std::string& name, const std::string& gui
     return nullptr;
   }
   // The factory is plug-in code: what it throws stops here, as no controller.
-  return detail::callPlugin(detail::Callee("createObject", guid, "input factory"), static_cast<CInputBase*>(nullptr),
+  return detail::callPlugin(detail::CodeCallee(detail::Running::codeOf(factory), "createObject", guid, "input factory"),
+                            static_cast<CInputBase*>(nullptr),
                             [factory, &name] { return factory->createObject(name); });
 }
 

@@ -55,8 +55,15 @@ struct PluginHoldings {
   /// factory, a function plugin, a listener) is reported only when the
   /// unload did not destroy it, after the unload. Never throws. (src/plugins)
   static void unloadLibrary(KRODynLibManager& registry, YAV::DynLib* library) noexcept;
+  /// The same for a library that no registry holds any more (its manager
+  /// went while its code ran): unloaded and destroyed here. (src/plugins)
+  static void unloadLibrary(YAV::DynLib* library) noexcept;
 
 private:
+  // Sweeps, then calls `unload` for the library, then reports what only the
+  // unload can tell.
+  static void unloadWith(YAV::DynLib* library, void (*unload)(void* context, YAV::DynLib* library),
+                         void* context) noexcept;
   // The parts that read the holders' own fields; none calls out of the library.
   static void clearPlugin(SubFrame& frame, const FunctionPluginBase* plugin) noexcept;
   static void sweepViews(Sweep& sweep);                                      // src/view

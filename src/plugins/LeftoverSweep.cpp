@@ -47,6 +47,22 @@ bool leavesAfter(const Listener* listener, Sweep& sweep, const char* kind, const
 }  // namespace
 
 void PluginHoldings::unloadLibrary(KRODynLibManager& registry, YAV::DynLib* library) noexcept {
+  unloadWith(
+      library, [](void* context, YAV::DynLib* lib) { static_cast<KRODynLibManager*>(context)->unload(lib); },
+      &registry);
+}
+
+void PluginHoldings::unloadLibrary(YAV::DynLib* library) noexcept {
+  unloadWith(
+      library,
+      [](void*, YAV::DynLib* lib) {
+        lib->unload();
+        delete lib;
+      },
+      nullptr);
+}
+
+void PluginHoldings::unloadWith(YAV::DynLib* library, void (*unload)(void*, YAV::DynLib*), void* context) noexcept {
   // Everything is taken out first, with no call out of the library; only
   // then are the lines logged, since log listeners are host and plug-in code
   // that may change what is held.
@@ -64,7 +80,7 @@ void PluginHoldings::unloadLibrary(KRODynLibManager& registry, YAV::DynLib* libr
     // Out of memory: what was taken out stays out, and the library is
     // unloaded all the same.
   }
-  registry.unload(library);
+  unload(context, library);
   if (!sweep) return;
   try {
     sweepStaticListeners(*sweep);

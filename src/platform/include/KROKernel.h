@@ -58,6 +58,20 @@ public:
   static void unsubscribeListeners(bool (*leaves)(const CMessageListenerBase* listener, void* context), void* context);
 };
 
+/// Whether `test(code, context)` holds for a bus listener whose
+/// OnNotifyMessage is running now (a delivery has called it and it has not
+/// returned), innermost first; `code` is the listener's virtual table as it
+/// was called, so a listener that destroyed itself meanwhile is still named
+/// by its code. For the framework library, which unloads no plug-in library
+/// while a listener of it runs. `test` must not throw.
+KROPLATFORM_API bool anyListenerNotified(bool (*test)(const void* code, const void* context),
+                                         const void* context) noexcept;
+
+/// Calls `hook` each time a listener's OnNotifyMessage returns (null: none),
+/// so that the framework library learns when a listener that it waits for
+/// is done. One hook at a time; `hook` must not throw.
+KROPLATFORM_API void whenListenerReturns(void (*hook)() noexcept) noexcept;
+
 /// Importance of a log line; the framework library writes at LML_CRITICAL (3).
 enum LogMessageLevel { LML_TRIVIAL = 1, LML_NORMAL = 2, LML_CRITICAL = 3 };
 
