@@ -1,6 +1,7 @@
 #include "SubFrame.h"
 
-#include <algorithm>
+#include <cstddef>
+#include <unordered_map>
 
 #include "InputBase.h"
 #include "InputFactory.h"
@@ -12,8 +13,25 @@
 #include "core/State.h"
 #include "core/ViewLink.h"
 #include "YAVScene.h"
+#include "components/ModuleImage.h"
 
 namespace KRO {
+
+// A sub-frame's list of UI components keeps each component in its slot
+// until the list is swept: a component that leaves empties its slot, found
+// through this index, so that leaving costs the same however many
+// components the view holds, and a walk over the list under way keeps its
+// place and asks every component still listed. The list is swept, and the
+// moved slots rewritten, only while no walk runs and once the empty slots
+// are as many as the components, which keeps each leaving's share of the
+// sweeping constant.
+struct detail::ComponentSlots {
+  struct Frame {
+    std::unordered_map<const CUIBase*, std::size_t> at;  // each listed component's slot
+    std::size_t vacant = 0;                              // the empty slots
+  };
+  std::unordered_map<const SubFrame*, Frame> frames;
+};
 
 namespace {
 
@@ -38,7 +56,68 @@ void forEachDyingFrame(Visit&& visit) noexcept {
   });
 }
 
+using Slots = detail::ComponentSlots::Frame;
+
+Slots* slotsOf(const SubFrame& frame) noexcept {
+  detail::ComponentSlots* table = detail::state().componentSlots;
+  if (table == nullptr) return nullptr;
+  const auto found = table->frames.find(&frame);
+  return found != table->frames.end() ? &found->second : nullptr;
+}
+
+Slots& slotsFor(const SubFrame& frame) {
+  detail::ComponentSlots*& table = detail::state().componentSlots;
+  if (table == nullptr) table = new detail::ComponentSlots;
+  return table->frames[&frame];
+}
+
+void forgetSlots(const SubFrame& frame) noexcept {
+  detail::ComponentSlots*& table = detail::state().componentSlots;
+  if (table == nullptr) return;
+  table->frames.erase(&frame);
+  if (table->frames.empty()) {
+    delete table;
+    table = nullptr;
+  }
+}
+
+bool sweepDue(const Slots& slots) noexcept { return slots.vacant != 0 && slots.vacant >= slots.at.size(); }
+
+// A component that the library did not allocate is not its to delete: one
+// in static storage (of the program or of any library loaded) is taken out
+// of the list only, and leaves by its own destructor.
+void deleteComponent(CUIBase* ui) {
+  if (!detail::inModuleImage(ui)) delete ui;
+}
+
 }  // namespace
+
+void detail::ViewRoad::sweepSlots(SubFrame& frame) noexcept {
+  Slots* slots = slotsOf(frame);
+  if (slots == nullptr) return;
+  if (state().componentWalks != 0) {
+    state().componentSweepDue = state().componentSweepDue || sweepDue(*slots);
+    return;
+  }
+  if (!sweepDue(*slots)) return;
+  std::vector<CUIBase*>& list = frame.m_uiList;
+  std::size_t kept = 0;
+  for (CUIBase* ui : list) {
+    if (ui == nullptr) continue;
+    slots->at.find(ui)->second = kept;
+    list[kept++] = ui;
+  }
+  list.resize(kept);
+  slots->vacant = 0;
+}
+
+void detail::ViewRoad::sweepDueSlots() noexcept {
+  state().componentSweepDue = false;
+  ComponentSlots* table = state().componentSlots;
+  if (table == nullptr) return;
+  for (auto& entry : table->frames)
+    if (sweepDue(entry.second)) sweepSlots(*const_cast<SubFrame*>(entry.first));
+}
 
 SubFrame::SubFrame(YAV::Viewport* viewport, HWND hWnd)
     : Object(),
@@ -79,6 +158,7 @@ SubFrame::~SubFrame() {
   }
   deleteAllStates();
   clearStateStack();
+  forgetSlots(*this);
 }
 
 void detail::componentCreated(CUIBase& ui, HWND hWnd) {
@@ -86,17 +166,50 @@ void detail::componentCreated(CUIBase& ui, HWND hWnd) {
 }
 
 void detail::componentGone(CUIBase& ui, HWND hWnd) noexcept {
-  // The component that RemoveAllUIBase is deleting left that sub-frame's
-  // list already; unless some component was added since (it may have been
-  // put back), that list is not searched for it again.
-  const ComponentGoing& going = state().componentGoing;
-  const SubFrame* const left = going.ui == &ui && going.adds == state().componentAdds ? going.frame : nullptr;
-  SubFrame* const frame = subFrameOf(hWnd);
-  if (frame != nullptr && frame != left) frame->RemoveUIBase(&ui);
-  forEachDyingFrame([&ui, hWnd, left](SubFrame& dying) {
-    if (&dying != left && dying.getParentWnd() == hWnd) dying.RemoveUIBase(&ui);
+  if (SubFrame* frame = subFrameOf(hWnd)) frame->RemoveUIBase(&ui);
+  forEachDyingFrame([&ui, hWnd](SubFrame& dying) {
+    if (dying.getParentWnd() == hWnd) dying.RemoveUIBase(&ui);
   });
 }
+
+void detail::ViewRoad::dropController(SubFrame& frame, const CInputBase& input) noexcept {
+  auto& held = frame.m_inputMap;
+  // Under its class name, unless that changed since the frame took it (or a
+  // subclass's getClassName() gave another one).
+  auto found = held.find(input.Object::getClassName());
+  if (found == held.end() || found->second != &input) {
+    found = held.begin();
+    while (found != held.end() && found->second != &input) ++found;
+    if (found == held.end()) return;
+  }
+  held.erase(found);
+  if (frame.m_activeInput == &input) frame.m_activeInput = held.empty() ? nullptr : held.begin()->second;
+}
+
+void detail::controllerGone(const CInputBase& input) noexcept {
+  // The one that a sub-frame deletes has left its map already.
+  if (state().controllerGoing == &input) return;
+  for (auto& entry : windowRegistry()) ViewRoad::dropController(*entry.second.subFrame, input);
+  forEachDyingFrame([&input](SubFrame& dying) { ViewRoad::dropController(dying, input); });
+}
+
+namespace {
+
+// Marks the controller that a sub-frame deletes, out of its map already, so
+// that its destructor does not search the views for it; the mark of a
+// deletion further up the stack is put back afterwards. A controller in
+// static storage is not the sub-frame's to delete: it leaves by its own
+// destructor.
+void deleteController(CInputBase* input) {
+  if (detail::inModuleImage(input)) return;
+  const CInputBase*& going = detail::state().controllerGoing;
+  const CInputBase* const outer = going;
+  going = input;
+  delete input;
+  going = outer;
+}
+
+}  // namespace
 
 bool detail::executeInActiveView(FunctionPluginBase& plugin, unsigned itemId, unsigned wParam, long lParam) {
   WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr();
@@ -175,7 +288,7 @@ long SubFrame::RemoveInputBase(const std::string& className) {
   // read after this.
   m_inputMap.erase(held);
   const Watch guard(*this);
-  delete input;
+  deleteController(input);
   if (!guard.alive()) return 1;  // its destructor removed the window
   if (m_activeInput == nullptr && !m_inputMap.empty()) m_activeInput = m_inputMap.begin()->second;
   return 1;
@@ -192,7 +305,7 @@ long SubFrame::RemoveAllInputCls() {
     // A destructor may have added a controller meanwhile, which became the
     // active one; it goes too, and must not stay active once deleted.
     if (input == m_activeInput) m_activeInput = nullptr;
-    delete input;
+    deleteController(input);
     if (!guard.alive()) return 1;  // a destructor removed the window
   }
   m_activeInput = nullptr;
@@ -238,23 +351,46 @@ CInputBase* SubFrame::GetActiveInput() { return m_activeInput; }
 
 long SubFrame::AddUIBase(CUIBase* ui) {
   if (ui == nullptr) return 0;
-  const auto found = std::find(m_uiList.begin(), m_uiList.end(), ui);
-  if (found != m_uiList.end()) return static_cast<long>(found - m_uiList.begin()) + 1;
+  Slots& slots = slotsFor(*this);
+  const auto found = slots.at.find(ui);
+  if (found != slots.at.end()) {
+    // Its position among the components listed, not its slot.
+    long position = 1;
+    for (std::size_t i = 0; i < found->second; ++i) position += m_uiList[i] != nullptr ? 1 : 0;
+    return position;
+  }
+  detail::ViewRoad::sweepSlots(*this);
   m_uiList.push_back(ui);
-  ++detail::state().componentAdds;
+  try {
+    slots.at.emplace(ui, m_uiList.size() - 1);
+  } catch (...) {
+    m_uiList.pop_back();  // out of memory: listed nowhere, as before the call
+    throw;
+  }
+  const long count = static_cast<long>(slots.at.size());
   // A sub-frame whose destructor runs may still list `ui` (a destructor
   // registered the window again and handed its component on): it is this
   // sub-frame's now, and the other one must not delete it as well.
   forEachDyingFrame([this, ui](SubFrame& frame) {
     if (&frame != this) frame.RemoveUIBase(ui);
   });
-  return static_cast<long>(m_uiList.size());
+  return count;
 }
 
 long SubFrame::RemoveUIBase(CUIBase* ui) {
-  const auto found = std::find(m_uiList.begin(), m_uiList.end(), ui);
-  if (found == m_uiList.end()) return 0;
-  m_uiList.erase(found);
+  Slots* slots = slotsOf(*this);
+  if (slots == nullptr) return 0;
+  const auto found = slots->at.find(ui);
+  if (found == slots->at.end()) return 0;
+  m_uiList[found->second] = nullptr;
+  slots->at.erase(found);
+  ++slots->vacant;
+  // Empty slots at the end go at once: no walk under way stands beyond them.
+  while (!m_uiList.empty() && m_uiList.back() == nullptr) {
+    m_uiList.pop_back();
+    --slots->vacant;
+  }
+  detail::ViewRoad::sweepSlots(*this);
   return 1;
 }
 
@@ -266,16 +402,16 @@ long SubFrame::RemoveUIBase(CUIBase* ui) {
 // deleted as well, so the list ends empty with each deleted exactly once.
 long SubFrame::RemoveAllUIBase() {
   const Watch guard(*this);
-  detail::ComponentGoing& going = detail::state().componentGoing;
-  // A call from a destructor deletes its own components meanwhile: the one
-  // that this walk is deleting is marked again once that call returns.
-  const detail::ComponentGoing outer = going;
   while (!m_uiList.empty()) {
     CUIBase* ui = m_uiList.back();
     m_uiList.pop_back();
-    going = detail::ComponentGoing{ui, this, detail::state().componentAdds};
-    delete ui;
-    going = outer;
+    Slots* slots = slotsOf(*this);
+    if (ui == nullptr) {
+      if (slots != nullptr) --slots->vacant;
+      continue;
+    }
+    if (slots != nullptr) slots->at.erase(ui);
+    deleteComponent(ui);
     if (!guard.alive()) return 1;  // a destructor removed the window
   }
   return 1;

@@ -10,6 +10,7 @@
 #include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
 #include "core/State.h"
+#include "ViewRoad.h"
 
 namespace KRO::detail {
 
@@ -40,15 +41,15 @@ void PluginHoldings::sweepView(SubFrame& frame, Sweep& sweep) {
     if (view.empty()) view = "view " + addressText(frame.m_hParentWnd) + " (sub-frame \"" + frame.getName() + "\")";
     return what + " of " + view;
   };
-  auto& components = frame.m_uiList;
-  for (std::size_t i = 0; i < components.size();) {
-    CUIBase* ui = components[i];
-    if (!sweep.leftBehind(ui)) {
-      ++i;
-      continue;
+  {
+    const ComponentWalk walking;  // the slots stay where they are until the walk ends
+    const auto& components = frame.m_uiList;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      CUIBase* ui = components[i];
+      if (ui == nullptr || !sweep.leftBehind(ui)) continue;
+      sweep.note(*ui, kUIComponent, of("the UI components"));
+      frame.RemoveUIBase(ui);
     }
-    sweep.note(*ui, kUIComponent, of("the UI components"));
-    components.erase(components.begin() + static_cast<std::ptrdiff_t>(i));
   }
 
   // A static controller goes too: the sub-frame would delete it.

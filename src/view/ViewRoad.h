@@ -25,6 +25,18 @@ struct Offered {
   bool frameGone;  ///< a handler deleted the sub-frame
 };
 
+/// A walk over components lists by slot, for its lifetime: while one runs,
+/// lists are not swept (a leaving component only empties its slot), so that
+/// every walk keeps its place. The lists whose sweep was put off are swept
+/// when the last walk ends.
+class ComponentWalk {
+public:
+  ComponentWalk() noexcept { ++state().componentWalks; }
+  ~ComponentWalk();
+  ComponentWalk(const ComponentWalk&) = delete;
+  ComponentWalk& operator=(const ComponentWalk&) = delete;
+};
+
 /// The road of a message through a sub-frame, for the window procedure,
 /// which is not a member of the view classes (it must not be exported).
 struct ViewRoad {
@@ -36,13 +48,17 @@ struct ViewRoad {
   template <typename Road>
   static Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam) {
     const Watch watch(frame);
+    const ComponentWalk walking;
     long result = 0;
+    long position = 0;  // among the components asked
     for (std::size_t i = 0; i < frame.m_uiList.size(); ++i) {
       CUIBase* ui = frame.m_uiList[i];
+      if (ui == nullptr) continue;  // it left
+      ++position;
       const Watch called(*ui);
       result = callPlugin(Callee("_OnMessage", kUIComponent, *ui, called), 0L,
                           [ui, message, wParam, lParam] { return ui->_OnMessage(message, wParam, lParam); });
-      road.uiComponent(ui, static_cast<long>(i + 1), result);
+      road.uiComponent(ui, position, result);
       if (!watch.alive()) return Offered{result, true};
       if (result > 0) return Offered{result, false};
     }
@@ -70,8 +86,22 @@ struct ViewRoad {
   /// more.
   static const void* pluginPlaceOf(const SubFrame& frame) { return &frame.m_activeFunctionPlugin; }
 
+  /// Sweeps the empty slots of the frame's component list if they are due and
+  /// no walk runs; marks the sweep due otherwise. Calls nothing out.
+  static void sweepSlots(SubFrame& frame) noexcept;
+  /// Sweeps every list whose sweep was put off while walks ran.
+  static void sweepDueSlots() noexcept;
+
+  /// Takes `input` out of the frame's controllers if it holds it (the active
+  /// one passing on as RemoveInputBase passes it on). Calls nothing out.
+  static void dropController(SubFrame& frame, const CInputBase& input) noexcept;
+
   /// The active window, set for a window known to be registered.
   static void activate(WindowMsgDispatcher& dispatcher, HWND hWnd) { dispatcher.m_activeWnd = hWnd; }
 };
+
+inline ComponentWalk::~ComponentWalk() {
+  if (--state().componentWalks == 0 && state().componentSweepDue) ViewRoad::sweepDueSlots();
+}
 
 }  // namespace KRO::detail
