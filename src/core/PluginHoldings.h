@@ -49,9 +49,12 @@ struct PluginHoldings {
   /// factories, function plugins) are left to it. Never throws. (src/plugins)
   static void releaseLeftovers(const YAV::DynLib& library) noexcept;
 
+  /// Leaves `frame` (registered or not) pointing at `plugin` nowhere, as
+  /// withdrawFromViews() leaves each registered view. (src/view)
+  static void clearPlugin(SubFrame& frame, const FunctionPluginBase* plugin) noexcept;
+
 private:
   // The parts that read the holders' own fields; none calls out of the library.
-  static void clearPlugin(SubFrame& frame, const FunctionPluginBase* plugin) noexcept;
   static void sweepViews(Sweep& sweep);                                      // src/view
   static void sweepView(SubFrame& frame, Sweep& sweep);                      // src/view
   static void sweepRegistry(FunctionPluginManager& registry, Sweep& sweep);  // src/function

@@ -10,6 +10,7 @@
 #include "UIBase.h"
 #include "ViewRoad.h"
 #include "WindowMsgDispatcher.h"
+#include "core/PluginHoldings.h"
 #include "core/State.h"
 #include "core/ViewLink.h"
 #include "YAVScene.h"
@@ -444,6 +445,9 @@ void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
     const Watch called(*plugin);
     callPlugin(Callee("begin", detail::kFunctionPlugin, *plugin, called),
                [plugin, argument] { plugin->begin(argument); });
+    // A plugin that deleted itself in begin() left every registered view as
+    // it died; a sub-frame that is not registered forgets it here.
+    if (!called.alive() && guard.alive()) detail::PluginHoldings::clearPlugin(*this, plugin);
   }
 }
 
