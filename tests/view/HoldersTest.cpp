@@ -1,0 +1,202 @@
+// Objects that the view holds and that die, or are kept, where the library
+// does not expect it: each holder lets go of an object as it dies, the road
+// asks every component still listed, and the library deletes nothing it did
+// not allocate.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Afx.h"
+#include "InputBase.h"
+#include "SubDLLThreadManager.h"
+#include "SubFrame.h"
+#include "ViewFixture.h"
+
+namespace {
+
+using KROTest::ScriptedInput;
+using KROTest::ScriptedPlugin;
+using KROTest::ScriptedUI;
+using KROTest::takeViewEvents;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+using HoldersTest = KROTest::ViewTest;
+
+const std::string kDown = " _OnMessage " + std::to_string(WM_LBUTTONDOWN) + " 3 4";
+
+// Four components A B C D; the one named `deleter` deletes the one named
+// `victim` when it is asked. Every component still listed then is asked.
+TEST_F(HoldersTest, TheRoadAsksEveryComponentStillListedWhateverAHandlerDeletes) {
+  const struct Case {
+    const char* name;
+    int deleter;
+    int victim;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"one before it", 1, 0, {"A", "B", "C", "D"}},
+      {"itself", 1, 1, {"A", "B", "C", "D"}},
+      {"the one after it", 1, 2, {"A", "B", "D"}},
+      {"the first, from the last", 3, 0, {"A", "B", "C", "D"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ScriptedUI*> ui;
+    for (const char* name : {"A", "B", "C", "D"}) ui.push_back(new ScriptedUI(hWnd(), name));
+    ScriptedUI* victim = ui[c.victim];
+    ui[c.deleter]->react = [&victim](unsigned int) {
+      delete victim;
+      victim = nullptr;
+    };
+    takeViewEvents();
+    frame->MsgProc(WM_LBUTTONDOWN, 3, 4);
+    std::vector<std::string> expected;
+    for (const std::string& name : c.asked) {
+      expected.push_back(name + kDown);
+      if (name == ui[c.deleter]->name) expected.push_back(std::string(1, "ABCD"[c.victim]) + " deleted");
+    }
+    EXPECT_EQ(takeViewEvents(), expected);
+    frame->RemoveAllUIBase();
+  }
+}
+
+// Components leave in every order and others join meanwhile: the list keeps
+// its order, AddUIBase gives the position among those listed, and each
+// component is asked once per message.
+TEST_F(HoldersTest, ComponentsThatLeaveInAnyOrderLeaveTheOthersInOrderAndPlace) {
+  std::vector<ScriptedUI*> ui;
+  for (int i = 0; i < 40; ++i) ui.push_back(new ScriptedUI(hWnd(), "u" + std::to_string(i)));
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    if (i % 3 == 0 || i < 12) {
+      delete ui[i];
+      ui[i] = nullptr;
+    }
+  }
+  ScriptedUI* late = new ScriptedUI(hWnd(), "late");
+  for (int i = 0; i < 40; ++i)
+    if (ui[i] != nullptr) expected.push_back(ui[i]->name + kDown);
+  expected.push_back("late" + kDown);
+  takeViewEvents();
+  frame->MsgProc(WM_LBUTTONDOWN, 3, 4);
+  EXPECT_THAT(takeViewEvents(), ElementsAreArray(expected));
+  EXPECT_EQ(frame->AddUIBase(ui[13]), 1);
+  EXPECT_EQ(frame->AddUIBase(late), static_cast<long>(expected.size()));
+  EXPECT_EQ(frame->RemoveUIBase(ui[13]), 1);
+  EXPECT_EQ(frame->AddUIBase(ui[13]), static_cast<long>(expected.size()));  // at the end now
+  delete ui[13];
+  EXPECT_EQ(frame->AddUIBase(late), static_cast<long>(expected.size()) - 1);
+}
+
+// A component in static storage (here, of the test program) is taken out
+// of its view and left to its own destructor; the heap-allocated one beside
+// it is deleted as before.
+TEST_F(HoldersTest, RemovingAViewDeletesNoComponentInStaticStorage) {
+  alignas(ScriptedUI) static unsigned char storage[sizeof(ScriptedUI)];
+  ScriptedUI* global = new (storage) ScriptedUI(hWnd(), "Global");
+  new ScriptedUI(hWnd(), "Heap");
+  takeViewEvents();
+  dispatcher->removeWnd(hWnd());
+  EXPECT_THAT(takeViewEvents(), ElementsAre("Heap deleted"));
+  global->~ScriptedUI();
+  EXPECT_THAT(takeViewEvents(), ElementsAre("Global deleted"));
+}
+
+// A controller deleted by its plug-in while the view holds it leaves the
+// view; the active one passes on as RemoveInputBase passes it on.
+TEST_F(HoldersTest, AControllerDeletedWhileHeldLeavesItsViewAndTheActiveOnePassesOn) {
+  const struct Case {
+    const char* deleted;
+    const char* activeAfter;
+  } cases[] = {{"Walk", "Fly"}, {"Fly", "Walk"}, {"Orbit", "Walk"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deleted);
+    auto* fly = new ScriptedInput("Fly");
+    auto* orbit = new ScriptedInput("Orbit");
+    auto* walk = new ScriptedInput("Walk");
+    frame->AddInputBase(fly);
+    frame->AddInputBase(orbit);
+    frame->AddInputBase(walk);  // the active one
+    for (ScriptedInput* input : {fly, orbit, walk})
+      if (input->getClassName() == c.deleted) delete input;
+    EXPECT_FALSE(frame->ExistInputBase(c.deleted));
+    ASSERT_NE(frame->GetActiveInput(), nullptr);
+    EXPECT_EQ(frame->GetActiveInput()->getClassName(), c.activeAfter);
+    takeViewEvents();
+    frame->MsgProc(WM_LBUTTONDOWN, 3, 4);
+    EXPECT_THAT(takeViewEvents(), ElementsAre(std::string(c.activeAfter) + kDown));
+    frame->RemoveAllInputCls();  // deletes the two left, once each
+  }
+  auto* last = new ScriptedInput("Last");
+  frame->AddInputBase(last);
+  delete last;
+  EXPECT_EQ(frame->GetActiveInput(), nullptr);
+}
+
+// A controller that deletes itself while it handles a message, and one
+// renamed after the view took it, leave too.
+TEST_F(HoldersTest, AControllerThatDeletesItselfOrWasRenamedLeavesItsView) {
+  auto* fly = new ScriptedInput("Fly");
+  frame->AddInputBase(fly);
+  fly->react = [fly](unsigned int) { delete fly; };
+  frame->MsgProc(WM_LBUTTONDOWN, 3, 4);
+  EXPECT_FALSE(frame->ExistInputBase("Fly"));
+  EXPECT_EQ(frame->GetActiveInput(), nullptr);
+
+  auto* walk = new ScriptedInput("Walk");
+  frame->AddInputBase(walk);
+  walk->setClassName("Stroll");
+  delete walk;
+  EXPECT_FALSE(frame->ExistInputBase("Walk"));
+  EXPECT_EQ(frame->GetActiveInput(), nullptr);
+}
+
+// A sub-frame that the host made itself is registered nowhere, so nothing
+// else tells it that its plugin died in begin().
+TEST_F(HoldersTest, APluginThatDeletesItselfInBeginIsNotLeftActiveInAFrameTheHostMade) {
+  KRO::SubFrame own(&scene.viewport, nullptr);
+  auto* plugin = new ScriptedPlugin("Transient");
+  plugin->onBegin = [plugin] { delete plugin; };
+  KRO::_KRO_FRAME_STATE_INFO info;
+  info.plugin = plugin;
+  own.setEditStatePluginInfo(&info);
+  own.setFrameState(KRO::FRAME_STATE_EDIT, 1);
+  EXPECT_EQ(own.getActiveFunctionPlugin(), nullptr);
+  EXPECT_EQ(own.getFrameStateInfo(KRO::FRAME_STATE_EDIT)->plugin, nullptr);
+  EXPECT_EQ(own.beginEdit(), 0);  // no plugin of its own any more
+}
+
+class CountingThread : public CWinThread {
+public:
+  explicit CountingThread(int& calls) : m_calls(calls) {}
+  BOOL PreTranslateMessage(MSG*) override {
+    ++m_calls;
+    return FALSE;
+  }
+
+private:
+  int& m_calls;
+};
+
+// Deleted while registered: it is not called again, and its address is free
+// for a new registration.
+TEST(ThreadObjectLifetime, AThreadObjectDeletedWhileRegisteredLeavesTheThreadManager) {
+  KRO::SubDLLThreadManager threads;
+  int calls = 0;
+  auto* first = new CountingThread(calls);
+  auto* second = new CountingThread(calls);
+  ASSERT_EQ(threads.addSubDLLThreadForMsg(first, AfxGetModuleState()), 1);
+  ASSERT_EQ(threads.addSubDLLThreadForMsg(second, AfxGetModuleState()), 1);
+  delete first;
+  MSG msg{};
+  EXPECT_EQ(threads.onPreTranslateMessage(&msg), 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(threads.removeSubDLLThreadForMsg(second), 1);
+  delete second;
+}
+
+}  // namespace
