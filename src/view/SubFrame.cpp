@@ -328,7 +328,7 @@ long SubFrame::ActiveInputCls(const std::string& className) {
   if (created == nullptr) return 0;
   if (!guard.alive()) {
     // The factory removed the window: nobody is there to take the new one.
-    delete created;
+    deleteController(created);
     return 0;
   }
   const Watch watch(*created);
@@ -342,7 +342,7 @@ long SubFrame::ActiveInputCls(const std::string& className) {
   if (guard.alive()) {
     for (const auto& entry : m_inputMap) stored = stored || entry.second == created;
   }
-  if (!stored) delete created;
+  if (!stored) deleteController(created);
   return 1;
 }
 
