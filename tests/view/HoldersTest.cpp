@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -29,6 +30,26 @@ using HoldersTest = KROTest::ViewTest;
 
 const std::string kDown = " _OnMessage " + std::to_string(WM_LBUTTONDOWN) + " 3 4";
 
+// A component that records its name when asked and then deletes the one it
+// was given, itself included; it reads nothing of itself after the deletion.
+class Deleting : public KRO::CUIBase {
+public:
+  Deleting(HWND hWnd, std::string name, std::vector<std::string>& asked)
+      : CUIBase(hWnd), m_name(std::move(name)), m_asked(asked) {}
+  long _OnMessage(unsigned int, unsigned int, long) override {
+    m_asked.push_back(m_name);
+    CUIBase* const victim = m_victim;
+    m_victim = nullptr;
+    delete victim;
+    return 0;
+  }
+  CUIBase* m_victim = nullptr;
+
+private:
+  std::string m_name;
+  std::vector<std::string>& m_asked;
+};
+
 // Four components A B C D; the one named `deleter` deletes the one named
 // `victim` when it is asked. Every component still listed then is asked.
 TEST_F(HoldersTest, TheRoadAsksEveryComponentStillListedWhateverAHandlerDeletes) {
@@ -45,21 +66,17 @@ TEST_F(HoldersTest, TheRoadAsksEveryComponentStillListedWhateverAHandlerDeletes)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<ScriptedUI*> ui;
-    for (const char* name : {"A", "B", "C", "D"}) ui.push_back(new ScriptedUI(hWnd(), name));
-    ScriptedUI* victim = ui[c.victim];
-    ui[c.deleter]->react = [&victim](unsigned int) {
-      delete victim;
-      victim = nullptr;
-    };
-    takeViewEvents();
+    std::vector<std::string> asked;
+    std::vector<Deleting*> ui;
+    for (const char* name : {"A", "B", "C", "D"}) ui.push_back(new Deleting(hWnd(), name, asked));
+    ui[c.deleter]->m_victim = ui[c.victim];
     frame->MsgProc(WM_LBUTTONDOWN, 3, 4);
-    std::vector<std::string> expected;
-    for (const std::string& name : c.asked) {
-      expected.push_back(name + kDown);
-      if (name == ui[c.deleter]->name) expected.push_back(std::string(1, "ABCD"[c.victim]) + " deleted");
-    }
-    EXPECT_EQ(takeViewEvents(), expected);
+    EXPECT_EQ(asked, c.asked);
+    asked.clear();
+    frame->MsgProc(WM_LBUTTONDOWN, 3, 4);  // and the next message, without the deleted one
+    std::vector<std::string> left = c.asked;
+    left.erase(std::remove(left.begin(), left.end(), std::string(1, "ABCD"[c.victim])), left.end());
+    EXPECT_EQ(asked, left);
     frame->RemoveAllUIBase();
   }
 }
@@ -137,12 +154,19 @@ TEST_F(HoldersTest, AControllerDeletedWhileHeldLeavesItsViewAndTheActiveOnePasse
   EXPECT_EQ(frame->GetActiveInput(), nullptr);
 }
 
+class SelfDeletingInput : public KRO::CInputBase {
+public:
+  using CInputBase::CInputBase;
+  long _OnMessage(unsigned int, unsigned int, long) override {
+    delete this;
+    return 0;
+  }
+};
+
 // A controller that deletes itself while it handles a message, and one
 // renamed after the view took it, leave too.
 TEST_F(HoldersTest, AControllerThatDeletesItselfOrWasRenamedLeavesItsView) {
-  auto* fly = new ScriptedInput("Fly");
-  frame->AddInputBase(fly);
-  fly->react = [fly](unsigned int) { delete fly; };
+  frame->AddInputBase(new SelfDeletingInput("Fly"));
   frame->MsgProc(WM_LBUTTONDOWN, 3, 4);
   EXPECT_FALSE(frame->ExistInputBase("Fly"));
   EXPECT_EQ(frame->GetActiveInput(), nullptr);
