@@ -29,8 +29,10 @@ void threadObjectGone(CWinThread* thread) noexcept {
 
 SubDLLThreadManager::SubDLLThreadManager() { KROPlatform::setThreadObjectGone(&threadObjectGone); }
 
+// The observer lives in this library: it is taken back with the instance,
+// unless another manager has become the instance meanwhile.
 SubDLLThreadManager::~SubDLLThreadManager() {
-  KROPlatform::setThreadObjectGone(nullptr);
+  if (getSingletonPtr() == this) KROPlatform::setThreadObjectGone(nullptr);
   deleteAllSubDLLMaps();
 }
 

@@ -190,7 +190,10 @@ void detail::ViewRoad::dropController(SubFrame& frame, const CInputBase& input) 
 void detail::controllerGone(const CInputBase& input) noexcept {
   // The one that a sub-frame deletes has left its map already.
   if (state().controllerGoing == &input) return;
-  for (auto& entry : windowRegistry()) ViewRoad::dropController(*entry.second.subFrame, input);
+  // Views are registered only while a dispatcher exists; a controller that
+  // a static of some module holds may die after the library's registry.
+  if (WindowMsgDispatcher::getSingletonPtr() != nullptr)
+    for (auto& entry : windowRegistry()) ViewRoad::dropController(*entry.second.subFrame, input);
   forEachDyingFrame([&input](SubFrame& dying) { ViewRoad::dropController(dying, input); });
 }
 
