@@ -1,7 +1,9 @@
 #include "SubFrame.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "InputBase.h"
 #include "InputFactory.h"
@@ -27,11 +29,81 @@ namespace KRO {
 // are as many as the components, which keeps each leaving's share of the
 // sweeping constant.
 struct detail::ComponentSlots {
-  struct Frame {
-    std::unordered_map<const CUIBase*, std::size_t> at;  // each listed component's slot
-    std::size_t vacant = 0;                              // the empty slots
+  // Each listed component's slot, by address: open addressing with linear
+  // probing, so that joining and leaving allocate nothing but the table's
+  // growth.
+  class Frame {
+  public:
+    std::size_t size() const noexcept { return m_count; }
+    /// The slot of `ui`, or null.
+    std::size_t* find(const CUIBase* ui) noexcept {
+      if (m_entries.empty() || ui == nullptr) return nullptr;
+      for (std::size_t i = home(ui);; i = (i + 1) & mask()) {
+        Entry& entry = m_entries[i];
+        if (entry.ui == ui) return &entry.slot;
+        if (entry.ui == nullptr) return nullptr;
+      }
+    }
+    /// Files `ui`, which is not filed, at `slot`; may throw std::bad_alloc,
+    /// filing nothing.
+    void insert(const CUIBase* ui, std::size_t slot) {
+      if (2 * (m_count + 1) > m_entries.size()) grow();
+      place(Entry{ui, slot});
+      ++m_count;
+    }
+    /// Forgets `ui`; false if it is not filed.
+    bool erase(const CUIBase* ui) noexcept {
+      if (m_entries.empty() || ui == nullptr) return false;
+      std::size_t i = home(ui);
+      while (m_entries[i].ui != ui) {
+        if (m_entries[i].ui == nullptr) return false;
+        i = (i + 1) & mask();
+      }
+      // Moves back every later entry of the run that may stand in the gap.
+      for (std::size_t next = (i + 1) & mask(); m_entries[next].ui != nullptr; next = (next + 1) & mask()) {
+        const std::size_t wanted = home(m_entries[next].ui);
+        if (((next - wanted) & mask()) >= ((next - i) & mask())) {
+          m_entries[i] = m_entries[next];
+          i = next;
+        }
+      }
+      m_entries[i] = Entry{nullptr, 0};
+      --m_count;
+      return true;
+    }
+
+    std::size_t vacant = 0;  // the empty slots of the list
+
+  private:
+    struct Entry {
+      const CUIBase* ui;  // null: free
+      std::size_t slot;
+    };
+    std::size_t mask() const noexcept { return m_entries.size() - 1; }
+    std::size_t home(const CUIBase* ui) const noexcept {
+      const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ui));
+      return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask();
+    }
+    void place(const Entry& entry) noexcept {
+      std::size_t i = home(entry.ui);
+      while (m_entries[i].ui != nullptr) i = (i + 1) & mask();
+      m_entries[i] = entry;
+    }
+    void grow() {
+      std::vector<Entry> old(m_entries.empty() ? 16 : 2 * m_entries.size(), Entry{nullptr, 0});
+      old.swap(m_entries);
+      for (const Entry& entry : old)
+        if (entry.ui != nullptr) place(entry);
+    }
+
+    std::vector<Entry> m_entries;  // a power of two of them, or none
+    std::size_t m_count = 0;
   };
   std::unordered_map<const SubFrame*, Frame> frames;
+  // The frame looked up last, and its entry (which stays where it is until
+  // erased): a view's components mostly come and go one view at a time.
+  const SubFrame* lastFrame = nullptr;
+  Frame* lastSlots = nullptr;
 };
 
 namespace {
@@ -62,27 +134,37 @@ using Slots = detail::ComponentSlots::Frame;
 Slots* slotsOf(const SubFrame& frame) noexcept {
   detail::ComponentSlots* table = detail::state().componentSlots;
   if (table == nullptr) return nullptr;
+  if (table->lastFrame == &frame) return table->lastSlots;
   const auto found = table->frames.find(&frame);
-  return found != table->frames.end() ? &found->second : nullptr;
+  if (found == table->frames.end()) return nullptr;
+  table->lastFrame = &frame;
+  table->lastSlots = &found->second;
+  return &found->second;
 }
 
 Slots& slotsFor(const SubFrame& frame) {
+  if (Slots* slots = slotsOf(frame)) return *slots;
   detail::ComponentSlots*& table = detail::state().componentSlots;
   if (table == nullptr) table = new detail::ComponentSlots;
-  return table->frames[&frame];
+  Slots& slots = table->frames[&frame];
+  table->lastFrame = &frame;
+  table->lastSlots = &slots;
+  return slots;
 }
 
 void forgetSlots(const SubFrame& frame) noexcept {
   detail::ComponentSlots*& table = detail::state().componentSlots;
   if (table == nullptr) return;
   table->frames.erase(&frame);
+  table->lastFrame = nullptr;
+  table->lastSlots = nullptr;
   if (table->frames.empty()) {
     delete table;
     table = nullptr;
   }
 }
 
-bool sweepDue(const Slots& slots) noexcept { return slots.vacant != 0 && slots.vacant >= slots.at.size(); }
+bool sweepDue(const Slots& slots) noexcept { return slots.vacant != 0 && slots.vacant >= slots.size(); }
 
 // A component that the library did not allocate is not its to delete: one
 // in static storage (of the program or of any library loaded) is taken out
@@ -105,7 +187,7 @@ void detail::ViewRoad::sweepSlots(SubFrame& frame) noexcept {
   std::size_t kept = 0;
   for (CUIBase* ui : list) {
     if (ui == nullptr) continue;
-    slots->at.find(ui)->second = kept;
+    *slots->find(ui) = kept;
     list[kept++] = ui;
   }
   list.resize(kept);
@@ -356,22 +438,21 @@ CInputBase* SubFrame::GetActiveInput() { return m_activeInput; }
 long SubFrame::AddUIBase(CUIBase* ui) {
   if (ui == nullptr) return 0;
   Slots& slots = slotsFor(*this);
-  const auto found = slots.at.find(ui);
-  if (found != slots.at.end()) {
+  if (const std::size_t* found = slots.find(ui)) {
     // Its position among the components listed, not its slot.
     long position = 1;
-    for (std::size_t i = 0; i < found->second; ++i) position += m_uiList[i] != nullptr ? 1 : 0;
+    for (std::size_t i = 0; i < *found; ++i) position += m_uiList[i] != nullptr ? 1 : 0;
     return position;
   }
   detail::ViewRoad::sweepSlots(*this);
   m_uiList.push_back(ui);
   try {
-    slots.at.emplace(ui, m_uiList.size() - 1);
+    slots.insert(ui, m_uiList.size() - 1);
   } catch (...) {
     m_uiList.pop_back();  // out of memory: listed nowhere, as before the call
     throw;
   }
-  const long count = static_cast<long>(slots.at.size());
+  const long count = static_cast<long>(slots.size());
   // A sub-frame whose destructor runs may still list `ui` (a destructor
   // registered the window again and handed its component on): it is this
   // sub-frame's now, and the other one must not delete it as well.
@@ -384,10 +465,10 @@ long SubFrame::AddUIBase(CUIBase* ui) {
 long SubFrame::RemoveUIBase(CUIBase* ui) {
   Slots* slots = slotsOf(*this);
   if (slots == nullptr) return 0;
-  const auto found = slots->at.find(ui);
-  if (found == slots->at.end()) return 0;
-  m_uiList[found->second] = nullptr;
-  slots->at.erase(found);
+  const std::size_t* found = slots->find(ui);
+  if (found == nullptr) return 0;
+  m_uiList[*found] = nullptr;
+  slots->erase(ui);
   ++slots->vacant;
   // Empty slots at the end go at once: no walk under way stands beyond them.
   while (!m_uiList.empty() && m_uiList.back() == nullptr) {
@@ -414,7 +495,7 @@ long SubFrame::RemoveAllUIBase() {
       if (slots != nullptr) --slots->vacant;
       continue;
     }
-    if (slots != nullptr) slots->at.erase(ui);
+    if (slots != nullptr) slots->erase(ui);
     deleteComponent(ui);
     if (!guard.alive()) return 1;  // a destructor removed the window
   }

@@ -109,6 +109,37 @@ TEST_F(HoldersTest, ComponentsThatLeaveInAnyOrderLeaveTheOthersInOrderAndPlace) 
   EXPECT_EQ(frame->AddUIBase(late), static_cast<long>(expected.size()) - 1);
 }
 
+// Many components leave in a scattered order, with the list swept and the
+// index grown and shrunk meanwhile: at every step the road asks exactly the
+// ones left, in the order they came, and each leaves once.
+TEST_F(HoldersTest, ManyComponentsLeavingInAScatteredOrderLeaveTheRestAskedInOrder) {
+  std::vector<std::string> asked;
+  std::vector<Deleting*> ui;
+  for (int i = 0; i < 300; ++i) ui.push_back(new Deleting(hWnd(), std::to_string(i), asked));
+  unsigned seed = 12345;
+  for (int left = 300; left > 0; --left) {
+    seed = seed * 1103515245u + 12345u;
+    std::size_t pick = (seed >> 8) % static_cast<unsigned>(left);
+    std::size_t at = 0;
+    for (;; ++at) {
+      if (ui[at] == nullptr) continue;
+      if (pick-- == 0) break;
+    }
+    delete ui[at];
+    ui[at] = nullptr;
+    if (left % 37 != 0 && left > 3) continue;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < ui.size(); ++i)
+      if (ui[i] != nullptr) expected.push_back(std::to_string(i));
+    asked.clear();
+    frame->MsgProc(WM_LBUTTONDOWN, 3, 4);
+    ASSERT_EQ(asked, expected) << left - 1 << " left";
+  }
+  asked.clear();
+  frame->MsgProc(WM_LBUTTONDOWN, 3, 4);
+  EXPECT_THAT(asked, IsEmpty());
+}
+
 // A component in static storage (here, of the test program) is taken out
 // of its view and left to its own destructor; the heap-allocated one beside
 // it is deleted as before.
