@@ -16,7 +16,7 @@
 #include "core/State.h"
 #include "core/ViewLink.h"
 #include "YAVScene.h"
-#include "components/ModuleImage.h"
+#include "KROPlatform.h"
 
 namespace KRO {
 
@@ -170,7 +170,7 @@ bool sweepDue(const Slots& slots) noexcept { return slots.vacant != 0 && slots.v
 // in static storage (of the program or of any library loaded) is taken out
 // of the list only, and leaves by its own destructor.
 void deleteComponent(CUIBase* ui) {
-  if (!detail::inModuleImage(ui)) delete ui;
+  if (!KROPlatform::inModuleImage(ui)) delete ui;
 }
 
 }  // namespace
@@ -287,7 +287,7 @@ namespace {
 // static storage is not the sub-frame's to delete: it leaves by its own
 // destructor.
 void deleteController(CInputBase* input) {
-  if (detail::inModuleImage(input)) return;
+  if (KROPlatform::inModuleImage(input)) return;
   const CInputBase*& going = detail::state().controllerGoing;
   const CInputBase* const outer = going;
   going = input;
