@@ -27,12 +27,12 @@ struct Offered {
 
 /// A walk over components lists by slot, for its lifetime: while one runs,
 /// lists are not swept (a leaving component only empties its slot), so that
-/// every walk keeps its place. The lists whose sweep was put off are swept
-/// when the last walk ends.
+/// every walk keeps its place. A sweep put off waits for the next component
+/// that joins or leaves a view once no walk runs.
 class ComponentWalk {
 public:
   ComponentWalk() noexcept { ++state().componentWalks; }
-  ~ComponentWalk();
+  ~ComponentWalk() { --state().componentWalks; }
   ComponentWalk(const ComponentWalk&) = delete;
   ComponentWalk& operator=(const ComponentWalk&) = delete;
 };
@@ -50,15 +50,19 @@ struct ViewRoad {
     const Watch watch(frame);
     const ComponentWalk walking;
     long result = 0;
-    long position = 0;  // among the components asked
+    long vacant = 0;  // the empty slots passed: the position is the slot's less these
     for (std::size_t i = 0; i < frame.m_uiList.size(); ++i) {
       CUIBase* ui = frame.m_uiList[i];
-      if (ui == nullptr) continue;  // it left
-      ++position;
+      while (ui == nullptr) {  // it left
+        ++vacant;
+        if (++i == frame.m_uiList.size()) break;
+        ui = frame.m_uiList[i];
+      }
+      if (ui == nullptr) break;
       const Watch called(*ui);
       result = callPlugin(Callee("_OnMessage", kUIComponent, *ui, called), 0L,
                           [ui, message, wParam, lParam] { return ui->_OnMessage(message, wParam, lParam); });
-      road.uiComponent(ui, position, result);
+      road.uiComponent(ui, static_cast<long>(i + 1) - vacant, result);
       if (!watch.alive()) return Offered{result, true};
       if (result > 0) return Offered{result, false};
     }
@@ -99,9 +103,5 @@ struct ViewRoad {
   /// The active window, set for a window known to be registered.
   static void activate(WindowMsgDispatcher& dispatcher, HWND hWnd) { dispatcher.m_activeWnd = hWnd; }
 };
-
-inline ComponentWalk::~ComponentWalk() {
-  if (--state().componentWalks == 0 && state().componentSweepDue) ViewRoad::sweepDueSlots();
-}
 
 }  // namespace KRO::detail
