@@ -178,11 +178,9 @@ void deleteComponent(CUIBase* ui) {
 void detail::ViewRoad::sweepSlots(SubFrame& frame) noexcept {
   Slots* slots = slotsOf(frame);
   if (slots == nullptr) return;
-  if (state().componentWalks != 0) {
-    state().componentSweepDue = state().componentSweepDue || sweepDue(*slots);
-    return;
-  }
-  if (!sweepDue(*slots)) return;
+  // A walk under way keeps its place: the sweep waits for the next component
+  // that joins or leaves once none runs.
+  if (state().componentWalks != 0 || !sweepDue(*slots)) return;
   std::vector<CUIBase*>& list = frame.m_uiList;
   std::size_t kept = 0;
   for (CUIBase* ui : list) {
@@ -192,14 +190,6 @@ void detail::ViewRoad::sweepSlots(SubFrame& frame) noexcept {
   }
   list.resize(kept);
   slots->vacant = 0;
-}
-
-void detail::ViewRoad::sweepDueSlots() noexcept {
-  state().componentSweepDue = false;
-  ComponentSlots* table = state().componentSlots;
-  if (table == nullptr) return;
-  for (auto& entry : table->frames)
-    if (sweepDue(entry.second)) sweepSlots(*const_cast<SubFrame*>(entry.first));
 }
 
 SubFrame::SubFrame(YAV::Viewport* viewport, HWND hWnd)

@@ -91,10 +91,8 @@ struct ViewRoad {
   static const void* pluginPlaceOf(const SubFrame& frame) { return &frame.m_activeFunctionPlugin; }
 
   /// Sweeps the empty slots of the frame's component list if they are due and
-  /// no walk runs; marks the sweep due otherwise. Calls nothing out.
+  /// no walk runs. Calls nothing out.
   static void sweepSlots(SubFrame& frame) noexcept;
-  /// Sweeps every list whose sweep was put off while walks ran.
-  static void sweepDueSlots() noexcept;
 
   /// Takes `input` out of the frame's controllers if it holds it (the active
   /// one passing on as RemoveInputBase passes it on). Calls nothing out.
