@@ -86,7 +86,6 @@ struct State {
   FactoryIndex* factoryIndex = nullptr;
   WindowIndex windowIndex{};                    ///< src/view/WindowMsgDispatcher.cpp
   ComponentSlots* componentSlots = nullptr;     ///< made by the first component added, freed with the last sub-frame
-  std::size_t componentWalks = 0;               ///< walks over a component list under way (src/view/ViewRoad.h)
   const CInputBase* controllerGoing = nullptr;  ///< the controller a sub-frame is deleting, out of its map already
 
   // A member rather than a namespace-scope extern: the library's hidden

@@ -27,7 +27,8 @@ namespace KRO {
 // place and asks every component still listed. The list is swept, and the
 // moved slots rewritten, only while no walk runs and once the empty slots
 // are as many as the components, which keeps each leaving's share of the
-// sweeping constant.
+// sweeping constant. A walk calls plug-in code under a Watch, so no list is
+// swept while any Watch stands.
 struct detail::ComponentSlots {
   // Each listed component's slot, by address: open addressing with linear
   // probing, so that joining and leaving allocate nothing but the table's
@@ -179,8 +180,8 @@ void detail::ViewRoad::sweepSlots(SubFrame& frame) noexcept {
   Slots* slots = slotsOf(frame);
   if (slots == nullptr) return;
   // A walk under way keeps its place: the sweep waits for the next component
-  // that joins or leaves once none runs.
-  if (state().componentWalks != 0 || !sweepDue(*slots)) return;
+  // that joins or leaves outside any call into plug-in code.
+  if (state().innermostWatch != nullptr || !sweepDue(*slots)) return;
   std::vector<CUIBase*>& list = frame.m_uiList;
   std::size_t kept = 0;
   for (CUIBase* ui : list) {

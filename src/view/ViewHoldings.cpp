@@ -2,6 +2,7 @@
 // library that is unloaded (core/PluginHoldings.h).
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "InputBase.h"
 #include "PluginBase.h"
@@ -10,7 +11,6 @@
 #include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
 #include "core/State.h"
-#include "ViewRoad.h"
 
 namespace KRO::detail {
 
@@ -41,16 +41,14 @@ void PluginHoldings::sweepView(SubFrame& frame, Sweep& sweep) {
     if (view.empty()) view = "view " + addressText(frame.m_hParentWnd) + " (sub-frame \"" + frame.getName() + "\")";
     return what + " of " + view;
   };
-  {
-    const ComponentWalk walking;  // the slots stay where they are until the walk ends
-    const auto& components = frame.m_uiList;
-    for (std::size_t i = 0; i < components.size(); ++i) {
-      CUIBase* ui = components[i];
-      if (ui == nullptr || !sweep.leftBehind(ui)) continue;
-      sweep.note(*ui, kUIComponent, of("the UI components"));
-      frame.RemoveUIBase(ui);
-    }
+  // Noted first, taken out after: taking out may sweep the list's empty slots.
+  std::vector<CUIBase*> left;
+  for (CUIBase* ui : frame.m_uiList) {
+    if (ui == nullptr || !sweep.leftBehind(ui)) continue;
+    sweep.note(*ui, kUIComponent, of("the UI components"));
+    left.push_back(ui);
   }
+  for (CUIBase* ui : left) frame.RemoveUIBase(ui);
 
   // A static controller goes too: the sub-frame would delete it.
   bool activeTaken = false;

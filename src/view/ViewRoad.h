@@ -25,18 +25,6 @@ struct Offered {
   bool frameGone;  ///< a handler deleted the sub-frame
 };
 
-/// A walk over components lists by slot, for its lifetime: while one runs,
-/// lists are not swept (a leaving component only empties its slot), so that
-/// every walk keeps its place. A sweep put off waits for the next component
-/// that joins or leaves a view once no walk runs.
-class ComponentWalk {
-public:
-  ComponentWalk() noexcept { ++state().componentWalks; }
-  ~ComponentWalk() { --state().componentWalks; }
-  ComponentWalk(const ComponentWalk&) = delete;
-  ComponentWalk& operator=(const ComponentWalk&) = delete;
-};
-
 /// The road of a message through a sub-frame, for the window procedure,
 /// which is not a member of the view classes (it must not be exported).
 struct ViewRoad {
@@ -47,8 +35,7 @@ struct ViewRoad {
   /// controller's answer is ignored.
   template <typename Road>
   static Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam) {
-    const Watch watch(frame);
-    const ComponentWalk walking;
+    const Watch watch(frame);  // and no list is swept while it stands (sweepSlots)
     long result = 0;
     long vacant = 0;  // the empty slots passed: the position is the slot's less these
     for (std::size_t i = 0; i < frame.m_uiList.size(); ++i) {
@@ -91,7 +78,9 @@ struct ViewRoad {
   static const void* pluginPlaceOf(const SubFrame& frame) { return &frame.m_activeFunctionPlugin; }
 
   /// Sweeps the empty slots of the frame's component list if they are due and
-  /// no walk runs. Calls nothing out.
+  /// no call into plug-in code is under way: every walk over a list by slot
+  /// (this road) holds a Watch while it calls out, and keeps its place only
+  /// while the slots stay. Calls nothing out.
   static void sweepSlots(SubFrame& frame) noexcept;
 
   /// Takes `input` out of the frame's controllers if it holds it (the active
