@@ -1,6 +1,7 @@
 // Routing one mouse move through a registered view window, against the
 // floor: a hand-written procedure with the same virtual calls.
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,9 +18,8 @@ using KROBench::RoadShape;
 
 void pairRoute(const std::string& name, const RoadShape& shape) {
   KROBench::pair(
-      "BM_WindowMsgDispatcher_Route" + name,
-      [=](benchmark::State& s) { KROBench::routeThroughDispatcher(s, shape); }, "BM_Floor_Route" + name,
-      [=](benchmark::State& s) { KROBench::routeThroughFloor(s, shape); });
+      "BM_WindowMsgDispatcher_Route" + name, [=](benchmark::State& s) { KROBench::routeThroughDispatcher(s, shape); },
+      "BM_Floor_Route" + name, [=](benchmark::State& s) { KROBench::routeThroughFloor(s, shape); });
 }
 
 using Clock = std::chrono::steady_clock;
@@ -83,6 +83,38 @@ void deleteComponents(benchmark::State& state, int components) {
   }
 }
 
+// One component among `components` of a registered view leaves by its own
+// destructor and a new one joins: each iteration deletes the oldest, which
+// stands first in the sub-frame's list, and makes one more at its end.
+void deleteOneComponent(benchmark::State& state, int components) {
+  KRO::WindowMsgDispatcher dispatcher;
+  KROBench::SceneWindow scene(KROBench::createWindow("KROBenchComponentWindow", &DefWindowProcA));
+  dispatcher.addWnd(scene.hWnd, &scene.viewport);
+  std::deque<KRO::CUIBase*> held;
+  for (KRO::CUIBase* ui : makeComponents(scene.hWnd, components)) held.push_back(ui);
+  for (auto _ : state) {
+    delete held.front();
+    held.pop_front();
+    held.push_back(new KRO::CUIBase(scene.hWnd));
+  }
+  for (KRO::CUIBase* ui : held) delete ui;
+  dispatcher.removeWnd(scene.hWnd);
+}
+
+// Its floor: the same deletion and construction of a component whose window
+// no dispatcher knows.
+void deleteOneUnheldComponent(benchmark::State& state, int components) {
+  KROBench::SceneWindow scene(KROBench::createWindow("KROBenchComponentWindow", &DefWindowProcA));
+  std::deque<KRO::CUIBase*> held;
+  for (KRO::CUIBase* ui : makeComponents(scene.hWnd, components)) held.push_back(ui);
+  for (auto _ : state) {
+    delete held.front();
+    held.pop_front();
+    held.push_back(new KRO::CUIBase(scene.hWnd));
+  }
+  for (KRO::CUIBase* ui : held) delete ui;
+}
+
 void pairRouteGrowth(const std::string& name, KROBench::WindowOrder order) {
   const auto shaped = [order](auto route) {
     return [order, route](benchmark::State& s, int windows) {
@@ -129,6 +161,8 @@ const int kRegistered = [] {
                              deleteComponents, "components", componentCounts)
                        .operationsPerIteration(perComponent)
                        .manualTime());
+  KROBench::growth(GrowthRow("BM_CUIBase_Delete/oldest", deleteOneComponent, "BM_Bare_ComponentDeleteNew",
+                             deleteOneUnheldComponent, "components", {16, 256, 4096}));
   pairRouteGrowth("/order:cycle", KROBench::WindowOrder::kCycle);
   pairRouteGrowth("/order:random", KROBench::WindowOrder::kRandom);
   return 0;

@@ -48,7 +48,7 @@ struct BadInput {
 };
 
 // SubFrame shows its UI components and its controllers only to classes
-// derived from it. The host reads them through member pointers, which name
+// derived from it (a component that left may leave an empty slot in the list). The host reads them through member pointers, which name
 // the protected fields without pretending that a sub-frame is something else.
 struct FrameFields : KRO::SubFrame {
   static const std::vector<KRO::CUIBase*>& components(const KRO::SubFrame& frame) {
@@ -543,7 +543,7 @@ std::string Host::handlerLabel(const KRO::ViewRoadStep& step) {
   switch (step.stage) {
     case KRO::ViewRoadStage::UIComponent:
       for (KRO::CUIBase* ui : FrameFields::components(*frame))
-        if (static_cast<KRO::Object*>(ui) == step.handler) return label(*ui);
+        if (ui != nullptr && static_cast<KRO::Object*>(ui) == step.handler) return label(*ui);
       break;
     case KRO::ViewRoadStage::InputController:
       for (const auto& entry : FrameFields::controllers(*frame))
@@ -1266,7 +1266,8 @@ void Host::cmdViews(const Words&) {
     for (const auto& entry : FrameFields::controllers(*frame))
       controllers.push_back(utf8(entry.first) + (entry.second == frame->GetActiveInput() ? " (active)" : ""));
     std::vector<std::string> components;
-    for (KRO::CUIBase* ui : FrameFields::components(*frame)) components.push_back(label(*ui));
+    for (KRO::CUIBase* ui : FrameFields::components(*frame))
+      if (ui != nullptr) components.push_back(label(*ui));  // an empty slot: a component that left
     m_out << (view->hWnd == active ? "  * " : "    ") << view->name << ' ' << client.right << " x " << client.bottom
           << ", camera heading " << degrees(view->camera->getYaw().valueRadians())
           << "; input controllers: " << joined(controllers) << "; UI components: " << joined(components) << '\n';

@@ -1,6 +1,7 @@
 #include "InputBase.h"
 
 #include "YAVScene.h"
+#include "core/ViewLink.h"
 
 namespace KRO {
 
@@ -29,7 +30,10 @@ CInputBase::CInputBase(const CInputBase& other) = default;
 
 CInputBase& CInputBase::operator=(const CInputBase& other) = default;
 
-CInputBase::~CInputBase() = default;
+// A controller that a plug-in deletes while a view still holds it (say, after
+// a RemoveInputBase that named another class than the controller's own)
+// leaves that view, rather than stay there to be called and deleted again.
+CInputBase::~CInputBase() { detail::controllerGone(*this); }
 
 long CInputBase::onKeyDown(unsigned int, long) { return 0; }
 long CInputBase::onKeyUp(unsigned int, long) { return 0; }

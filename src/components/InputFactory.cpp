@@ -367,27 +367,53 @@ CInputBase* InputCreator::create(const std::string& name, const std::string& gui
     return nullptr;
   }
   // The factory is plug-in code: what it throws stops here, as no controller.
-  return detail::callPlugin(detail::CodeCallee(detail::Running::codeOf(factory), "createObject", guid, "input factory"),
-                            static_cast<CInputBase*>(nullptr),
-                            [factory, &name] { return factory->createObject(name); });
+  // It may unregister meanwhile, so its class name is read before.
+  const std::string made = factory->getClassName();
+  CInputBase* const created =
+      detail::callPlugin(detail::CodeCallee(detail::Running::codeOf(factory), "createObject", guid, "input factory"),
+                         static_cast<CInputBase*>(nullptr),
+                         [factory, &name] { return factory->createObject(name); });
+  // A view holds a controller under the controller's own class name: asked
+  // for the factory's, RemoveInputBase and ExistInputBase would not find it.
+  if (created != nullptr && created->Object::getClassName() != made) {
+    try {
+      Report::log(Text::kWarningPrefix + std::string("input factory ") + made + " (GUID " + guid +
+                  ") made an input controller of class " + created->Object::getClassName() +
+                  "; views hold it under that class name, not under " + made);
+    } catch (...) {
+      // A log listener that throws loses the line; the controller is made.
+    }
+  }
+  return created;
 }
 
 // Created through the GUID the factory was found under: a factory registered
 // under another key than its own getGuid() would otherwise not be found again.
 // An answer whose class name is no longer the one it was filed under has the
 // index built again and asked once more.
+//
+// A class name that the index does not know may still be a factory's: a
+// subclass may have set the protected m_inputClassName after the factory was
+// filed. That look-up walks the map, as the registry has always been walked,
+// and a factory found so has the index built again.
 CInputBase* InputCreator::createByClassName(const std::string& className) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     CreatorIndex& index = indexOf(this, m_factoryMap, m_classNames);
     fileRegistered(index, m_factoryMap);
     const auto filed = index.guidsByName.find(className);
-    if (filed == index.guidsByName.end()) return nullptr;
+    if (filed == index.guidsByName.end()) break;
     const auto entry = m_factoryMap.find(*filed->second.begin());
     if (entry != m_factoryMap.end() && entry->second->getClassName() == className) {
       const std::string guid = entry->first;  // the factory may unregister while it creates
       return create(guid);
     }
     distrust(index);
+  }
+  for (const auto& entry : m_factoryMap) {
+    if (entry.second->getClassName() != className) continue;
+    const std::string guid = entry.first;
+    if (detail::state().factoryIndex != nullptr) ++detail::state().factoryIndex->renames;
+    return create(guid);
   }
   return nullptr;
 }

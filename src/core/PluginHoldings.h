@@ -59,13 +59,16 @@ struct PluginHoldings {
   /// went while its code ran): unloaded and destroyed here. (src/plugins)
   static void unloadLibrary(YAV::DynLib* library) noexcept;
 
+  /// Leaves `frame` (registered or not) pointing at `plugin` nowhere, as
+  /// withdrawFromViews() leaves each registered view. (src/view)
+  static void clearPlugin(SubFrame& frame, const FunctionPluginBase* plugin) noexcept;
+
 private:
   // Sweeps, then calls `unload` for the library, then reports what only the
   // unload can tell.
   static void unloadWith(YAV::DynLib* library, void (*unload)(void* context, YAV::DynLib* library),
                          void* context) noexcept;
   // The parts that read the holders' own fields; none calls out of the library.
-  static void clearPlugin(SubFrame& frame, const FunctionPluginBase* plugin) noexcept;
   static void sweepViews(Sweep& sweep);                                      // src/view
   static void sweepView(SubFrame& frame, Sweep& sweep);                      // src/view
   static void sweepRegistry(FunctionPluginManager& registry, Sweep& sweep);  // src/function

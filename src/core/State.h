@@ -16,6 +16,7 @@
 
 namespace KRO {
 
+class CInputBase;
 class CUIBase;
 class SubFrame;
 struct ViewRoadStep;
@@ -63,15 +64,9 @@ struct RoadState {
   void* observerContext;
 };
 
-/// The UI component that SubFrame::RemoveAllUIBase is deleting and has taken
-/// out of the list of `frame`: as long as no component was added to any list
-/// since (`adds` is still the count of additions), that list need not be
-/// searched for it again when it leaves its sub-frames.
-struct ComponentGoing {
-  const CUIBase* ui;
-  const SubFrame* frame;
-  std::uint64_t adds;
-};
+/// Where each UI component stands in the list of each sub-frame that holds it
+/// (src/view/SubFrame.cpp).
+struct ComponentSlots;
 
 /// The plain data of the library: zero before the first constructor of the
 /// library runs, because it is constant-initialised, so no static object of
@@ -91,10 +86,10 @@ struct State {
   /// registry is used and released when the last one goes
   /// (src/components/InputFactory.cpp).
   FactoryIndex* factoryIndex = nullptr;
-  WindowIndex windowIndex{};                  ///< src/view/WindowMsgDispatcher.cpp
-  ComponentGoing componentGoing{};            ///< src/view/SubFrame.cpp
-  std::uint64_t componentAdds{};              ///< every component added to a sub-frame's list (src/view/SubFrame.cpp)
-  const Running* innermostRunning = nullptr;  ///< the top of the stack of plug-in calls (src/core/PluginCall.h)
+  WindowIndex windowIndex{};                    ///< src/view/WindowMsgDispatcher.cpp
+  ComponentSlots* componentSlots = nullptr;     ///< made by the first component added, freed with the last sub-frame
+  const CInputBase* controllerGoing = nullptr;  ///< the controller a sub-frame is deleting, out of its map already
+  const Running* innermostRunning = nullptr;    ///< the top of the stack of plug-in calls (src/core/PluginCall.h)
   /// The libraries whose unload waits for their running code to return
   /// (src/core/PluginCall.cpp); null while none waits.
   std::vector<DeferredUnload>* deferredUnloads = nullptr;

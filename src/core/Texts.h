@@ -16,6 +16,7 @@ inline constexpr char kNoLibraryInDirectory[] = "Cannot find any library in Dire
 inline constexpr char kNoInputFactory[] = "Cannot find an Input factory to deal with Container";
 inline constexpr char kDuplicateFactoryLogPrefix[] = "The Container factory of the Container";
 inline constexpr char kDuplicateFactoryLogSuffix[] = "has been created.";
+inline constexpr char kWarningPrefix[] = "Warning: ";
 inline constexpr char kDuplicateInputFactoryPrefix[] = "The Input factory of the Inputer";
 inline constexpr char kDuplicateInputFactorySuffix[] = " has been created";
 // Name, description and function type of a function item that was given none.

@@ -7,6 +7,7 @@
 // calls, defined with the sub-frame (src/view/SubFrame.cpp).
 namespace KRO {
 
+class CInputBase;
 class CUIBase;
 class FunctionPluginBase;
 
@@ -22,6 +23,13 @@ void componentCreated(CUIBase& ui, HWND hWnd);
 /// window is removed a sub-frame is no longer registered, and the dispatcher
 /// does not find it for the component).
 void componentGone(CUIBase& ui, HWND hWnd) noexcept;
+
+/// `input`, which is being destroyed, leaves the controllers of every
+/// registered sub-frame that holds it and of every sub-frame whose
+/// destructor runs. Where it was the active controller, the one with the
+/// smallest class name becomes active, as RemoveInputBase chooses, without a
+/// call; none when it was the last.
+void controllerGone(const CInputBase& input) noexcept;
 
 /// Runs the function `itemId` of `plugin` in the active view: writes the
 /// plugin, the id and the numbers into the user edit state of the active

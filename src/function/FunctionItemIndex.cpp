@@ -274,12 +274,20 @@ void FunctionItemIndex::reposition(FunctionItem& item, unsigned position) {
 }
 
 void FunctionItemIndex::forget(FunctionItem& item) {
-  if (Names* names = indexedNames(*item.m_parent)) names->erase(item);
-  upwards(item.m_parent, [](FunctionItemIndex& index, bool) {
+  FunctionItemGroup& group = *item.m_parent;
+  if (Names* names = indexedNames(group)) names->erase(item);
+  upwards(&group, [](FunctionItemIndex& index, bool) {
     index.m_byName.stale();
     index.m_byPosition.stale();
   });
   item.m_parent = nullptr;
+  // An item that its plug-in deletes leaves its group, so that no walk of the
+  // tree (a menu, a search) reads it afterwards. A subclass of the group
+  // that deletes a child itself takes it out of its children itself.
+  if (typeid(group) != typeid(FunctionItemGroup)) return;
+  std::vector<FunctionItem*>& children = group.m_children;
+  const auto at = std::find(children.begin() + static_cast<std::ptrdiff_t>(removedFront(group)), children.end(), &item);
+  if (at != children.end()) children.erase(at);
 }
 
 template <typename Key, typename Walk, typename Fill>

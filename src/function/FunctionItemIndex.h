@@ -101,8 +101,10 @@ public:
   /// gap lasts only over a run of removals of the first child; the walks over
   /// the children of a group's groups step over it.
   static void settle(FunctionItemGroup& group) noexcept;
-  /// `item` is being deleted while its group still lists it: only a
-  /// subclass of the group that deletes a child itself does that.
+  /// `item` is being deleted while its group still lists it: a plug-in that
+  /// deletes an item of the tree, or a subclass of the group that deletes a
+  /// child itself. It leaves the tables, and the children of a group of
+  /// exactly this class (a subclass's own code keeps its children).
   static void forget(FunctionItem& item);
 
   /// The first item in pre-order of `group`'s subtree named `name`, or null.

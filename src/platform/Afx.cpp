@@ -10,6 +10,10 @@ AFX_MODULE_STATE& processState() {
 // Per thread, as in the framework: a switch on one thread leaves the others alone.
 thread_local AFX_MODULE_STATE* t_current = nullptr;
 
+// Constant-initialised: a thread object destroyed before any constructor of
+// this module ran, or after, finds it.
+KROPlatform::ThreadObjectGone g_threadGone = nullptr;
+
 }  // namespace
 
 AFX_MODULE_STATE::AFX_MODULE_STATE(HINSTANCE module, CWinApp* app)
@@ -52,7 +56,15 @@ void CException::Delete() {
 
 CWinThread::CWinThread() = default;
 
-CWinThread::~CWinThread() = default;
+CWinThread::~CWinThread() {
+  if (KROPlatform::ThreadObjectGone observer = g_threadGone) observer(this);
+}
+
+KROPlatform::ThreadObjectGone KROPlatform::setThreadObjectGone(ThreadObjectGone observer) {
+  const ThreadObjectGone previous = g_threadGone;
+  g_threadGone = observer;
+  return previous;
+}
 
 BOOL CWinThread::PreTranslateMessage(MSG*) { return FALSE; }
 

@@ -24,9 +24,17 @@ public:
   OrderedListeners(const OrderedListeners&) = delete;  // holds positions into its slots
   OrderedListeners& operator=(const OrderedListeners&) = delete;
 
-  // Nothing for a listener that is registered already.
+  // Nothing for a listener that is registered already. Out of memory, it
+  // is not registered and leaves no position behind.
   void add(Listener* listener) {
-    if (m_positions.emplace(listener, m_slots.size()).second) m_slots.push_back(listener);
+    const auto filed = m_positions.emplace(listener, m_slots.size());
+    if (!filed.second) return;
+    try {
+      m_slots.push_back(listener);
+    } catch (...) {
+      m_positions.erase(filed.first);
+      throw;
+    }
   }
 
   void remove(const Listener* listener) {

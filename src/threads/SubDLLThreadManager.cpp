@@ -18,11 +18,23 @@ std::string describeThread(const void* thread) {
   return text;
 }
 
+// A thread object that its library deletes while it is registered leaves
+// the table as it dies, so that neither the next message nor the sweep
+// before its library is unloaded reads it.
+void threadObjectGone(CWinThread* thread) noexcept {
+  if (SubDLLThreadManager* threads = SubDLLThreadManager::getSingletonPtr()) threads->removeSubDLLThreadForMsg(thread);
+}
+
 }  // namespace
 
-SubDLLThreadManager::SubDLLThreadManager() = default;
+SubDLLThreadManager::SubDLLThreadManager() { KROPlatform::setThreadObjectGone(&threadObjectGone); }
 
-SubDLLThreadManager::~SubDLLThreadManager() { deleteAllSubDLLMaps(); }
+// The observer lives in this library: it is taken back with the instance,
+// unless another manager has become the instance meanwhile.
+SubDLLThreadManager::~SubDLLThreadManager() {
+  if (getSingletonPtr() == this) KROPlatform::setThreadObjectGone(nullptr);
+  deleteAllSubDLLMaps();
+}
 
 int SubDLLThreadManager::addSubDLLThreadForMsg(CWinThread* thread, AFX_MODULE_STATE* moduleState) {
   if (thread == nullptr || moduleState == nullptr) return 0;

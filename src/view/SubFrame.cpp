@@ -1,6 +1,9 @@
 #include "SubFrame.h"
 
-#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "InputBase.h"
 #include "InputFactory.h"
@@ -9,11 +12,100 @@
 #include "UIBase.h"
 #include "ViewRoad.h"
 #include "WindowMsgDispatcher.h"
+#include "core/PluginHoldings.h"
 #include "core/State.h"
 #include "core/ViewLink.h"
 #include "YAVScene.h"
+#include "KROPlatform.h"
 
 namespace KRO {
+
+// A sub-frame's list of UI components keeps each component in its slot
+// until the list is swept: a component that leaves empties its slot, found
+// through this index, so that leaving costs the same however many
+// components the view holds, and a walk over the list under way keeps its
+// place and asks every component still listed. The list is swept, and the
+// moved slots rewritten, only while no walk runs and once the empty slots
+// are as many as the components, which keeps each leaving's share of the
+// sweeping constant. A walk calls plug-in code under a Watch, so no list is
+// swept while any Watch stands.
+struct detail::ComponentSlots {
+  // Each listed component's slot, by address: open addressing with linear
+  // probing, so that joining and leaving allocate nothing but the table's
+  // growth.
+  class Frame {
+  public:
+    std::size_t size() const noexcept { return m_count; }
+    /// The slot of `ui`, or null.
+    std::size_t* find(const CUIBase* ui) noexcept {
+      if (m_entries.empty() || ui == nullptr) return nullptr;
+      for (std::size_t i = home(ui);; i = (i + 1) & mask()) {
+        Entry& entry = m_entries[i];
+        if (entry.ui == ui) return &entry.slot;
+        if (entry.ui == nullptr) return nullptr;
+      }
+    }
+    /// Files `ui`, which is not filed, at `slot`; may throw std::bad_alloc,
+    /// filing nothing.
+    void insert(const CUIBase* ui, std::size_t slot) {
+      if (2 * (m_count + 1) > m_entries.size()) grow();
+      place(Entry{ui, slot});
+      ++m_count;
+    }
+    /// Forgets `ui`; false if it is not filed.
+    bool erase(const CUIBase* ui) noexcept {
+      if (m_entries.empty() || ui == nullptr) return false;
+      std::size_t i = home(ui);
+      while (m_entries[i].ui != ui) {
+        if (m_entries[i].ui == nullptr) return false;
+        i = (i + 1) & mask();
+      }
+      // Moves back every later entry of the run that may stand in the gap.
+      for (std::size_t next = (i + 1) & mask(); m_entries[next].ui != nullptr; next = (next + 1) & mask()) {
+        const std::size_t wanted = home(m_entries[next].ui);
+        if (((next - wanted) & mask()) >= ((next - i) & mask())) {
+          m_entries[i] = m_entries[next];
+          i = next;
+        }
+      }
+      m_entries[i] = Entry{nullptr, 0};
+      --m_count;
+      return true;
+    }
+
+    std::size_t vacant = 0;  // the empty slots of the list
+
+  private:
+    struct Entry {
+      const CUIBase* ui;  // null: free
+      std::size_t slot;
+    };
+    std::size_t mask() const noexcept { return m_entries.size() - 1; }
+    std::size_t home(const CUIBase* ui) const noexcept {
+      const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ui));
+      return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask();
+    }
+    void place(const Entry& entry) noexcept {
+      std::size_t i = home(entry.ui);
+      while (m_entries[i].ui != nullptr) i = (i + 1) & mask();
+      m_entries[i] = entry;
+    }
+    void grow() {
+      std::vector<Entry> old(m_entries.empty() ? 16 : 2 * m_entries.size(), Entry{nullptr, 0});
+      old.swap(m_entries);
+      for (const Entry& entry : old)
+        if (entry.ui != nullptr) place(entry);
+    }
+
+    std::vector<Entry> m_entries;  // a power of two of them, or none
+    std::size_t m_count = 0;
+  };
+  std::unordered_map<const SubFrame*, Frame> frames;
+  // The frame looked up last, and its entry (which stays where it is until
+  // erased): a view's components mostly come and go one view at a time.
+  const SubFrame* lastFrame = nullptr;
+  Frame* lastSlots = nullptr;
+};
 
 namespace {
 
@@ -38,7 +130,68 @@ void forEachDyingFrame(Visit&& visit) noexcept {
   });
 }
 
+using Slots = detail::ComponentSlots::Frame;
+
+Slots* slotsOf(const SubFrame& frame) noexcept {
+  detail::ComponentSlots* table = detail::state().componentSlots;
+  if (table == nullptr) return nullptr;
+  if (table->lastFrame == &frame) return table->lastSlots;
+  const auto found = table->frames.find(&frame);
+  if (found == table->frames.end()) return nullptr;
+  table->lastFrame = &frame;
+  table->lastSlots = &found->second;
+  return &found->second;
+}
+
+Slots& slotsFor(const SubFrame& frame) {
+  if (Slots* slots = slotsOf(frame)) return *slots;
+  detail::ComponentSlots*& table = detail::state().componentSlots;
+  if (table == nullptr) table = new detail::ComponentSlots;
+  Slots& slots = table->frames[&frame];
+  table->lastFrame = &frame;
+  table->lastSlots = &slots;
+  return slots;
+}
+
+void forgetSlots(const SubFrame& frame) noexcept {
+  detail::ComponentSlots*& table = detail::state().componentSlots;
+  if (table == nullptr) return;
+  table->frames.erase(&frame);
+  table->lastFrame = nullptr;
+  table->lastSlots = nullptr;
+  if (table->frames.empty()) {
+    delete table;
+    table = nullptr;
+  }
+}
+
+bool sweepDue(const Slots& slots) noexcept { return slots.vacant != 0 && slots.vacant >= slots.size(); }
+
+// A component that the library did not allocate is not its to delete: one
+// in static storage (of the program or of any library loaded) is taken out
+// of the list only, and leaves by its own destructor.
+void deleteComponent(CUIBase* ui) {
+  if (!KROPlatform::inModuleImage(ui)) delete ui;
+}
+
 }  // namespace
+
+void detail::ViewRoad::sweepSlots(SubFrame& frame) noexcept {
+  Slots* slots = slotsOf(frame);
+  if (slots == nullptr) return;
+  // A walk under way keeps its place: the sweep waits for the next component
+  // that joins or leaves outside any call into plug-in code.
+  if (state().innermostWatch != nullptr || !sweepDue(*slots)) return;
+  std::vector<CUIBase*>& list = frame.m_uiList;
+  std::size_t kept = 0;
+  for (CUIBase* ui : list) {
+    if (ui == nullptr) continue;
+    *slots->find(ui) = kept;
+    list[kept++] = ui;
+  }
+  list.resize(kept);
+  slots->vacant = 0;
+}
 
 SubFrame::SubFrame(YAV::Viewport* viewport, HWND hWnd)
     : Object(),
@@ -80,6 +233,7 @@ SubFrame::~SubFrame() {
   }
   deleteAllStates();
   clearStateStack();
+  forgetSlots(*this);
 }
 
 void detail::componentCreated(CUIBase& ui, HWND hWnd) {
@@ -87,17 +241,53 @@ void detail::componentCreated(CUIBase& ui, HWND hWnd) {
 }
 
 void detail::componentGone(CUIBase& ui, HWND hWnd) noexcept {
-  // The component that RemoveAllUIBase is deleting left that sub-frame's
-  // list already; unless some component was added since (it may have been
-  // put back), that list is not searched for it again.
-  const ComponentGoing& going = state().componentGoing;
-  const SubFrame* const left = going.ui == &ui && going.adds == state().componentAdds ? going.frame : nullptr;
-  SubFrame* const frame = subFrameOf(hWnd);
-  if (frame != nullptr && frame != left) frame->RemoveUIBase(&ui);
-  forEachDyingFrame([&ui, hWnd, left](SubFrame& dying) {
-    if (&dying != left && dying.getParentWnd() == hWnd) dying.RemoveUIBase(&ui);
+  if (SubFrame* frame = subFrameOf(hWnd)) frame->RemoveUIBase(&ui);
+  forEachDyingFrame([&ui, hWnd](SubFrame& dying) {
+    if (dying.getParentWnd() == hWnd) dying.RemoveUIBase(&ui);
   });
 }
+
+void detail::ViewRoad::dropController(SubFrame& frame, const CInputBase& input) noexcept {
+  auto& held = frame.m_inputMap;
+  // Under its class name, unless that changed since the frame took it (or a
+  // subclass's getClassName() gave another one).
+  auto found = held.find(input.Object::getClassName());
+  if (found == held.end() || found->second != &input) {
+    found = held.begin();
+    while (found != held.end() && found->second != &input) ++found;
+    if (found == held.end()) return;
+  }
+  held.erase(found);
+  if (frame.m_activeInput == &input) frame.m_activeInput = held.empty() ? nullptr : held.begin()->second;
+}
+
+void detail::controllerGone(const CInputBase& input) noexcept {
+  // The one that a sub-frame deletes has left its map already.
+  if (state().controllerGoing == &input) return;
+  // Views are registered only while a dispatcher exists; a controller that
+  // a static of some module holds may die after the library's registry.
+  if (WindowMsgDispatcher::getSingletonPtr() != nullptr)
+    for (auto& entry : windowRegistry()) ViewRoad::dropController(*entry.second.subFrame, input);
+  forEachDyingFrame([&input](SubFrame& dying) { ViewRoad::dropController(dying, input); });
+}
+
+namespace {
+
+// Marks the controller that a sub-frame deletes, out of its map already, so
+// that its destructor does not search the views for it; the mark of a
+// deletion further up the stack is put back afterwards. A controller in
+// static storage is not the sub-frame's to delete: it leaves by its own
+// destructor.
+void deleteController(CInputBase* input) {
+  if (KROPlatform::inModuleImage(input)) return;
+  const CInputBase*& going = detail::state().controllerGoing;
+  const CInputBase* const outer = going;
+  going = input;
+  delete input;
+  going = outer;
+}
+
+}  // namespace
 
 bool detail::executeInActiveView(FunctionPluginBase& plugin, unsigned itemId, unsigned wParam, long lParam) {
   WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr();
@@ -179,7 +369,7 @@ long SubFrame::RemoveInputBase(const std::string& className) {
   // read after this.
   m_inputMap.erase(held);
   const Watch guard(*this);
-  delete input;
+  deleteController(input);
   if (!guard.alive()) return 1;  // its destructor removed the window
   if (m_activeInput == nullptr && !m_inputMap.empty()) m_activeInput = m_inputMap.begin()->second;
   return 1;
@@ -196,7 +386,7 @@ long SubFrame::RemoveAllInputCls() {
     // A destructor may have added a controller meanwhile, which became the
     // active one; it goes too, and must not stay active once deleted.
     if (input == m_activeInput) m_activeInput = nullptr;
-    delete input;
+    deleteController(input);
     if (!guard.alive()) return 1;  // a destructor removed the window
   }
   m_activeInput = nullptr;
@@ -218,7 +408,7 @@ long SubFrame::ActiveInputCls(const std::string& className) {
   if (created == nullptr) return 0;
   if (!guard.alive()) {
     // The factory removed the window: nobody is there to take the new one.
-    delete created;
+    deleteController(created);
     return 0;
   }
   const Watch watch(*created);
@@ -232,7 +422,7 @@ long SubFrame::ActiveInputCls(const std::string& className) {
   if (guard.alive()) {
     for (const auto& entry : m_inputMap) stored = stored || entry.second == created;
   }
-  if (!stored) delete created;
+  if (!stored) deleteController(created);
   return 1;
 }
 
@@ -242,23 +432,45 @@ CInputBase* SubFrame::GetActiveInput() { return m_activeInput; }
 
 long SubFrame::AddUIBase(CUIBase* ui) {
   if (ui == nullptr) return 0;
-  const auto found = std::find(m_uiList.begin(), m_uiList.end(), ui);
-  if (found != m_uiList.end()) return static_cast<long>(found - m_uiList.begin()) + 1;
+  Slots& slots = slotsFor(*this);
+  if (const std::size_t* found = slots.find(ui)) {
+    // Its position among the components listed, not its slot.
+    long position = 1;
+    for (std::size_t i = 0; i < *found; ++i) position += m_uiList[i] != nullptr ? 1 : 0;
+    return position;
+  }
+  detail::ViewRoad::sweepSlots(*this);
   m_uiList.push_back(ui);
-  ++detail::state().componentAdds;
+  try {
+    slots.insert(ui, m_uiList.size() - 1);
+  } catch (...) {
+    m_uiList.pop_back();  // out of memory: listed nowhere, as before the call
+    throw;
+  }
+  const long count = static_cast<long>(slots.size());
   // A sub-frame whose destructor runs may still list `ui` (a destructor
   // registered the window again and handed its component on): it is this
   // sub-frame's now, and the other one must not delete it as well.
   forEachDyingFrame([this, ui](SubFrame& frame) {
     if (&frame != this) frame.RemoveUIBase(ui);
   });
-  return static_cast<long>(m_uiList.size());
+  return count;
 }
 
 long SubFrame::RemoveUIBase(CUIBase* ui) {
-  const auto found = std::find(m_uiList.begin(), m_uiList.end(), ui);
-  if (found == m_uiList.end()) return 0;
-  m_uiList.erase(found);
+  Slots* slots = slotsOf(*this);
+  if (slots == nullptr) return 0;
+  const std::size_t* found = slots->find(ui);
+  if (found == nullptr) return 0;
+  m_uiList[*found] = nullptr;
+  slots->erase(ui);
+  ++slots->vacant;
+  // Empty slots at the end go at once: no walk under way stands beyond them.
+  while (!m_uiList.empty() && m_uiList.back() == nullptr) {
+    m_uiList.pop_back();
+    --slots->vacant;
+  }
+  detail::ViewRoad::sweepSlots(*this);
   return 1;
 }
 
@@ -270,16 +482,16 @@ long SubFrame::RemoveUIBase(CUIBase* ui) {
 // deleted as well, so the list ends empty with each deleted exactly once.
 long SubFrame::RemoveAllUIBase() {
   const Watch guard(*this);
-  detail::ComponentGoing& going = detail::state().componentGoing;
-  // A call from a destructor deletes its own components meanwhile: the one
-  // that this walk is deleting is marked again once that call returns.
-  const detail::ComponentGoing outer = going;
   while (!m_uiList.empty()) {
     CUIBase* ui = m_uiList.back();
     m_uiList.pop_back();
-    going = detail::ComponentGoing{ui, this, detail::state().componentAdds};
-    delete ui;
-    going = outer;
+    Slots* slots = slotsOf(*this);
+    if (ui == nullptr) {
+      if (slots != nullptr) --slots->vacant;
+      continue;
+    }
+    if (slots != nullptr) slots->erase(ui);
+    deleteComponent(ui);
     if (!guard.alive()) return 1;  // a destructor removed the window
   }
   return 1;
@@ -314,6 +526,9 @@ void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
     const Watch called(*plugin);
     callPlugin(detail::ObjectCallee("begin", detail::kFunctionPlugin, *plugin, called),
                [plugin, argument] { plugin->begin(argument); });
+    // A plugin that deleted itself in begin() left every registered view as
+    // it died; a sub-frame that is not registered forgets it here.
+    if (!called.alive() && guard.alive()) detail::PluginHoldings::clearPlugin(*this, plugin);
   }
 }
 

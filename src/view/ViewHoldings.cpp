@@ -2,6 +2,7 @@
 // library that is unloaded (core/PluginHoldings.h).
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "InputBase.h"
 #include "PluginBase.h"
@@ -40,16 +41,14 @@ void PluginHoldings::sweepView(SubFrame& frame, Sweep& sweep) {
     if (view.empty()) view = "view " + addressText(frame.m_hParentWnd) + " (sub-frame \"" + frame.getName() + "\")";
     return what + " of " + view;
   };
-  auto& components = frame.m_uiList;
-  for (std::size_t i = 0; i < components.size();) {
-    CUIBase* ui = components[i];
-    if (!sweep.leftBehind(ui)) {
-      ++i;
-      continue;
-    }
+  // Noted first, taken out after: taking out may sweep the list's empty slots.
+  std::vector<CUIBase*> left;
+  for (CUIBase* ui : frame.m_uiList) {
+    if (ui == nullptr || !sweep.leftBehind(ui)) continue;
     sweep.note(*ui, kUIComponent, of("the UI components"));
-    components.erase(components.begin() + static_cast<std::ptrdiff_t>(i));
+    left.push_back(ui);
   }
+  for (CUIBase* ui : left) frame.RemoveUIBase(ui);
 
   // A static controller goes too: the sub-frame would delete it.
   bool activeTaken = false;

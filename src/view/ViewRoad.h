@@ -35,14 +35,21 @@ struct ViewRoad {
   /// controller's answer is ignored.
   template <typename Road>
   static Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam) {
-    const Watch watch(frame);
+    const Watch watch(frame);  // and no list is swept while it stands (sweepSlots)
     long result = 0;
+    long vacant = 0;  // the empty slots passed: the position is the slot's less these
     for (std::size_t i = 0; i < frame.m_uiList.size(); ++i) {
       CUIBase* ui = frame.m_uiList[i];
+      while (ui == nullptr) {  // it left
+        ++vacant;
+        if (++i == frame.m_uiList.size()) break;
+        ui = frame.m_uiList[i];
+      }
+      if (ui == nullptr) break;
       const Watch called(*ui);
       result = callPlugin(ObjectCallee("_OnMessage", kUIComponent, *ui, called), 0L,
                           [ui, message, wParam, lParam] { return ui->_OnMessage(message, wParam, lParam); });
-      road.uiComponent(ui, static_cast<long>(i + 1), result);
+      road.uiComponent(ui, static_cast<long>(i + 1) - vacant, result);
       if (!watch.alive()) return Offered{result, true};
       if (result > 0) return Offered{result, false};
     }
@@ -69,6 +76,16 @@ struct ViewRoad {
   /// road that took the plugin from it and watches it asks that plugin no
   /// more.
   static const void* pluginPlaceOf(const SubFrame& frame) { return &frame.m_activeFunctionPlugin; }
+
+  /// Sweeps the empty slots of the frame's component list if they are due and
+  /// no call into plug-in code is under way: every walk over a list by slot
+  /// (this road) holds a Watch while it calls out, and keeps its place only
+  /// while the slots stay. Calls nothing out.
+  static void sweepSlots(SubFrame& frame) noexcept;
+
+  /// Takes `input` out of the frame's controllers if it holds it (the active
+  /// one passing on as RemoveInputBase passes it on). Calls nothing out.
+  static void dropController(SubFrame& frame, const CInputBase& input) noexcept;
 
   /// The active window, set for a window known to be registered.
   static void activate(WindowMsgDispatcher& dispatcher, HWND hWnd) { dispatcher.m_activeWnd = hWnd; }

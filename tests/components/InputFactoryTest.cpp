@@ -326,6 +326,45 @@ TEST_F(InputCreatorTest, ClassNameSetAfterTheRegistrationIsTheOneLookUpsGoBy) {
   EXPECT_EQ(other.names.size(), 1u);
 }
 
+// A name changed, after the factory was filed, to one that no other factory
+// has: the factory is found by it, as a walk over the registry finds it,
+// and no longer by its old name; then again after a second renaming.
+TEST_F(InputCreatorTest, ClassNameChangedAfterTheFactoryWasFiledIsFoundByTheNewName) {
+  RenamingFactory factory("G1", "Old");
+  TestFactory other("T", "G2", "Other");
+  Created filed(creator().createByClassName("Old"));  // files both
+  ASSERT_NE(filed, nullptr);
+  factory.rename("New");
+  Created renamed(creator().createByClassName("New"));
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_EQ(renamed->getClassName(), "New");
+  EXPECT_EQ(creator().createByClassName("Old"), nullptr);
+  factory.rename("Newer");
+  Created again(creator().createByClassName("Newer"));
+  EXPECT_NE(again, nullptr);
+  EXPECT_EQ(factory.names.size(), 3u);
+  Created unchanged(creator().createByClassName("Other"));
+  EXPECT_EQ(other.names.size(), 1u);
+}
+
+// A factory whose controllers carry another class name is warned of at each
+// creation, naming both; one whose controllers carry its own is not.
+class OtherClassFactory : public TestFactory {
+public:
+  using TestFactory::TestFactory;
+  CInputBase* createObject(const std::string& name) override { return new NamedInput("Walker", name); }
+};
+
+TEST_F(InputCreatorTest, AFactoryMakingAnotherClassThanItsOwnIsWarnedOfNamingBoth) {
+  OtherClassFactory walker("T", "{WALK}", "SurveyWalker");
+  TestFactory plain("T", "{PLAIN}", "Plain");
+  Created made(creator().createByClassName("SurveyWalker"));
+  Created own(creator().createByClassName("Plain"));
+  EXPECT_THAT(journal.eventsStartingWith("log "),
+              ElementsAre("log Warning: input factory SurveyWalker (GUID {WALK}) made an input controller of class "
+                          "Walker; views hold it under that class name, not under SurveyWalker"));
+}
+
 TEST_F(InputCreatorTest, CopiesOfTheRegistryAnswerFromTheirOwnFactories) {
   TestFactory first("T", "G2", "N");
   InputCreator copy(creator());

@@ -348,3 +348,33 @@ TEST(FunctionItemManagerLarge, TenThousandItemsGenerateSearchAndGo) {
 }
 
 }  // namespace
+
+// Items that a plug-in deletes itself, instead of through removeItem(),
+// leave their group as they die: the menu, the searches and the next
+// append see the tree without them, whatever the size of the group.
+TEST(DeletedItems, AnItemDeletedByItsPlugInLeavesItsGroup) {
+  for (const int siblings : {2, 40}) {
+    SCOPED_TRACE(siblings);
+    TestManager manager;
+    FunctionItemGroup* root = manager.getRootItem();
+    for (int i = 0; i < siblings; ++i) root->appendItem(KRO::FIT_ITEM, "i" + std::to_string(i));
+    FunctionItemGroup* g = static_cast<FunctionItemGroup*>(root->appendItem(KRO::FIT_GROUP, "G"));
+    g->appendItem(KRO::FIT_ITEM, "D");
+    ASSERT_NE(root->getItem("D"), nullptr);  // the search tables are built
+    delete root->appendItem(KRO::FIT_ITEM, "extra");
+    delete root->getItem("i1");
+    delete g->getItem("D");
+    EXPECT_EQ(root->size(), static_cast<unsigned>(siblings));
+    EXPECT_EQ(root->getItem("extra"), nullptr);
+    EXPECT_EQ(root->getItem("i1"), nullptr);
+    EXPECT_EQ(root->getItem("D"), nullptr);
+    EXPECT_EQ(g->size(), 0u);
+    const std::string menu = menuText(manager.getHMenu());
+    EXPECT_EQ(menu.find("extra"), std::string::npos);
+    EXPECT_EQ(menu.find("i1="), std::string::npos);
+    EXPECT_EQ(menu.rfind("i0=10000 ", 0), 0u);
+    EXPECT_NE(menu.find(" G[]"), std::string::npos);
+    EXPECT_NE(root->appendItem(KRO::FIT_ITEM, "extra"), nullptr);
+    EXPECT_NE(root->appendItem(KRO::FIT_ITEM, "i1"), nullptr);
+  }
+}

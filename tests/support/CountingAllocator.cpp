@@ -10,9 +10,11 @@ namespace {
 
 bool counting = false;
 long allocations = 0;
+long untilFailure = -1;  // allocations left before the one that fails; -1: none fails
 
 void* allocate(std::size_t size) {
   if (counting) ++allocations;
+  if (untilFailure >= 0 && untilFailure-- == 0) throw std::bad_alloc();
   if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
   throw std::bad_alloc();
 }
@@ -30,6 +32,10 @@ long stopCountingAllocations() {
   counting = false;
   return allocations;
 }
+
+void failAllocation(long skipped) { untilFailure = skipped; }
+
+void stopFailingAllocations() { untilFailure = -1; }
 
 }  // namespace KROTest
 

@@ -12,4 +12,10 @@ void startCountingAllocations();
 /// Stops counting; the allocations since the start.
 long stopCountingAllocations();
 
+/// Makes the allocation after the next `skipped` ones throw std::bad_alloc,
+/// once (as the system's allocator does when memory runs out).
+void failAllocation(long skipped);
+/// No allocation fails from now on.
+void stopFailingAllocations();
+
 }  // namespace KROTest

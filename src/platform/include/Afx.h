@@ -107,6 +107,18 @@ public:
   virtual BOOL PreTranslateMessage(MSG* msg);
 };
 
+namespace KROPlatform {
+
+/// Told of each thread object as its destructor runs (CWinApp included), so
+/// that a table that keeps thread objects' addresses forgets the one that
+/// dies. Must not throw; runs on the thread that destroys the object.
+using ThreadObjectGone = void (*)(CWinThread* thread) noexcept;
+/// Makes `observer` the one that is told (null: none); returns the one told
+/// so far.
+KROPLATFORM_API ThreadObjectGone setThreadObjectGone(ThreadObjectGone observer);
+
+}  // namespace KROPlatform
+
 /// A module's application object. It does not register itself anywhere: a
 /// module passes it to its AFX_MODULE_STATE.
 class KROPLATFORM_API CWinApp : public CWinThread {

@@ -52,4 +52,12 @@ KROPLATFORM_API MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler
 /// valid GBK become '?'; ASCII passes unchanged.
 KROPLATFORM_API std::string toUtf8(const std::string& gbk);
 
+/// Whether `address` lies in the image of a loaded module (the program or any
+/// library): its static storage, not the heap or a stack. Reads nothing at
+/// `address`. Costs the same however many modules are loaded: Windows asks
+/// for the address's region; POSIX reads the ranges the loader mapped once
+/// after each loading or unloading of a module and searches them. GUI
+/// thread only, like the library that asks.
+KROPLATFORM_API bool inModuleImage(const void* address) noexcept;
+
 }  // namespace KROPlatform
