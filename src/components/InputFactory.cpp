@@ -371,8 +371,7 @@ CInputBase* InputCreator::create(const std::string& name, const std::string& gui
   const std::string made = factory->getClassName();
   CInputBase* const created =
       detail::callPlugin(detail::CodeCallee(detail::Running::codeOf(factory), "createObject", guid, "input factory"),
-                         static_cast<CInputBase*>(nullptr),
-                         [factory, &name] { return factory->createObject(name); });
+                         static_cast<CInputBase*>(nullptr), [factory, &name] { return factory->createObject(name); });
   // A view holds a controller under the controller's own class name: asked
   // for the factory's, RemoveInputBase and ExistInputBase would not find it.
   if (created != nullptr && created->Object::getClassName() != made) {
