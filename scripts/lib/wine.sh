@@ -60,7 +60,7 @@ kro_wine_use() {
     # locks nor the output of the program that started it wait for it.
     KRO_WINEPREFIX=$prefix setsid bash -c 'source "$1" && kro_wine_keep' kro-wine-keeper "$KRO_WINE_LIB" \
       7>&- 8>&- </dev/null >/dev/null 2>&1 &
-    for _ in $(seq 200); do
+    for _ in $(seq 400); do
       [ -f "$record" ] && break
       sleep 0.05
     done
@@ -102,10 +102,13 @@ kro_wine_keep() {
   echo "$number $xvfb $$" > "$record.new"
   mv "$record.new" "$record"
   exec 7>"$prefix.users"
+  # Its first user's working directory may go while it runs.
+  cd /
   while sleep 0.5; do
-    exec 8>"$record.lock"
-    flock 8
-    if ! kill -0 "$xvfb" 2>/dev/null; then
+    # A prefix whose folder went (a build tree removed) has no users left.
+    if ! { exec 8>"$record.lock"; } 2>/dev/null; then
+      idle=$((linger * 2))
+    elif ! flock 8 || ! kill -0 "$xvfb" 2>/dev/null; then
       idle=$((linger * 2))
     elif flock -n -x 7; then
       flock -u 7
