@@ -107,16 +107,17 @@ kro_wine_keep() {
   while sleep 0.5; do
     # A prefix whose folder went (a build tree removed) has no users left.
     if ! { exec 8>"$record.lock"; } 2>/dev/null; then
-      idle=$((linger * 2))
+      idle=stop
     elif ! flock 8 || ! kill -0 "$xvfb" 2>/dev/null; then
-      idle=$((linger * 2))
+      idle=stop
     elif flock -n -x 7; then
       flock -u 7
       idle=$((idle + 1))
+      [ "$idle" -gt $((linger * 2)) ] && idle=stop
     else
       idle=0
     fi
-    if [ "$idle" -ge $((linger * 2)) ]; then
+    if [ "$idle" = stop ]; then
       wineserver -k 2>/dev/null || true
       kill "$xvfb" 2>/dev/null || true
       wait "$xvfb" 2>/dev/null || true
