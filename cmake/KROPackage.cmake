@@ -16,8 +16,10 @@
 #   share/doc/KROPluginBase7/api/  the API reference of the headers (with
 #                                  KRO_API_DOCS=ON; index.html)
 #   lib/cmake/KROPluginBase7/i686-w64-mingw32.cmake, wine-emulator.sh,
-#   bin/kro-host-wine              Windows only: the toolchain for plug-ins,
-#                                  and kro-host.exe run under wine
+#   bin/kro-host-wine,             Windows only: the toolchain for plug-ins,
+#   bin/kro-wine-stop              kro-host.exe run under wine, and the stop
+#                                  of the wine and X servers that the runner
+#                                  started
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -39,15 +41,18 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KROPluginBase7Config.c
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KROPluginBase7ConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 # The Windows SDK comes whole: the toolchain to build plug-ins with, the
-# runner of its programs under wine, and bin/kro-host-wine, which runs the
-# installed kro-host.exe there.
+# runner of its programs under wine, bin/kro-host-wine, which runs the
+# installed kro-host.exe there, and bin/kro-wine-stop, which stops the wine
+# and X servers of the runner's prefixes at once.
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchains/i686-w64-mingw32.cmake DESTINATION ${KRO_INSTALL_CMAKEDIR})
   install(PROGRAMS ${PROJECT_SOURCE_DIR}/cmake/wine-emulator.sh DESTINATION ${KRO_INSTALL_CMAKEDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/scripts/lib/wine.sh DESTINATION ${KRO_INSTALL_CMAKEDIR} RENAME kro-wine.sh)
   file(RELATIVE_PATH kro_bin_to_cmake /${CMAKE_INSTALL_BINDIR} /${KRO_INSTALL_CMAKEDIR})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/kro-host-wine.in ${PROJECT_BINARY_DIR}/kro-host-wine @ONLY)
-  install(PROGRAMS ${PROJECT_BINARY_DIR}/kro-host-wine DESTINATION ${CMAKE_INSTALL_BINDIR})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/kro-wine-stop.in ${PROJECT_BINARY_DIR}/kro-wine-stop @ONLY)
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/kro-host-wine ${PROJECT_BINARY_DIR}/kro-wine-stop
+          DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # kro-new-plugin <Name> [<dir>]: a copy of examples/starter with its names

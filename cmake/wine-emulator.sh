@@ -10,9 +10,11 @@
 # not.
 #
 # Without a display, every program of the prefix runs on one X server of the
-# prefix (kro_wine_display), never on one of its own: the programs share the
+# prefix (kro_wine_use), never on one of its own: the programs share the
 # prefix's wine server and its desktop, and a desktop whose display ended with
-# an earlier program fails every later one.
+# an earlier program fails every later one. That X server and the wine server
+# stop a few seconds after the last program of the prefix ends;
+# kro-wine-stop (bin/ of the SDK) stops them at once.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,10 +32,9 @@ esac
 prefix=$(kro_wine_prefix)
 export WINEARCH=win32 WINEPREFIX="$prefix" WINEDEBUG=-all
 
-if [ -z "${DISPLAY:-}" ]; then
-  DISPLAY=$(kro_wine_display)
-  export DISPLAY
-fi
+# This script stays while the program runs, as a user of the prefix's
+# display (kro_wine_use); no wine program gets its lock (7>&-).
+kro_wine_use
 
 if [ ! -f "$prefix/kro-ready" ]; then
   mkdir -p "$(dirname "$prefix")"
@@ -42,13 +43,15 @@ if [ ! -f "$prefix/kro-ready" ]; then
   if [ ! -f "$prefix/kro-ready" ]; then
     rm -rf "$prefix"
     # No Mono or Gecko: nothing here needs them, and their installers ask.
-    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
-    wineserver -w
+    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1 7>&- 9>&-
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 7>&- 9>&-
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 7>&- 9>&-
+    wineserver -w 7>&- 9>&-
     touch "$prefix/kro-ready"
   fi
   exec 9>&-
 fi
 
-exec wine "$@"
+status=0
+wine "$@" 7>&- || status=$?
+exit "$status"

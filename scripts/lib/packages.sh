@@ -39,6 +39,8 @@ KRO_TIDY_PACKAGES=(clang-tidy-14)
 # The API reference of the headers (scripts/api-docs, and a build with
 # KRO_API_DOCS=ON).
 KRO_DOCS_PACKAGES=(doxygen)
+# The check of the binary interface against its baseline (scripts/abi-check).
+KRO_ABI_PACKAGES=(abi-dumper abi-compliance-checker)
 
 # kro_require_architecture ARCH: as root, adds the foreign architecture ARCH
 # to dpkg (its packages are found after the next apt-get update, which
@@ -66,3 +68,39 @@ KRO_WINDOWS_PACKAGES=(mingw-w64 wine wine32:i386 xvfb xauth googletest)
 # The picture of the growth table of scripts/bench (gnuplot's PNG terminal
 # over cairo; the package without X).
 KRO_BENCH_PACKAGES+=(gnuplot-nox)
+
+# kro_require_all [--architecture ARCH]... PACKAGE...: kro_require_architecture
+# and kro_require_packages at once, for a script whose parts need different
+# packages: as root, adds the architectures and installs the missing
+# packages; otherwise prints every line to run (the dpkg line, then one
+# apt-get line for all the packages) and stops, before anything is built.
+kro_require_all() {
+  local architectures=() missing=() package arch
+  while [ "${1:-}" = --architecture ]; do
+    arch=$2
+    shift 2
+    if [ "$(dpkg --print-architecture)" != "$arch" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      architectures+=("$arch")
+    fi
+  done
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      [[ " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
+    fi
+  done
+  [ ${#architectures[@]} -eq 0 ] && [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    for arch in "${architectures[@]}"; do
+      echo "Adding the architecture $arch"
+      dpkg --add-architecture "$arch"
+    done
+    kro_require_packages "${missing[@]}"
+  else
+    echo "Missing Debian packages. Install them with:" >&2
+    for arch in "${architectures[@]}"; do
+      echo "  sudo dpkg --add-architecture $arch" >&2
+    done
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+}
