@@ -65,8 +65,9 @@ void World::opRemoveUI(Reader& in) {
   others.erase(std::remove(others.begin(), others.end(), ui), others.end());
   const long result = frame->RemoveUIBase(ui);
   require(result == (listed ? 1 : 0), "RemoveUIBase tells whether the component was in the list");
-  require(std::find(list.begin(), list.end(), ui) == list.end(), "RemoveUIBase takes the component out");
-  require(std::vector<CUIBase*>(list.begin(), list.end()) == others, "RemoveUIBase keeps the others in order");
+  const auto after = FramePeek::components(*frame);
+  require(std::find(after.begin(), after.end(), ui) == after.end(), "RemoveUIBase takes the component out");
+  require(after == others, "RemoveUIBase keeps the others in order");
   if (listed) m_looseUIs.insert(ui->id);
 }
 
@@ -87,7 +88,8 @@ void World::opAddUI(Reader& in) {
   const std::size_t sizeBefore = list.size();
   const long result = frame->AddUIBase(ui);
   require(result == expected, "AddUIBase gives the component's 1-based position");
-  require(list.size() == sizeBefore + (listed ? 0 : 1), "AddUIBase takes a component at most once");
+  require(FramePeek::components(*frame).size() == sizeBefore + (listed ? 0 : 1),
+          "AddUIBase takes a component at most once");
   m_looseUIs.erase(ui->id);
 }
 

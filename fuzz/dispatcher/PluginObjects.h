@@ -18,6 +18,7 @@
 
 namespace KROFuzz {
 
+using KRO::_KRO_FRAME_STATE_INFO;
 using KRO::CInputBase;
 using KRO::CUIBase;
 using KRO::FunctionItem;
@@ -30,7 +31,6 @@ using KRO::InputFactory;
 using KRO::KRO_WORK_CONTEXT;
 using KRO::SubFrame;
 using KRO::WindowMsgDispatcher;
-using KRO::_KRO_FRAME_STATE_INFO;
 
 class World;
 extern World* currentWorld;  // the world of the input that runs, null between inputs
@@ -46,7 +46,14 @@ struct FuzzError : std::runtime_error {
 
 // The sub-frame's own record of what it holds, read in place.
 struct FramePeek : SubFrame {
-  static const std::vector<CUIBase*>& components(SubFrame& frame) { return frame.*(&FramePeek::m_uiList); }
+  // The components listed, in order: the list's empty slots (components
+  // that left while plug-in code ran, not compacted yet) are no component.
+  static std::vector<CUIBase*> components(SubFrame& frame) {
+    std::vector<CUIBase*> listed;
+    for (CUIBase* ui : frame.*(&FramePeek::m_uiList))
+      if (ui != nullptr) listed.push_back(ui);
+    return listed;
+  }
   static const std::map<std::string, CInputBase*>& controllers(SubFrame& frame) {
     return frame.*(&FramePeek::m_inputMap);
   }

@@ -52,8 +52,9 @@ kro_wine_use() {
     # What a killed keeper left: its Xvfb, and a wine server whose desktop
     # is on it.
     if [ -f "$record" ]; then
-      [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-      wineserver -k 2>/dev/null
+      # Either may be gone already; the callers run under `set -e`.
+      if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
+      wineserver -k 2>/dev/null || true
       rm -f "$record"
     fi
     # Detached, and holding none of this shell's files, so that neither the

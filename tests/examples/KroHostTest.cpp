@@ -811,21 +811,22 @@ TEST(KroHost, WatchReloadsEveryBuildOverwrittenInPlaceTruncatedOrChangedTwiceInO
   ASSERT_NE(fixtureBuild('0').find("Fixture build 0"), std::string::npos);
   write(fixtureBuild('0'));
   std::error_code error;
-  const fs::file_time_type built = fs::last_write_time(file, error);
+  fs::file_time_type tick;
   // Between the lines a build writes the file, as cp does: over the loaded
   // one in place; cut short by a build caught mid-link, then whole; and
-  // twice with the same size and time, 100 ms apart on the clock.
+  // twice with the same size and the same time, as a clock coarser than the
+  // time between the two writes gives them (wine's whole seconds).
   std::vector<std::function<void()>> builds = {
       [&] { write(fixtureBuild('1')); },
       [&] { write(fixtureBuild('2').substr(0, 200)); },
       [&] { write(fixtureBuild('3')); },
       [&] {
         write(fixtureBuild('4'));
-        fs::last_write_time(file, built + std::chrono::milliseconds(100), error);
+        tick = fs::last_write_time(file, error);
       },
       [&] {
         write(fixtureBuild('5'));
-        fs::last_write_time(file, built + std::chrono::milliseconds(100), error);
+        fs::last_write_time(file, tick, error);
       },
   };
   std::size_t next = 0;
