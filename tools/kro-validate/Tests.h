@@ -25,13 +25,21 @@ public:
   CallMark& mark;                 ///< name each plug-in call on it before making it
 
   /// A fault, one line that names the object, the call and what was wrong.
-  void fail(const std::string& what) { failures.push_back(what); }
+  /// The first kMaxFailures are kept; the rest only counted.
+  void fail(const std::string& what) {
+    if (failures.size() < kMaxFailures)
+      failures.push_back(what);
+    else
+      ++moreFailures;
+  }
+  static constexpr std::size_t kMaxFailures = 20;
   /// What the test found that is no fault ("2 function plugins, 7 commands").
   void note(const std::string& what) { notes.push_back(what); }
   /// The test does not apply to this plug-in (no function plugin, say).
   void skip(const std::string& why) { skipReason = why; }
 
   std::vector<std::string> failures;
+  std::size_t moreFailures = 0;  ///< past kMaxFailures
   std::vector<std::string> notes;
   std::string skipReason;
 };

@@ -65,9 +65,9 @@ int failLoggedFaults(Session& session, TestContext& context, const std::string& 
     const bool warning = warnings && line.rfind("Warning: ", 0) == 0;
     const bool threw = line.find(" threw") != std::string::npos;
     if (!warning && !threw) continue;
-    if (++count <= 20) context.fail(during + ": " + line);
+    context.fail(during + ": " + line);
+    ++count;
   }
-  if (count > 20) context.fail(during + ": " + std::to_string(count - 20) + " more such lines");
   return count;
 }
 
@@ -204,7 +204,7 @@ void testFunctionPlugins(TestContext& context) {
   session.removeViews();
   failLoggedFaults(session, context, "removing the views (end of the active plugin)");
   session.unload(context.file);
-  failLoggedFaults(session, context, "after the unload");
+  failLoggedFaults(session, context, "after the unload", false);  // the sweep's lines are the life cycle test's
   context.note(std::to_string(plugins.size()) + " function plugins, " + std::to_string(commandCount) +
                " commands, each run with no view and in 2 views");
 }
@@ -248,7 +248,7 @@ void testControllers(TestContext& context) {
   session.removeViews();
   failLoggedFaults(session, context, "removing the view");
   session.unload(context.file);
-  failLoggedFaults(session, context, "after the unload");
+  failLoggedFaults(session, context, "after the unload", false);  // the sweep's lines are the life cycle test's
   context.note(std::to_string(factories.size()) + " input factories");
 }
 
@@ -348,7 +348,7 @@ void testMessages(TestContext& context) {
   session.removeViews();
   failLoggedFaults(session, context, "removing the views");
   session.unload(context.file);
-  failLoggedFaults(session, context, "after the unload");
+  failLoggedFaults(session, context, "after the unload", false);  // the sweep's lines are the life cycle test's
   context.note(std::to_string(messages) + " messages in " + std::to_string(settings.size()) + " settings");
 }
 

@@ -176,6 +176,8 @@ TestResult runTestHere(const std::string& name, const std::string& file, unsigne
   if (!context.failures.empty()) {
     result.outcome = Outcome::Failed;
     result.message = joined(context.failures, "\n");
+    if (context.moreFailures > 0)
+      result.message += "\nand " + std::to_string(context.moreFailures) + " more faults of the same test";
   } else if (!context.skipReason.empty()) {
     result.outcome = Outcome::Skipped;
     result.message = context.skipReason;
