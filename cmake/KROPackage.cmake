@@ -11,11 +11,13 @@
 #                                  kro_add_plugin_test()
 #   bin/kro-host, bin/plugins/     the demo host with the samples (when the
 #                                  examples are built), to try a plug-in on
+#   bin/kro-validate               (with kro-host) the plug-in validator
 #   bin/kro-new-plugin,            (with kro-host) a new plug-in project from
 #   share/KROPluginBase7/starter/  the starter, built and tested in one command
 #   lib/cmake/KROPluginBase7/i686-w64-mingw32.cmake, wine-emulator.sh,
-#   bin/kro-host-wine              Windows only: the toolchain for plug-ins,
-#                                  and kro-host.exe run under wine
+#   bin/kro-host-wine,             Windows only: the toolchain for plug-ins,
+#   bin/kro-validate-wine          and kro-host.exe and kro-validate.exe run
+#                                  under wine
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

@@ -2,12 +2,15 @@
 // controllers, the messages its handlers get and the resources it keeps.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <typeinfo>
+
+#include <cxxabi.h>
 
 #include "ResourceCount.h"
 #include "Session.h"
@@ -32,13 +35,21 @@ std::string pluginLabel(KRO::FunctionPluginBase& plugin) {
 
 // What the exception in flight is, in words: its type where it is a
 // std::exception, and its text.
+std::string typeName(const std::type_info& type) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  const std::string name = status == 0 && readable != nullptr ? readable : type.name();
+  std::free(readable);
+  return name;
+}
+
 std::string exceptionText() {
   try {
     throw;
   } catch (const std::exception& failure) {
-    return std::string("an exception (") + typeid(failure).name() + "): " + failure.what();
+    return typeName(typeid(failure)) + ": " + failure.what();
   } catch (...) {
-    return "an exception of unknown type";
+    return "(an exception of unknown type)";
   }
 }
 
@@ -110,7 +121,7 @@ void runCommands(Session& session, TestContext& context, const std::string& wher
       try {
         session.registry().executePluginFunc(handle, command.id, 0, 0);
       } catch (...) {
-        context.fail(call + " let " + exceptionText() + " leave it");
+        context.fail(call + ": an exception left it, " + exceptionText());
       }
       failLoggedFaults(session, context, call, false);
       if (session.registry().getFunctionPlugin(handle) == nullptr) break;  // the command took its plugin away

@@ -61,7 +61,9 @@ TEST(ValidateProgram, EachFixtureIsFlaggedByItsTestAloneAndTheCallIsNamed) {
   } cases[] = {
       {"Clean", nullptr, "", "", "passed"},
       {"ThrowingCommand", "function plugins", "failed",
-       "(class FixtureTool)::executeFunction, command 10002 \\\"Explode\\\" with no view let", "passed"},
+       "(class FixtureTool)::executeFunction, command 10002 \\\"Explode\\\" with no view: an exception left it, "
+       "std::runtime_error: the fixture's command Explode throws",
+       "passed"},
       {"ThrowingHandler", "messages", "failed", "the fixture's onMouseMove throws", "passed"},
       {"NullHandler", "messages", "crashed", "NullHandler.rpk: controller FixtureInput::onLButtonDown, WM_LBUTTONDOWN",
        "passed"},
