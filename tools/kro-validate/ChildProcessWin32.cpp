@@ -106,6 +106,24 @@ ChildEnd runChild(const std::string& program, const std::vector<std::string>& ar
 }  // namespace KROValidate
 
 namespace KROValidate {
+namespace {
+
+// The last filter of an exception that nothing handled: the process ends at
+// once with the exception's code, as the system ends it when no debugger
+// is registered (wine registers its own, which would keep the process
+// waiting for it).
+LONG WINAPI endWithTheExceptionsCode(EXCEPTION_POINTERS* exception) {
+  TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
 unsigned long ownProcessId() { return GetCurrentProcessId(); }
-void quietCrashes() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX); }
+
+void quietCrashes() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(endWithTheExceptionsCode);
+}
+
 }  // namespace KROValidate
