@@ -14,6 +14,8 @@
 #   bin/kro-validate               (with kro-host) the plug-in validator
 #   bin/kro-new-plugin,            (with kro-host) a new plug-in project from
 #   share/KROPluginBase7/starter/  the starter, built and tested in one command
+#   share/doc/KROPluginBase7/api/  the API reference of the headers (with
+#                                  KRO_API_DOCS=ON; index.html)
 #   lib/cmake/KROPluginBase7/i686-w64-mingw32.cmake, wine-emulator.sh,
 #   bin/kro-host-wine,             Windows only: the toolchain for plug-ins,
 #   bin/kro-validate-wine          and kro-host.exe and kro-validate.exe run
@@ -69,6 +71,25 @@ if(KRO_BUILD_EXAMPLES)
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/kro-new-plugin.in ${PROJECT_BINARY_DIR}/kro-new-plugin @ONLY)
   install(PROGRAMS ${PROJECT_BINARY_DIR}/kro-new-plugin DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The API reference, as scripts/api-docs builds it: part of the default
+# build, which any doxygen warning (an undocumented public name) fails.
+if(KRO_API_DOCS)
+  find_program(KRO_DOXYGEN doxygen REQUIRED)
+  file(GLOB kro_api_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/*.h)
+  set(kro_api_docs_dir ${PROJECT_BINARY_DIR}/api-docs)
+  add_custom_command(
+    OUTPUT ${kro_api_docs_dir}/html/index.html
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${kro_api_docs_dir}/html
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${kro_api_docs_dir}
+    COMMAND ${CMAKE_COMMAND} -E env KRO_SOURCE_DIR=${PROJECT_SOURCE_DIR} KRO_API_DOCS_DIR=${kro_api_docs_dir}
+            KRO_SDK_VERSION=${PROJECT_VERSION} ${KRO_DOXYGEN} ${PROJECT_SOURCE_DIR}/docs/Doxyfile
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/Doxyfile ${kro_api_headers}
+    COMMENT "API reference of include/ (Doxygen)"
+    VERBATIM)
+  add_custom_target(kro_api_docs ALL DEPENDS ${kro_api_docs_dir}/html/index.html)
+  install(DIRECTORY ${kro_api_docs_dir}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/api)
 endif()
 
 install(FILES ${PROJECT_BINARY_DIR}/KROPluginBase7Config.cmake

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// The items of a function plugin's command tree: FunctionItem and
+/// FunctionItemGroup.
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +45,10 @@ public:
   /// tree that is assigned to stays where it is, with the new name and
   /// position.
   FunctionItem(const FunctionItem& other);
+  /// As the copy constructor; returns this item.
   FunctionItem& operator=(const FunctionItem& other);
+  /// Takes the item out of its group's look-up tables. The items of a tree
+  /// are deleted by their group (removeItem(), clear()), not by callers.
   virtual ~FunctionItem();
 
   /// Nothing for a plain item; a group deletes its children.
@@ -49,34 +56,45 @@ public:
 
   /// Sets the name without checking that it is unique among its siblings.
   void setName(const std::string& name);
+  /// The name; valid until the next setName() or assignment.
   const std::string& getName() const;
+  /// A copy of the name.
   std::string getName();
+  /// Sets the text that describes the item (a status line or tool tip).
   void setDescription(const std::string& description);
+  /// The description; valid until the next setDescription() or assignment.
   const std::string& getDescription() const;
+  /// A copy of the description.
   std::string getDescription();
   /// True leaves a plain item out of the next generated menu.
   void setState(bool state);
+  /// The state flag: true for an item left out of the menu.
   bool getState() const;
   /// Inverts the state flag.
   void switchState();
   /// The command number; its menu command id is position + 10000.
   void setPosition(unsigned position);
+  /// The command number; 0xFFFFFFFF for an item that was never numbered.
   unsigned getPosition() const;
   /// Sets the type, except where it would break "FIT_GROUP marks group
   /// objects": a plain item ignores FIT_GROUP, and a group ignores every call
   /// (its type stays FIT_GROUP).
   void setType(FunctionItemType type);
+  /// The type: FIT_GROUP exactly for a FunctionItemGroup.
   FunctionItemType getType();
+  /// Sets a free text the plugin keeps with the item (its kind of command);
+  /// the library only stores and copies it.
   void setFunctionType(std::string functionType);
+  /// The text of setFunctionType(); "NONE" until it is set.
   std::string getFunctionType() const;
 
 protected:
-  FunctionItemType m_type;
-  std::string m_name;
-  bool m_state;
-  unsigned m_position;
-  std::string m_description;
-  std::string m_functionType;
+  FunctionItemType m_type;     ///< getType()
+  std::string m_name;          ///< getName()
+  bool m_state;                ///< getState()
+  unsigned m_position;         ///< getPosition()
+  std::string m_description;   ///< getDescription()
+  std::string m_functionType;  ///< getFunctionType()
 
 private:
   // The group that holds this item and keeps it in its look-up tables; null
@@ -160,6 +178,7 @@ public:
   void removeRangeItems(const std::string& first, const std::string& last);
   /// The direct children, front to back; valid while the group is not edited.
   YAV::VectorIterator<std::vector<FunctionItem*>> getFunctionItemIterator();
+  /// The manager the group was made with, which numbers its items; may be null.
   FunctionItemManager* getFunctionItemManager();
 
 protected:
@@ -171,8 +190,8 @@ protected:
   /// FIT_SEPARATOR, nothing otherwise. Nothing for a null menu or group.
   void genMenu(HMENU menu, FunctionItemGroup* group);
 
-  std::vector<FunctionItem*> m_children;
-  FunctionItemManager* m_manager;
+  std::vector<FunctionItem*> m_children;  ///< the direct children, front to back, owned
+  FunctionItemManager* m_manager;         ///< getFunctionItemManager()
 
 private:
   // The children by name and the results of the searches of the subtree,

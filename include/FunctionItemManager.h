@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// FunctionItemManager: a plugin's command tree and the popup menu made from
+/// it.
+
 #include <string>
 
 #include "FunctionItem.h"
@@ -54,9 +58,11 @@ protected:
   HMENU getMenu();
 
 public:
+  /// The root group of the tree, owned by the manager; never null.
   FunctionItemGroup* getRootItem();
   /// The root group's name search: the whole tree, pre-order, null if absent.
   FunctionItem* getItem(const std::string& name);
+  /// The value shared by all managers (mNumMaxItems).
   static unsigned getNumMaxItems();
   /// Sets the value shared by all managers. Kept for users: the library applies
   /// no limit anywhere.
@@ -78,9 +84,9 @@ public:
   static unsigned mNumMaxItems;
 
 protected:
-  FunctionItemGroup* m_rootItem;
-  int m_lastPosition;
-  HMENU m_menu;
+  FunctionItemGroup* m_rootItem;  ///< getRootItem()
+  int m_lastPosition;             ///< the last position handed out, -1 before the first
+  HMENU m_menu;                   ///< the menu of getHMenu(), null until generated
 };
 
 }  // namespace KRO

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// FunctionPluginManager: the registry of function plugins, and the running of
+/// their commands.
+
 #include <map>
 #include <string>
 
@@ -15,8 +19,13 @@ struct PluginHoldings;
 }
 }  // namespace KRO
 
+// The instance pointer of the singleton, defined and exported by the
+// library; the reference leaves it to YAV::Singleton, whose header it
+// does not cover.
+/// \cond
 template <>
 KRO_EXPORT KRO::FunctionPluginManager* YAV::Singleton<KRO::FunctionPluginManager>::ms_Singleton;
+/// \endcond
 
 namespace KRO {
 
@@ -41,6 +50,7 @@ namespace KRO {
 /// GUI thread only.
 class KRO_EXPORT FunctionPluginManager : public YAV::Singleton<FunctionPluginManager> {
 public:
+  /// The registered plugins by handle, none owned.
   using PluginMap = std::map<std::string, FunctionPluginBase*>;
 
   /// Becomes the instance, with no plugin registered.
@@ -95,7 +105,7 @@ public:
   long executePluginFunc(FunctionPluginBase* plugin, unsigned itemId, unsigned wParam, long lParam);
 
 protected:
-  PluginMap m_pluginMap;
+  PluginMap m_pluginMap;  ///< the registry, as getFunctionPluginIterator() walks it
 
 private:
   friend struct detail::PluginHoldings;  // a plugin that dies, a library that is unloaded

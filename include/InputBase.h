@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// CInputBase: the base of input controllers, which turn a view's mouse and
+/// keys into camera moves.
+
 #include <string>
 
 #include "KROExport.h"
@@ -53,10 +57,16 @@ public:
   explicit CInputBase(const std::string& className);
   /// Member-wise, Object's fields included.
   CInputBase(const CInputBase& other);
+  /// Member-wise, Object's fields included; returns this controller.
   CInputBase& operator=(const CInputBase& other);
+  /// Releases nothing but its own texts: the window, scene manager and camera
+  /// are not the controller's.
   ~CInputBase() override;
 
-  /// Window-message handlers: wParam and lParam as the window received them.
+  ///@{
+  /// Window-message handlers, called by _OnMessage(): wParam and lParam as
+  /// the window received them. 0 in this class; _OnMessage() discards the
+  /// result.
   virtual long onKeyDown(unsigned int wParam, long lParam);
   virtual long onKeyUp(unsigned int wParam, long lParam);
   virtual long onLButtonDblClk(unsigned int wParam, long lParam);
@@ -70,29 +80,47 @@ public:
   virtual long onRButtonDblClk(unsigned int wParam, long lParam);
   virtual long onRButtonDown(unsigned int wParam, long lParam);
   virtual long onRButtonUp(unsigned int wParam, long lParam);
+  ///@}
   /// The controller became the sub-frame's active one.
   virtual void onActive();
   /// The controller is about to stop being the active one.
   virtual void onDisActive();
+  /// For the host, to let the controller prepare itself; the library never
+  /// calls it. Nothing in this class.
   virtual void onSetup();
   /// Stores the view window, its scene manager and camera (none owned).
   virtual void setParam(HWND hWnd, YAV::SceneManager* sceneManager, YAV::Camera* camera);
+  /// For the host, to bring the camera back to the controller's start; the
+  /// library never calls it. Nothing in this class.
   virtual void reset();
-  /// The meaning of the navigation parameters below is the subclass's.
+  /// The navigation operations from here on are the host's to call and the
+  /// subclass's to give a meaning (the library calls none of them); the
+  /// parameter names say what they are meant for. In this class they do
+  /// nothing, and the getters give 0.
   virtual void FlyTo(YAV::Vector3& target, unsigned long time);
+  /// For the host, to show the controller's settings; nothing in this class.
   virtual void showConfigureDialog();
   /// Copies `box` as the extent of the scene.
   virtual void setBoundingBox(const YAV::AxisAlignedBox& box);
+  /// Zooms by `delta` steps (a wheel's sign: positive nearer); nothing here.
   virtual void onZoom(int delta);
+  /// Switches the controller's own motion on or off; nothing here.
   virtual void setAutoMode(bool automatic);
+  /// Moves the camera to `target` at once, or within `time`; nothing here.
   virtual void JumpTo(YAV::Vector3& target, unsigned long time);
+  /// Turns the camera to the heading `azimuth`; nothing here.
   virtual void setAzimuth(const YAV::Radian& azimuth);
   /// 0 in this class, whatever setAzimuth received.
   virtual YAV::Radian getAzimuth();
+  /// Tilts the camera to `elevation`; nothing here.
   virtual void setElevation(const YAV::Radian& elevation);
   /// 0 in this class, whatever setElevation received.
   virtual YAV::Radian getElevation();
+  /// Fills `center` with the point the controller turns around; leaves it
+  /// alone here.
   virtual void getInputCenterInfo(YAV::Vector3& center, float distance);
+  /// Tells the controller of two points of the scene (a span the host picked);
+  /// nothing here.
   virtual void notify(YAV::Vector3& first, YAV::Vector3& second);
   /// Takes the client width from the low and the height from the high 16
   /// bits of `lParam`, both unsigned (0xFFFF is 65535).
@@ -103,17 +131,30 @@ public:
   /// onMouseWheel; any other message calls nothing. The handler's result is
   /// discarded: always 0.
   virtual long _OnMessage(unsigned int message, unsigned int wParam, long lParam);
+  /// Places the camera from six numbers of the subclass's choice; nothing here.
   virtual void jump(double a, double b, double c, double d, double e, double f);
+  /// Places the camera from five numbers of the subclass's choice; nothing here.
   virtual void setPosition(double a, double b, double c, double d, double e);
+  /// Moves the view by `dx`, `dy` pixels; nothing here.
   virtual void onMove2D(int dx, int dy);
+  /// Sets the point the controller turns around and its distance; nothing here.
   virtual void setInputCenterInfo(YAV::Vector3& center, float distance);
 
   /// The controller's own type and description texts. They hide, and do not
   /// override, Object's: called through an Object they give Object's fields.
+  ///@{
+  /// The controller's own type and description texts (m_inputType,
+  /// m_inputDescription; empty unless the subclass sets them). They hide, and
+  /// do not override, Object's: called through an Object they give Object's
+  /// fields.
   const std::string& getType();
   const std::string& getDescription();
+  ///@}
+  /// The scene manager of the last setParam(); null before it.
   YAV::SceneManager* getSceneManager();
+  /// The camera of the last setParam(); null before it.
   YAV::Camera* getCamera();
+  /// The view window of the last setParam(); null before it.
   HWND getTargetWindowHandle();
 
   /// Renders the view at once: when the camera shows in a viewport and a
@@ -126,15 +167,15 @@ protected:
   /// x from the low, y from the high 16 bits of `lParam`, both unsigned.
   POINT getPoint(long lParam);
 
-  int m_width;
-  int m_height;
-  std::string m_inputType;
-  YAV::AxisAlignedBox m_boundingBox;
-  YAV::SceneManager* m_sceneManager;
-  YAV::Camera* m_camera;
-  HWND m_hTargetWnd;
-  std::string m_inputText;
-  std::string m_inputDescription;
+  int m_width;                        ///< the client width of the last WM_SIZE (onSize), else 0
+  int m_height;                       ///< the client height of the last WM_SIZE (onSize), else 0
+  std::string m_inputType;            ///< getType()
+  YAV::AxisAlignedBox m_boundingBox;  ///< the scene's extent from setBoundingBox()
+  YAV::SceneManager* m_sceneManager;  ///< getSceneManager()
+  YAV::Camera* m_camera;              ///< getCamera()
+  HWND m_hTargetWnd;                  ///< getTargetWindowHandle()
+  std::string m_inputText;            ///< a free text of the subclass; empty at first
+  std::string m_inputDescription;     ///< getDescription()
 };
 
 #if defined(__GNUC__)

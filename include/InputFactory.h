@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// The factories of input controllers (ClassFactory, InputFactory) and their
+/// registry, InputCreator.
+
 #include <map>
 #include <string>
 #include <vector>
@@ -18,10 +22,14 @@ class ClassFactory {
 public:
   /// Both texts empty.
   ClassFactory();
+  /// Copies both texts.
   ClassFactory(const ClassFactory& other);
+  /// Copies both texts; returns this factory.
   ClassFactory& operator=(const ClassFactory& other);
+  /// Releases the texts; the objects the factory made are not its own.
   virtual ~ClassFactory();
 
+  /// The type text: what kind of object the factory makes, for the host to show.
   virtual const std::string& getType();
   /// The key under which the factory is registered.
   virtual const std::string& getGuid();
@@ -33,8 +41,8 @@ public:
   virtual void destroyObject(T* object) = 0;
 
 protected:
-  std::string m_factoryType;
-  std::string m_factoryGuid;
+  std::string m_factoryType;  ///< getType()
+  std::string m_factoryGuid;  ///< getGuid()
 };
 
 // Defined outside the class body, so that the library's explicit instance for
@@ -75,6 +83,8 @@ public:
   InputFactory(const std::string& type, const std::string& guid, const std::string& className);
   /// Copies the three texts; a copy is not registered.
   InputFactory(const InputFactory& other);
+  /// Copies the three texts and changes no registration: the factory stays
+  /// registered under the GUIDs it had, or unregistered. Returns this factory.
   InputFactory& operator=(const InputFactory& other);
   /// Removes the registrations that point at this factory (creating an empty
   /// registry if there is none); a factory that was never registered, such as
@@ -86,15 +96,20 @@ public:
   const std::string& getClassName();
 
 protected:
-  std::string m_inputClassName;
+  std::string m_inputClassName;  ///< getClassName()
 };
 
 class InputCreator;
 
 }  // namespace KRO
 
+// The instance pointer of the singleton, defined and exported by the
+// library; the reference leaves it to YAV::Singleton, whose header it
+// does not cover.
+/// \cond
 template <>
 KRO_EXPORT KRO::InputCreator* YAV::Singleton<KRO::InputCreator>::ms_Singleton;
+/// \endcond
 
 namespace KRO {
 
@@ -109,6 +124,7 @@ class KRO_EXPORT InputCreator : public YAV::Singleton<InputCreator> {
 public:
   /// The instance, created with new on first use.
   static InputCreator& getSingleton();
+  /// The instance, created with new on first use; never null.
   static InputCreator* getSingletonPtr();
 
   /// Releases the registry's containers, not the factories, and leaves no
@@ -117,6 +133,7 @@ public:
   /// Member-wise: the copy holds the same factory pointers and is not the
   /// instance.
   InputCreator(const InputCreator& other);
+  /// Member-wise, as the copy constructor; returns this registry.
   InputCreator& operator=(const InputCreator& other);
 
   /// Registers `factory` under its getGuid() and appends its class name.
@@ -156,8 +173,8 @@ public:
 protected:
   InputCreator();
 
-  std::map<std::string, InputFactory*> m_factoryMap;
-  std::vector<std::string> m_classNames;
+  std::map<std::string, InputFactory*> m_factoryMap;  ///< getFactoryList()
+  std::vector<std::string> m_classNames;              ///< getClassNameSet()
 };
 
 }  // namespace KRO

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// KRODynLibManager: the registry of loaded plug-in libraries.
+
 #include <map>
 #include <string>
 

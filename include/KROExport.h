@@ -1,6 +1,14 @@
 #pragma once
 
-/// KRO_EXPORT marks the classes and data that the framework library exports.
+/// \file
+/// The macros that mark what the library and a plug-in export.
+
+/// \def KRO_EXPORT
+/// KRO_EXPORT marks the classes and data that the framework library exports
+/// (on Windows it exports them while the library is built, and imports them
+/// everywhere else).
+
+/// \def KRO_PLUGIN_EXPORT
 /// KRO_PLUGIN_EXPORT marks a plug-in's entry points ("dllStartPlugin",
 /// "dllShutdownPlugin", "dllStopPlugin"): C names the loader can look up.
 #if defined(_WIN32)

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// The messages the library posts to the host's bus and to view windows.
+
 #include <string>
 
 #include "KROExport.h"

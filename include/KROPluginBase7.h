@@ -1,6 +1,14 @@
 #pragma once
 
-// Everything the framework library and its platform export.
+/// \file
+/// The one header to include for everything the library and its platform
+/// export.
+
+/// \namespace KRO
+/// The plug-in framework: plugins and their command trees, input controllers
+/// and UI components, the view windows' sub-frames and the road of their
+/// messages, and the loading of plug-in libraries. The platform's own names
+/// (the Win32 subset, the scene engine's YAV) have headers of their own.
 
 #include "Afx.h"
 #include "KROCrt.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Object: the root of the framework's named objects.
+
 #include <set>
 #include <string>
 
@@ -22,7 +25,11 @@ public:
   explicit Object(const std::string& name);
   /// Copies all fields, the registered class names included.
   Object(const Object& other);
+  /// Copies all fields, the registered class names included; returns this object.
   Object& operator=(const Object& other);
+  /// Tells the library's calls out to plug-in code that the object is gone,
+  /// so that a call during which a plug-in deletes the object it was made on
+  /// touches it no more.
   virtual ~Object();
 
   /// The class name.
@@ -30,26 +37,36 @@ public:
   /// The result of the virtual getClassName(): a subclass that overrides
   /// getClassName() changes the GUID too.
   virtual const std::string& getGUID() const;
+  /// The description text; empty until setDescription().
   virtual const std::string& getDescription() const;
 
+  /// The type text; "用户自定义插件" until setType().
   const std::string& getType();
+  /// Replaces the type text.
   void setType(const std::string& type);
   /// Sets the class name and registers it; registered names are never
   /// forgotten.
   void setClassName(const std::string& name);
   /// Exactly setClassName(guid).
   void setGUID(const std::string& guid);
+  /// Replaces the description text.
   void setDescription(const std::string& text);
   /// The handle; getName() reads the same field.
   const std::string& getHandle() const;
+  /// The handle, as getHandle().
   const std::string& getName() const;
+  /// Replaces the handle: the name under which the registries keep the object.
   void setHandle(const std::string& handle);
   /// Exactly setHandle(name).
   void setName(const std::string& name);
+  /// The index; -1 until setIndex().
   const int& getIndex() const;
+  /// Replaces the index, a number the owner gives the object (its place in a
+  /// list of its own).
   void setIndex(const int& index);
   /// One free word for the owner (32 bits on the reference target).
   unsigned long getUserData();
+  /// Replaces the free word of getUserData().
   void setUserData(unsigned long data);
   /// 1 if `name` equals the current class name byte for byte, else 0.
   int isA(const std::string& name);
@@ -57,13 +74,13 @@ public:
   int isKindOf(const std::string& name);
 
 protected:
-  std::string m_className;
-  std::string m_description;
-  std::string m_type;
-  std::string m_handle;
-  int m_index;
-  unsigned long m_userData;
-  std::set<std::string> m_kindNames;
+  std::string m_className;            ///< getClassName()
+  std::string m_description;          ///< getDescription()
+  std::string m_type;                 ///< getType()
+  std::string m_handle;               ///< getHandle()
+  int m_index;                        ///< getIndex()
+  unsigned long m_userData;           ///< getUserData()
+  std::set<std::string> m_kindNames;  ///< every class name given, for isKindOf()
 };
 
 }  // namespace KRO

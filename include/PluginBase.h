@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// The bases of plugins (PluginBase, FunctionPluginBase) and the work context
+/// their handlers get.
+
 #include <string>
 
 #include "FunctionItemManager.h"
@@ -47,7 +51,7 @@ public:
   const std::string& getVersion();
 
 protected:
-  std::string m_version;
+  std::string m_version;  ///< getVersion(); the derived plugin's to fill
 };
 
 /// Base of function plugins. While a plugin is the active function plugin of
@@ -58,6 +62,8 @@ protected:
 /// nothing lets every message through. Abstract, like PluginBase.
 class KRO_EXPORT FunctionPluginBase : public PluginBase {
 public:
+  /// A PluginBase; registered nowhere until the host adds it
+  /// (FunctionPluginManager::addFunctionPlugin()).
   FunctionPluginBase();
   /// Leaves every entry of FunctionPluginManager that holds this plugin and
   /// every registered view, as removeFunctionPlugin() withdraws a plugin,
@@ -95,9 +101,12 @@ public:
   virtual int end(long reason);
   /// Every message without a handler above, with its number. Default: 1.
   virtual int defaultWndProc(KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam, long lParam);
-  /// Drawing hooks for the host; the library never calls them. Default: nothing.
+  ///@{
+  /// Drawing hooks for the host (the scene, and the 2D overlay above it); the
+  /// library never calls them. Default: nothing.
   virtual void renderGraph(KRO_WORK_CONTEXT* context);
   virtual void renderGraph2D(KRO_WORK_CONTEXT* context);
+  ///@}
   /// A setup hook for the host; the library never calls it. Default: nothing.
   virtual void setup();
 };

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// PluginManager: the loading, starting and shutting down of the plug-in files
+/// of a directory.
+
 #include <map>
 #include <memory>
 #include <string>
@@ -27,9 +31,16 @@ class KRODynLibManager;
 /// The entries are plug-in code and may call back into this manager, directly
 /// or through a bus listener: load or unload plug-ins, or run a pass. Whatever
 /// they do, each listed library gets its shutdown and its stop entry at most
-/// once each, a library that was unloaded is never reached again, and a
-/// library whose entry is running is unloaded only once that entry has
-/// returned. An exception that leaves an entry is logged (the entry's name,
+/// once each, and a library that was unloaded is never reached again.
+///
+/// A library is unloaded only once no code of it runs. Asked (by any of the
+/// operations below, from any plug-in code) while a call into it is on the
+/// stack (an entry, a command, a handler of one of its objects, a bus
+/// listener of it, a thread object), the library leaves the list at once but
+/// its "dllStopPlugin" and its unload wait until the outermost such call has
+/// returned, and then follow at once, in the usual order; a load of its path
+/// meanwhile is refused as for a listed one. This holds even when the manager
+/// itself is destroyed meanwhile. An exception that leaves an entry is logged (the entry's name,
 /// the library's path and the exception's text) and the operation goes on.
 ///
 /// Before a library is unloaded (by the destructor, unloadPlugin(),
@@ -108,12 +119,12 @@ protected:
 private:
   /// What a library known to the manager has been through. A library is
   /// known from its listing until it is unloaded, which for a library whose
-  /// entry is running is after it has left the list.
+  /// code is running is after it has left the list.
   struct LibraryState {
     bool shutDown = false;
     bool stopped = false;
-    bool unloadDue = false;  // left the list while one of its entries ran
-    int entriesRunning = 0;
+    bool unloadDue = false;     // left the list while code of it ran; waits for it to return
+    int entriesRunning = 0;     // no longer counted (the running code is asked for); kept in the record
     unsigned long listing = 0;  // m_listChanges as it was listed: ascends along the list
   };
 
@@ -121,6 +132,8 @@ private:
   bool refuseSecondSpelling(YAV::DynLib* lib);
   void stopAndUnload(YAV::DynLib* lib);
   void unloadWhenIdle(YAV::DynLib* lib);
+  void stopAndRelease(YAV::DynLib* lib);
+  static void unloadWaited(void* manager, YAV::DynLib* lib) noexcept;
 
   std::map<const YAV::DynLib*, LibraryState> m_states;
   /// Counts the changes of m_loadedLibraries: a pass that calls an entry

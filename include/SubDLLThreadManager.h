@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// SubDLLThreadManager: the user-interface threads of plug-in libraries and the
+/// messages they see first.
+
 #include <map>
 
 #include "KROExport.h"
@@ -16,8 +20,13 @@ struct PluginHoldings;
 }
 }
 
+// The instance pointer of the singleton, defined and exported by the
+// library; the reference leaves it to YAV::Singleton, whose header it
+// does not cover.
+/// \cond
 template <>
 KRO_EXPORT KRO::SubDLLThreadManager* YAV::Singleton<KRO::SubDLLThreadManager>::ms_Singleton;
+/// \endcond
 
 namespace KRO {
 

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// SubFrame: what the library keeps for one view window (controllers, UI
+/// components, the active plugin, frame states).
+
 #include <deque>
 #include <map>
 #include <string>
@@ -121,13 +125,17 @@ public:
   /// stores `viewType`, then enters FRAME_STATE_SYSTEM with execute 1. Always 1.
   long initilize(YAV::Viewport* viewport, const std::string& name, const std::string& description,
                  VIEW_TYPE viewType);
+  /// The viewport of the constructor or the last initilize(); may be null.
   YAV::Viewport* getFrameViewport();
+  /// The view window the sub-frame belongs to, as the constructor got it.
   HWND getParentWnd();
   /// VIEW_TYPE_NONE until the first initilize().
   VIEW_TYPE getViewType();
   /// Whether the active input controller receives messages (UI components
   /// always do).
   bool isEnable() const;
+  /// Lets the active input controller receive messages (true, the start) or
+  /// not; the controllers stay as they are.
   void setEnable(bool enable);
 
   /// Takes `input` under its class name and makes it the active controller.
@@ -155,6 +163,7 @@ public:
   /// deleted again. 0, and nothing changed, when no factory makes the class
   /// (or the factory removed the window); else 1.
   long ActiveInputCls(const std::string& className);
+  /// Whether a controller of `className` is held (exact bytes).
   bool ExistInputBase(const std::string& className);
   /// The active controller, or null.
   CInputBase* GetActiveInput();
@@ -181,6 +190,7 @@ public:
   /// and the window is left without an active plugin. A null `plugin` does
   /// nothing.
   void setActiveFunctionPlugin(FunctionPluginBase* plugin);
+  /// The active function plugin, or null.
   FunctionPluginBase* getActiveFunctionPlugin();
 
   /// Offers the message to the UI components in order until one returns
@@ -214,6 +224,7 @@ public:
   /// Copies all six fields of `*info` into the record of FRAME_STATE_EDIT,
   /// switching nothing. 0 for a null `info` or when that state was deleted.
   int setEditStatePluginInfo(_KRO_FRAME_STATE_INFO* info);
+  /// The number of frame states held, the built-in ones included.
   unsigned int getNumFrameStates();
   /// Releases every state, the built-in ones included; the current state and
   /// the active plugin stay as they are.
@@ -246,17 +257,17 @@ public:
   void clearStateStack();
 
 protected:
-  VIEW_TYPE m_viewType;
-  YAV::Viewport* m_viewport;
-  std::map<unsigned long, _KRO_FRAME_STATE_INFO*> m_frameStates;
-  FunctionPluginBase* m_activeFunctionPlugin;
-  unsigned long m_frameState;
-  std::deque<_KRO_FRAME_STATE_INFO*> m_editStateStack;
-  HWND m_hParentWnd;
-  std::vector<CUIBase*> m_uiList;
-  CInputBase* m_activeInput;
-  std::map<std::string, CInputBase*> m_inputMap;
-  bool m_enable;
+  VIEW_TYPE m_viewType;                                           ///< getViewType()
+  YAV::Viewport* m_viewport;                                      ///< getFrameViewport()
+  std::map<unsigned long, _KRO_FRAME_STATE_INFO*> m_frameStates;  ///< the frame states by id, owned
+  FunctionPluginBase* m_activeFunctionPlugin;                     ///< getActiveFunctionPlugin()
+  unsigned long m_frameState;                                     ///< getFrameState()
+  std::deque<_KRO_FRAME_STATE_INFO*> m_editStateStack;            ///< the saved edit record, owned
+  HWND m_hParentWnd;                                              ///< getParentWnd()
+  std::vector<CUIBase*> m_uiList;                                 ///< the UI components in order, owned
+  CInputBase* m_activeInput;                                      ///< GetActiveInput()
+  std::map<std::string, CInputBase*> m_inputMap;                  ///< the controllers by class name, owned
+  bool m_enable;                                                  ///< isEnable()
 
 private:
   friend struct detail::ViewRoad;  // the window procedure's walk over the components

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// CUIBase: the base of UI components, which see each message of a view window
+/// first.
+
 #include <string>
 
 #include "KROExport.h"
@@ -42,13 +46,19 @@ public:
   /// Member-wise over Object's fields and this class's; the copy is not
   /// registered anywhere.
   CUIBase(const CUIBase& other);
+  /// Member-wise, as the copy constructor, the window included; it registers
+  /// nothing and takes nothing out. The destructor looks for the component in
+  /// the sub-frame of the window it then holds, so assign a registered
+  /// component only from one of the same window. Returns this component.
   CUIBase& operator=(const CUIBase& other);
   /// Takes the component out of its window's sub-frame, if there is one and
   /// holds it, also while that sub-frame is being deleted; the other
   /// components keep their order.
   ~CUIBase() override;
 
-  /// Window-message handlers: wParam and lParam as the window received them.
+  ///@{
+  /// Window-message handlers, called by _OnMessage(): wParam and lParam as
+  /// the window received them. More than 0 consumes the message; 0 here.
   virtual long onLButtonDown(unsigned int wParam, long lParam);
   virtual long onLButtonUp(unsigned int wParam, long lParam);
   virtual long onRButtonUp(unsigned int wParam, long lParam);
@@ -58,6 +68,7 @@ public:
   virtual long onRButtonDblClk(unsigned int wParam, long lParam);
   virtual long onRButtonDown(unsigned int wParam, long lParam);
   virtual long onLButtonDblClk(unsigned int wParam, long lParam);
+  ///@}
   /// WM_COMMAND.
   virtual long onCommond(unsigned int wParam, long lParam);
   /// Calls the handler of `message` (WM_KEYDOWN, WM_COMMAND, WM_MOUSEMOVE,
@@ -67,8 +78,8 @@ public:
   virtual long _OnMessage(unsigned int message, unsigned int wParam, long lParam);
 
 protected:
-  std::string m_uiText;
-  HWND m_hWnd;
+  std::string m_uiText;  ///< a free text of the subclass (its label); empty at first
+  HWND m_hWnd;           ///< the view window the component was made for
 };
 
 }  // namespace KRO

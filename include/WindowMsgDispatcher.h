@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// WindowMsgDispatcher: the registry of view windows and the road of their
+/// messages, with its trace.
+
 #include <string>
 
 #include "KROExport.h"
@@ -24,8 +28,13 @@ struct ViewRoad;
 
 }  // namespace KRO
 
+// The instance pointer of the singleton, defined and exported by the
+// library; the reference leaves it to YAV::Singleton, whose header it
+// does not cover.
+/// \cond
 template <>
 KRO_EXPORT KRO::WindowMsgDispatcher* YAV::Singleton<KRO::WindowMsgDispatcher>::ms_Singleton;
+/// \endcond
 
 namespace KRO {
 
@@ -148,22 +157,29 @@ public:
   /// getSubFrame(getActiveWnd()).
   SubFrame* getActiveSubFrame();
 
-  /// The switch that _routeMessage() alone reads.
+  ///@{
+  /// The switch that _routeMessage() alone reads; true at first.
   bool isEnabled() const;
   void setEnabled(bool enabled);
-  /// The enable flag of the window's sub-frame; false, and nothing set, for
-  /// a window that is not registered.
+  ///@}
+  ///@{
+  /// The enable flag of the window's sub-frame (SubFrame::isEnable()); false,
+  /// and nothing set, for a window that is not registered.
   bool isEnabledInputObj(HWND hWnd);
   void setEnabledInputObj(HWND hWnd, bool enable);
+  ///@}
 
-  /// The window sub-frame's controller operations; 0, false or null and
-  /// nothing done for a window that is not registered (and AddInputBase for
-  /// a null `input`).
+  ///@{
+  /// The window sub-frame's controller operations (SubFrame::AddInputBase(),
+  /// RemoveInputBase(), ActiveInputCls(), ExistInputBase(),
+  /// GetActiveInput()); 0, false or null and nothing done for a window that
+  /// is not registered (and AddInputBase for a null `input`).
   long AddInputBase(HWND hWnd, CInputBase* input);
   long RemoveInputBase(HWND hWnd, const std::string& className);
   long ActiveInputCls(HWND hWnd, const std::string& className);
   bool ExistInputBase(HWND hWnd, const std::string& className);
   CInputBase* GetActiveInputCls(HWND hWnd);
+  ///@}
 
   /// Fills `context` for a registered window as the window procedure does,
   /// except that a render target that renders into another window, or whose
@@ -178,8 +194,8 @@ public:
   long _routeMessage(KRO_WORK_CONTEXT& context, unsigned int message, unsigned int wParam, long lParam);
 
 protected:
-  HWND m_activeWnd;
-  bool m_enabled;
+  HWND m_activeWnd;  ///< getActiveWnd()
+  bool m_enabled;    ///< isEnabled()
 
 private:
   friend struct detail::ViewRoad;  // the window procedure activates windows without a second lookup
@@ -201,15 +217,15 @@ enum class ViewRoadStage : int {
 
 /// One stage that saw a message, told as soon as the stage returned.
 struct ViewRoadStep {
-  HWND hWnd;             ///< the window
-  UINT message;          ///< the message and its parameters, as the window got them
-  WPARAM wParam;
-  LPARAM lParam;
-  ViewRoadStage stage;
-  long position;         ///< UIComponent: the component's 1-based position when it was asked; else 0
-  Object* handler;       ///< the component, controller or plugin asked (its own handler may have
-                         ///< deleted it); null for the last two stages
-  LRESULT result;        ///< what the stage returned; 0 for Swallowed (the window procedure's answer)
+  HWND hWnd;            ///< the window
+  UINT message;         ///< the message, as the window got it
+  WPARAM wParam;        ///< its wParam, as the window got it
+  LPARAM lParam;        ///< its lParam, as the window got it
+  ViewRoadStage stage;  ///< the stage that saw it
+  long position;        ///< UIComponent: the component's 1-based position when it was asked; else 0
+  Object* handler;      ///< the component, controller or plugin asked (its own handler may have
+                        ///< deleted it); null for the last two stages
+  LRESULT result;       ///< what the stage returned; 0 for Swallowed (the window procedure's answer)
 };
 
 /// Called with each step and the context given at installation. It runs

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "FunctionPluginManager.h"
 #include "KROKernel.h"
 #include "KROPlatform.h"
 #include "Paired.h"
@@ -28,15 +29,15 @@ using EntryPoint = void (*)();
 // library) of the bench plug-in, made once per count and removed at exit.
 class PluginSet {
 public:
-  explicit PluginSet(int count) {
+  PluginSet(int count, const char* plugin, const char* tag) {
     m_root = fs::temp_directory_path() /
-             ("kro_bench_plugins_" + std::to_string(::getpid()) + "_" + std::to_string(count));
+             ("kro_bench_plugins_" + std::to_string(::getpid()) + "_" + tag + std::to_string(count));
     fs::remove_all(m_root);
     fs::create_directories(m_root);
     for (int i = 0; i < count; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "Plugin%04d.rpk", i);
-      fs::copy_file(KRO_BENCH_PLUGIN, m_root / name);
+      fs::copy_file(plugin, m_root / name);
       // The path exactly as loadPlugins builds it, in the order it loads.
       m_paths.push_back(dir() + KROPlatform::kPathSeparator + name);
     }
@@ -51,10 +52,14 @@ public:
   std::string dir() const { return m_root.string() + KROPlatform::kPathSeparator; }
   const std::vector<std::string>& paths() const { return m_paths; }
 
-  static const PluginSet& of(int count) {
-    static std::map<int, std::unique_ptr<PluginSet>> sets;
-    std::unique_ptr<PluginSet>& set = sets[count];
-    if (!set) set = std::make_unique<PluginSet>(count);
+  static const PluginSet& of(int count) { return of(count, KRO_BENCH_PLUGIN, ""); }
+  // Copies of the plug-in that holds a function plugin while it is loaded.
+  static const PluginSet& holding(int count) { return of(count, KRO_BENCH_HOLDING_PLUGIN, "holding_"); }
+
+  static const PluginSet& of(int count, const char* plugin, const char* tag) {
+    static std::map<std::pair<int, std::string>, std::unique_ptr<PluginSet>> sets;
+    std::unique_ptr<PluginSet>& set = sets[{count, tag}];
+    if (!set) set = std::make_unique<PluginSet>(count, plugin, tag);
     return *set;
   }
 
@@ -105,9 +110,7 @@ private:
   int m_savedStderr = -1;
 };
 
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void callEntry(void* handle, const char* name) {
   if (auto entry = reinterpret_cast<EntryPoint>(::dlsym(handle, name))) entry();
@@ -218,15 +221,63 @@ void bareStopDlcloseLoop(benchmark::State& state, int count) {
   }
 }
 
+// Unloading one plug-in while `count` are loaded, each of which has a
+// function plugin in the registry, so that the library holds `count` objects
+// of plug-in code when it unloads one library: the last one loaded is
+// unloaded and loaded again, untimed, kUnloadsPerMeasurement times.
+constexpr int kUnloadsPerMeasurement = 20;
+
+void unloadOneAmong(benchmark::State& state, int count) {
+  const PluginSet& set = PluginSet::holding(count);
+  LogDestination destination(Log::kDiscarded);
+  KRO::FunctionPluginManager registry;
+  for (auto _ : state) {
+    auto manager = std::make_unique<KRO::PluginManager>();
+    manager->loadPlugins(set.dir());
+    checkLoaded(state, registry.getNumFunctionPlugins(), set.paths().size());
+    const std::string& last = set.paths().back();
+    double seconds = 0;
+    for (int i = 0; i < kUnloadsPerMeasurement; ++i) {
+      const Clock::time_point start = Clock::now();
+      manager->unloadPlugin(last);
+      seconds += secondsSince(start);
+      manager->loadPlugin(last);
+    }
+    state.SetIterationTime(seconds);
+    manager.reset();
+  }
+}
+
+void bareUnloadOneAmong(benchmark::State& state, int count) {
+  const PluginSet& set = PluginSet::holding(count);
+  LogDestination destination(Log::kDiscarded);
+  KRO::FunctionPluginManager registry;
+  for (auto _ : state) {
+    std::vector<void*> handles = bareLoad(set.paths());
+    checkLoaded(state, handles.size(), set.paths().size());
+    double seconds = 0;
+    for (int i = 0; i < kUnloadsPerMeasurement; ++i) {
+      const Clock::time_point start = Clock::now();
+      callEntry(handles.back(), "dllStopPlugin");
+      ::dlclose(handles.back());
+      seconds += secondsSince(start);
+      handles.back() = ::dlopen(set.paths().back().c_str(), RTLD_NOW | RTLD_LOCAL);
+      callEntry(handles.back(), "dllStartPlugin");
+    }
+    state.SetIterationTime(seconds);
+    bareUnload(handles);
+  }
+}
+
 // The growth study of the plug-ins: each row per plug-in, one iteration per
 // measurement (loading thousands of libraries is the set-up of every one).
 void growthOfPlugins(const std::string& ours, KROBench::SizedBody oursBody, const std::string& baseline,
                      KROBench::SizedBody baselineBody, std::vector<int> counts) {
-  KROBench::growth(KROBench::GrowthRow(ours, std::move(oursBody), baseline, std::move(baselineBody), "plugins",
-                                       std::move(counts))
-                       .operationsPerIteration([](int count) { return count; })
-                       .manualTime()
-                       .iterations(1));
+  KROBench::growth(
+      KROBench::GrowthRow(ours, std::move(oursBody), baseline, std::move(baselineBody), "plugins", std::move(counts))
+          .operationsPerIteration([](int count) { return count; })
+          .manualTime()
+          .iterations(1));
 }
 
 const int kRegistered = [] {
@@ -252,8 +303,13 @@ const int kRegistered = [] {
                   "BM_Bare_DlopenStartLoop/log:discarded", discarded(bareLoadLoop), {10, 100, 1000});
   growthOfPlugins("BM_PluginManager_Destroy/log:discarded", discarded(destroyPluginManager),
                   "BM_Bare_ShutdownStopDlcloseLoop/log:discarded", discarded(bareUnloadLoop), {10, 100, 1000, 5000});
-  growthOfPlugins("BM_PluginManager_UnloadPlugin", unloadPluginByPath, "BM_Bare_StopDlcloseLoop",
-                  bareStopDlcloseLoop, {10, 100, 1000});
+  growthOfPlugins("BM_PluginManager_UnloadPlugin", unloadPluginByPath, "BM_Bare_StopDlcloseLoop", bareStopDlcloseLoop,
+                  {10, 100, 1000});
+  KROBench::growth(KROBench::GrowthRow("BM_PluginManager_UnloadOneAmongHolding", unloadOneAmong,
+                                       "BM_Bare_StopDlcloseOneAmong", bareUnloadOneAmong, "plugins", {10, 1000, 5000})
+                       .operationsPerIteration([](int) { return kUnloadsPerMeasurement; })
+                       .manualTime()
+                       .iterations(1));
   return 0;
 }();
 

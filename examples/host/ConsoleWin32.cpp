@@ -11,8 +11,8 @@ namespace {
 
 std::string utf8(const std::wstring& wide) {
   if (wide.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                       nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], size, nullptr, nullptr);
   return text;
@@ -51,6 +51,10 @@ private:
 };
 
 }  // namespace
+
+// The console keeps its own history of a session (the arrow keys, F7); it
+// is not kept between runs.
+std::string historyFile() { return ""; }
 
 std::unique_ptr<LineReader> terminalReader() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

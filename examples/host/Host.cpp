@@ -1,6 +1,7 @@
 #include "Host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "Keys.h"
+#include "LoaderRule.h"
+#include "PluginCopies.h"
 #include "ScriptLine.h"
 #include "WindowMessages.h"
 
@@ -26,14 +30,13 @@ constexpr char kStopEntry[] = "dllStopPlugin";
 // The library's log line for a plug-in without a start entry is "初始化 " +
 // path + "失败!"; its warnings about plug-in mistakes begin with kWarning.
 constexpr char kInitialisePrefix[] = "\xB3\xF5\xCA\xBC\xBB\xAF\x20";  // "初始化 "
-constexpr char kFailedSuffix[] = "\xCA\xA7\xB0\xDC!";                  // 失败!
+constexpr char kFailedSuffix[] = "\xCA\xA7\xB0\xDC!";                 // 失败!
 constexpr char kWarning[] = "Warning: ";
 // The kinds of line that expect can name: the word and the line's tag.
 const std::map<std::string, std::string>& lineKinds() {
   static const std::map<std::string, std::string> kinds = {
-      {"box", "[box] "},   {"bus", "[bus] "},     {"execute", "[execute] "}, {"host", "[host] "},
-      {"load", "[load] "}, {"log", "[log] "},     {"road", "[road] "},       {"unload", "[unload] "},
-      {"view", "[view] "}, {"watch", "[watch] "},
+      {"box", "[box] "}, {"bus", "[bus] "},   {"execute", "[execute] "}, {"host", "[host] "}, {"load", "[load] "},
+      {"log", "[log] "}, {"road", "[road] "}, {"unload", "[unload] "},   {"view", "[view] "}, {"watch", "[watch] "},
   };
   return kinds;
 }
@@ -112,9 +115,25 @@ std::string joined(const std::vector<std::string>& names) {
   return text.empty() ? "(none)" : text;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
+// Whether the manager's directory search ("*.rpk", in any case on Windows)
+// lists the name; its own rule then takes or skips it.
+bool endsInRpk(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".rpk";
+}
+
+// The library stops an exception that leaves plug-in code and logs it as
+// "<what> of <whose> threw: <text>" (or "threw a framework exception", "threw
+// an exception of unknown type").
+bool isStoppedException(const std::string& message) {
+  for (const char* end : {" threw a framework exception", " threw an exception of unknown type"}) {
+    const std::string tail = end;
+    if (message.size() > tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0)
+      return true;
+  }
+  return message.find(" threw: ") != std::string::npos;
 }
 
 // How an object of the road or of a list is called: by its class name, by its
@@ -197,10 +216,12 @@ struct Host::Command {
 
 const std::vector<Host::Command>& Host::commands() {
   static const std::vector<Command> table = {
-      {"view", "<name> [<width> <height>]", "make and register another view (default 800 x 600)", 1, 3,
-       &Host::cmdView},
+      {"view", "<name> [<width> <height>]", "make and register another view (default 800 x 600)", 1, 3, &Host::cmdView},
       {"send", "<view> <message> [<wParam> [<lParam>]]",
-       "send a window message, by its WM_ name or number; a parameter is a number or x,y", 2, 4, &Host::cmdSend},
+       "send a window message, by its WM_ name or number; a parameter is a number, x,y or a VK_ name", 2, 4,
+       &Host::cmdSend},
+      {"key", "<view> <VK_name|code> [up]", "a key pressed (WM_KEYDOWN), or with up released (WM_KEYUP)", 2, 3,
+       &Host::cmdKey},
       {"click", "<view> <x> <y>", "a left click: WM_LBUTTONDOWN, WM_LBUTTONUP", 3, 3, &Host::cmdClick},
       {"rclick", "<view> <x> <y>", "a right click: WM_RBUTTONDOWN, WM_RBUTTONUP", 3, 3, &Host::cmdRightClick},
       {"drag", "<view> <x1> <y1> <x2> <y2>", "a left-button drag in two moves", 5, 5, &Host::cmdDrag},
@@ -216,11 +237,15 @@ const std::vector<Host::Command>& Host::commands() {
       {"factories", "", "list the input factories", 0, 0, &Host::cmdFactories},
       {"states", "<view>", "list the view's frame states", 1, 1, &Host::cmdStates},
       {"views", "", "list the views with their controllers and UI components", 0, 0, &Host::cmdViews},
-      {"load", "<directory>|<file>", "load the plug-ins of a directory, or one plug-in file", 1, 1, &Host::cmdLoad},
+      {"load", "[--anyway] <directory>|<file>",
+       "load the plug-ins of a directory, or one plug-in file (--anyway: one that a directory load would skip)", 1, 2,
+       &Host::cmdLoad},
       {"unload", "<plug-in file>", "shut down, stop and unload a loaded plug-in; the views stay", 1, 1,
        &Host::cmdUnload},
-      {"reload", "<plug-in file>", "unload a plug-in and load its file again; the views stay", 1, 1,
-       &Host::cmdReload},
+      {"reload", "<plug-in file>",
+       "unload a plug-in and load its file again (an unloaded one: load it); the views stay", 1, 1, &Host::cmdReload},
+      {"watch", "", "reload now every loaded plug-in file that changed on disk, as --watch does before each command", 0,
+       0, &Host::cmdWatch},
       {"expect", "[no] [<kind>] <text>",
        "fail unless a line that the last command printed holds <text>, the rest of the line as it stands "
        "(no: unless none does); <kind> is one of box, bus, execute, host, load, log, road, unload, view, "
@@ -230,6 +255,18 @@ const std::vector<Host::Command>& Host::commands() {
       {"quit", "", "stop reading commands", 0, 0, &Host::cmdQuit},
   };
   return table;
+}
+
+std::vector<std::string> Host::commandNames() {
+  std::vector<std::string> names;
+  for (const Command& command : commands()) names.push_back(command.name);
+  return names;
+}
+
+std::vector<std::string> Host::viewNames() const {
+  std::vector<std::string> names;
+  for (const std::unique_ptr<View>& view : m_views) names.push_back(view->name);
+  return names;
 }
 
 std::string Host::commandSummary() {
@@ -280,7 +317,7 @@ bool Host::start(const std::string& pluginDir, const std::vector<ViewSetup>& vie
   m_threads = std::make_unique<KRO::SubDLLThreadManager>();
   KRO::setViewRoadObserver(&Host::onRoadStep, this);
   KROPlatform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string& caption, UINT) {
-    m_out << "[box] " << utf8(caption) << ": " << utf8(text) << '\n';
+    m_out << "[box] " << utf8(caption) << ": " << utf8(m_copies.restored(text)) << '\n';
     return IDOK;
   });
   m_started = true;
@@ -301,9 +338,18 @@ void Host::shutdown() {
   if (!m_started) return;
   m_started = false;
   m_out << "[host] shutting down: plug-ins, views, singletons\n";
+  // Every shutdown entry first, last loaded first, as the manager's own
+  // shutdown does; then what a plug-in left registered is warned about and
+  // taken back as at an unload, before the manager stops and unloads.
+  m_plugins->shutdownPlugins();
+  syncFiles();
+  for (const auto& entry : m_keyOfLibrary) takeBackLeftovers(entry.second, m_files.at(entry.second).plugins);
   m_plugins.reset();
-  m_pluginsOf.clear();
-  m_fileTimes.clear();
+  m_files.clear();
+  m_keyOfLibrary.clear();
+  m_keyOfNode.clear();
+  m_keysByName.clear();
+  m_knownPlugins.clear();
   m_dispatcher->removeAllWnds();
   for (const std::unique_ptr<View>& view : m_views) DestroyWindow(view->hWnd);
   m_views.clear();
@@ -319,6 +365,7 @@ void Host::shutdown() {
 
 bool Host::runLine(const std::string& line, const std::string& source, int lineNumber) {
   const auto fail = [&](const std::string& problem, const std::string& expected) {
+    ++m_failedLines;
     m_out.flush();
     m_err << source << ':' << lineNumber << ": error: " << problem;
     if (!expected.empty()) m_err << "; expected " << expected;
@@ -347,7 +394,13 @@ bool Host::runLine(const std::string& line, const std::string& source, int lineN
   }
   if (command == nullptr) return fail("unknown command " + inQuotes(words[0]), "one of " + joined(names));
   if (command->run != &Host::cmdExpect) {
-    if (m_watch) reloadChangedFiles();
+    if (m_watch) {
+      try {
+        reloadChangedFiles();
+      } catch (const std::exception& failure) {
+        fail(std::string("--watch failed: ") + utf8(failure.what()), "");
+      }
+    }
     m_sink.clearLines();  // expect reads what this command prints
     m_commandLine = lineNumber;
   }
@@ -381,7 +434,10 @@ std::string Host::problemSummary() const {
     if (n > 0) parts.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
   };
   count(m_failedLoads, "plug-in file failed to load or start", "plug-in files failed to load or start");
+  count(m_failedLines, "command line failed", "command lines failed");
   count(m_entryExceptions, "exception left an entry point", "exceptions left entry points");
+  count(m_handlerExceptions, "exception left a handler or a command of a plug-in",
+        "exceptions left handlers or commands of plug-ins");
   count(m_warnings, "warning", "warnings");
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
@@ -420,27 +476,35 @@ long Host::OnNotifyMessage(const char* msgName, WPARAM wParam, LPARAM lParam) {
     endLoadStep(m_loadingDirectory + KROPlatform::kPathSeparator + kLoginFile);  // the path the manager builds
   } else if (name == KRO::MSG_PLUGIN_LOADED && wParam != 0) {
     const std::string path = *reinterpret_cast<const std::string*>(wParam);
-    m_out << "[bus] MSG_PLUGIN_LOADED #" << lParam << ": " << utf8(path) << '\n';
+    const auto pending = m_pendingCopies.find(path);
+    m_out << "[bus] MSG_PLUGIN_LOADED #" << lParam << ": "
+          << utf8(pending != m_pendingCopies.end() ? m_files[pending->second].shown : shownPath(path)) << '\n';
     endLoadStep(path);
   } else if (name == KRO::MSG_FUNCTION_PLUGIN_ADDED && wParam != 0) {
-    m_out << "[bus] MSG_FUNCTION_PLUGIN_ADDED: " << inQuotes(utf8(*reinterpret_cast<const std::string*>(wParam)))
-          << '\n';
+    const std::string& handle = *reinterpret_cast<const std::string*>(wParam);
+    m_step.announced.push_back(handle);
+    m_out << "[bus] MSG_FUNCTION_PLUGIN_ADDED: " << inQuotes(utf8(handle)) << '\n';
   } else {
-    m_out << "[bus] " << inQuotes(utf8(name)) << ' ' << hex(wParam) << ' ' << hex(static_cast<unsigned long long>(lParam))
-          << '\n';
+    m_out << "[bus] " << inQuotes(utf8(name)) << ' ' << hex(wParam) << ' '
+          << hex(static_cast<unsigned long long>(lParam)) << '\n';
   }
   return 1;
 }
 
 void Host::messageLogged(const std::string& message, TOVRAL_KRO_KERNEL::LogMessageLevel, bool) {
-  m_out << "[log] " << utf8(message) << '\n';
+  m_out << "[log] " << utf8(m_copies.restored(message)) << '\n';
   if (message.rfind(kWarning, 0) == 0) ++m_warnings;
   // The manager logs an exception that left an entry with the entry's name
-  // first ("dllStartPlugin of <path> threw: ...").
-  for (const char* entry : {kStartEntry, kShutdownEntry, kStopEntry}) {
-    if (message.rfind(std::string(entry) + " ", 0) != 0 || message.find(" threw") == std::string::npos) continue;
-    ++m_entryExceptions;
-    if (entry == kStartEntry) m_step.startThrew = true;
+  // first ("dllStartPlugin of <path> threw: ..."); every other one left a
+  // handler ("_OnMessage of UI component HudPanel threw: ...") or a command.
+  if (isStoppedException(message)) {
+    bool entryPoint = false;
+    for (const char* entry : {kStartEntry, kShutdownEntry, kStopEntry}) {
+      if (message.rfind(std::string(entry) + " of ", 0) != 0) continue;
+      entryPoint = true;
+      if (entry == kStartEntry) m_step.startThrew = true;
+    }
+    ++(entryPoint ? m_entryExceptions : m_handlerExceptions);
   }
   if (message.rfind(kInitialisePrefix, 0) == 0 && message.size() > sizeof kFailedSuffix &&
       message.compare(message.size() - (sizeof kFailedSuffix - 1), std::string::npos, kFailedSuffix) == 0)
@@ -451,7 +515,7 @@ void Host::onRoadStep(const KRO::ViewRoadStep& step, void* host) { static_cast<H
 
 void Host::printStep(const KRO::ViewRoadStep& step) {
   m_out << "[road] " << viewName(step.hWnd) << ' ' << messageName(step.message) << ' '
-        << describeParameters(step.message, step.wParam, step.lParam) << ": ";
+        << describeParameters(step.message, step.wParam, step.lParam, m_showAddresses) << ": ";
   const long result = static_cast<long>(step.result);
   switch (step.stage) {
     case KRO::ViewRoadStage::UIComponent:
@@ -465,12 +529,8 @@ void Host::printStep(const KRO::ViewRoadStep& step) {
       m_out << "function plugin " << handlerLabel(step) << " -> " << result
             << (result == 1 ? ", passed on" : ", ends the message");
       break;
-    case KRO::ViewRoadStage::WindowProcedure:
-      m_out << "window procedure -> " << result;
-      break;
-    case KRO::ViewRoadStage::Swallowed:
-      m_out << "swallowed, the window procedure does not get it";
-      break;
+    case KRO::ViewRoadStage::WindowProcedure: m_out << "window procedure -> " << result; break;
+    case KRO::ViewRoadStage::Swallowed: m_out << "swallowed, the window procedure does not get it"; break;
   }
   m_out << '\n';
 }
@@ -499,30 +559,117 @@ std::string Host::handlerLabel(const KRO::ViewRoadStep& step) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return "(deleted)";
 }
 
 // --- views, plugins and items -----------------------------------------------
 
-bool Host::loadDirectory(std::string dir) {
+bool Host::loadDirectory(const std::string& dir) {
   std::error_code error;
   if (!std::filesystem::is_directory(dir, error)) return false;
-  if (dir.back() != KROPlatform::kPathSeparator && dir.back() != '/') dir += KROPlatform::kPathSeparator;
-  m_out << "[load] the plug-ins of " << dir << '\n';
-  m_loadingDirectory = dir;
-  beginLoadStep();  // each bus message of the load ends one step and begins the next
-  m_plugins->loadPlugins(dir);
-  m_loadingDirectory.clear();
+  m_out << "[load] the plug-ins of " << utf8(shownPath(dir)) << KROPlatform::kPathSeparator << '\n';
+  syncFiles();
+  std::vector<std::string> names;
+  for (std::filesystem::directory_iterator entry(dir, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (endsInRpk(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> fresh;
+  for (const std::string& name : names) {
+    if (const PluginFile* loaded = loadedAs((std::filesystem::path(dir) / name).string())) {
+      m_out << "[load] " << utf8(name) << " refused: it is loaded already, as " << utf8(loaded->shown)
+            << "; nothing of it runs again\n";
+      continue;
+    }
+    fresh.push_back(name);
+  }
+  loadCopies(dir, fresh, true);
   return true;
 }
 
-void Host::loadFile(const std::string& path) {
-  beginLoadStep();
-  m_plugins->loadPlugin(path);
-  endLoadStep(path);
+bool Host::loadFile(const std::string& path) {
+  const std::filesystem::path file(path);
+  return loadCopies(file.has_parent_path() ? file.parent_path().string() : std::string(), {file.filename().string()},
+                    false);
+}
+
+// The manager loads a private copy of each file (see PluginCopies.h), as its
+// directory load when `wholeDirectory` is set: the names found in the copy's
+// directory, LoginFace.rpk first, with the bus messages of that load. Lines
+// name the user's files. True when every file loaded.
+bool Host::loadCopies(const std::string& dir, const std::vector<std::string>& names, bool wholeDirectory) {
+  std::vector<PrivateCopies::Copied> copied;
+  const std::string copyDir = m_copies.copy(dir, names, copied);
+  const std::string libraryDir = copyDir + KROPlatform::kPathSeparator;
+  std::vector<std::string> libraries;
+  bool ok = true;
+  for (const PrivateCopies::Copied& copy : copied) {
+    const std::string given = dir.empty() ? copy.name : (std::filesystem::path(dir) / copy.name).string();
+    const std::string key = fileKey(given);
+    PluginFile& file = m_files[key];
+    if (file.given.empty()) m_keysByName.emplace(copy.name, key);
+    file.given = given;
+    file.shown = shownPath(given);
+    file.stamp = copy.stamp;
+    file.watched = true;
+    file.copyDirectory = copyDir;
+    if (!copy.ok) {
+      ++m_failedLoads;
+      ok = false;
+      m_out << "[load] " << utf8(copy.name) << " failed to load: kro-host could not read the file to copy it\n";
+      continue;
+    }
+    // The manager's directory load puts its own separator after the directory's.
+    const std::string library =
+        wholeDirectory ? libraryDir + KROPlatform::kPathSeparator + copy.name : libraryDir + copy.name;
+    m_pendingCopies[library] = key;
+    libraries.push_back(library);
+  }
+#ifdef _WIN32
+  // The libraries shipped beside the plug-in are linked beside its copy; where
+  // a link could not be made the system finds them in the original directory.
+  std::error_code error;
+  const std::string original = std::filesystem::absolute(dir.empty() ? "." : dir, error).string();
+  SetDllDirectoryA(original.c_str());
+#endif
+  if (wholeDirectory) {
+    m_loadingDirectory = libraryDir;
+    beginLoadStep(true);  // each bus message of the load ends one step and begins the next
+    m_plugins->loadPlugins(libraryDir);
+    m_loadingDirectory.clear();
+  } else if (!libraries.empty()) {
+    beginLoadStep(true);
+    m_plugins->loadPlugin(libraries.front());
+    endLoadStep(libraries.front());
+  }
+#ifdef _WIN32
+  SetDllDirectoryA(nullptr);
+#endif
+  // A copy the manager did not load (or did not reach) leaves no trace. A
+  // file that the directory search skipped by its name is no plug-in of the
+  // directory: it is not watched, nor known to reload.
+  for (std::size_t i = 0; i < libraries.size(); ++i) {
+    const auto pending = m_pendingCopies.find(libraries[i]);
+    if (pending == m_pendingCopies.end()) continue;
+    const std::string key = pending->second;
+    m_pendingCopies.erase(pending);
+    if (m_files[key].library == libraries[i]) continue;
+    m_copies.release(copyDir);
+    ok = false;
+    const std::string name = fileName(libraries[i]);
+    if (!wholeDirectory || loaderSkipReason(name).empty()) continue;
+    m_files.erase(key);
+    const auto range = m_keysByName.equal_range(name);
+    for (auto entry = range.first; entry != range.second; ++entry)
+      if (entry->second == key) {
+        m_keysByName.erase(entry);
+        break;
+      }
+  }
+  return ok;
 }
 
 const std::vector<YAV::DynLib*>& Host::libraries() const { return ManagerFields::libraries(*m_plugins); }
@@ -534,105 +681,196 @@ std::set<KRO::FunctionPluginBase*> Host::registeredPlugins() {
   return plugins;
 }
 
-void Host::beginLoadStep() {
-  m_step = LoadStep{libraries(), registeredPlugins(), std::chrono::steady_clock::now()};
+// A step costs the same whatever the number of files loaded: the steps of a
+// directory load follow one another without a look at the whole registry.
+void Host::beginLoadStep(bool resync) {
+  if (resync) {
+    syncFiles();
+    m_knownPlugins = registeredPlugins();
+  }
+  m_step = LoadStep{};
+  m_step.listed = libraries().size();
+  m_step.plugins = m_registry->getNumFunctionPlugins();
+  m_step.began = std::chrono::steady_clock::now();
 }
 
 void Host::endLoadStep(const std::string& path) {
   const std::string took = milliseconds(std::chrono::steady_clock::now() - m_step.began);
-  const std::string file = utf8(fileName(path));
-  const std::vector<YAV::DynLib*>& before = m_step.listed;
-  const auto listedBefore = [&before](const YAV::DynLib* lib) {
-    return std::find(before.begin(), before.end(), lib) != before.end();
-  };
-  const YAV::DynLib* added = nullptr;
-  const YAV::DynLib* existing = nullptr;
-  for (const YAV::DynLib* lib : libraries()) {
-    if (!listedBefore(lib) && lib->libraryName() == path) added = lib;
-    if (listedBefore(lib) && (lib->libraryName() == path || sameFile(lib->libraryName(), path))) existing = lib;
+  const auto pending = m_pendingCopies.find(path);
+  const std::string key = pending != m_pendingCopies.end() ? pending->second : fileKey(path);
+  PluginFile& file = m_files[key];
+  if (file.given.empty()) {  // a file that plug-in code had the manager load
+    file.given = path;
+    file.shown = shownPath(path);
+    m_keysByName.emplace(fileName(file.shown), key);
+  }
+  const std::string name = utf8(fileName(file.shown));
+  const std::vector<YAV::DynLib*>& listed = libraries();
+  YAV::DynLib* added = nullptr;
+  if (listed.size() > m_step.listed && listed.back()->libraryName() == path) {
+    added = listed.back();
+  } else if (listed.size() != m_step.listed) {  // an entry loaded or unloaded others meanwhile
+    for (YAV::DynLib* lib : listed)
+      if (lib->libraryName() == path) added = lib;
   }
   if (added != nullptr) {
-    std::set<KRO::FunctionPluginBase*>& plugins = m_pluginsOf[path];
-    for (KRO::FunctionPluginBase* plugin : registeredPlugins())
-      if (m_step.plugins.count(plugin) == 0) plugins.insert(plugin);
-    std::error_code error;
-    m_fileTimes[path] = std::filesystem::last_write_time(path, error);
+    file.library = path;
+    file.lib = added;
+    m_keyOfLibrary[path] = key;
+    if (file.stamp.node != 0) m_keyOfNode[file.stamp.node] = key;
+    file.plugins.clear();
+    if (m_registry->getNumFunctionPlugins() == m_step.plugins + m_step.announced.size()) {
+      for (const std::string& handle : m_step.announced)
+        if (KRO::FunctionPluginBase* plugin = m_registry->getFunctionPlugin(handle)) file.plugins.insert(plugin);
+      m_knownPlugins.insert(file.plugins.begin(), file.plugins.end());
+    } else {  // registered without a bus message, or others went: the registry tells
+      const std::set<KRO::FunctionPluginBase*> now = registeredPlugins();
+      for (KRO::FunctionPluginBase* plugin : now)
+        if (m_knownPlugins.count(plugin) == 0) file.plugins.insert(plugin);
+      m_knownPlugins = now;
+    }
     if (m_step.startMissing) {
       ++m_failedLoads;
-      m_out << "[load] " << file << " loaded in " << took << ", but not started: it has no " << kStartEntry << '\n';
+      m_out << "[load] " << name << " loaded in " << took << ", but not started: it has no " << kStartEntry << '\n';
     } else if (m_step.startThrew) {
       ++m_failedLoads;
-      m_out << "[load] " << file << " loaded in " << took << ", but its " << kStartEntry << " threw\n";
+      m_out << "[load] " << name << " loaded in " << took << ", but its " << kStartEntry << " threw\n";
     } else {
-      m_out << "[load] " << file << " loaded and started in " << took << '\n';
+      m_out << "[load] " << name << " loaded and started in " << took << '\n';
     }
-  } else if (existing != nullptr) {
-    m_out << "[load] " << file << " refused: the manager has it loaded already, as "
-          << utf8(existing->libraryName()) << '\n';
   } else {
     ++m_failedLoads;
-    m_out << "[load] " << file << " failed to load, in " << took << " (the [box] and [log] lines say why)\n";
+    file.library.clear();
+    file.lib = nullptr;
+    m_out << "[load] " << name << " failed to load, in " << took << " (the [box] and [log] lines say why)\n";
   }
-  beginLoadStep();
+  beginLoadStep(false);
 }
 
-// The listed library that `word` names: by its path exactly, as the same
-// file, or by its file name alone when one library has it.
-YAV::DynLib& Host::library(const std::string& word) {
-  std::vector<std::string> files;
-  std::vector<YAV::DynLib*> byName;
-  for (YAV::DynLib* lib : libraries()) {
-    if (lib->libraryName() == word || sameFile(lib->libraryName(), word)) return *lib;
-    if (fileName(lib->libraryName()) == word) byName.push_back(lib);
-    files.push_back(utf8(fileName(lib->libraryName())));
+// Plug-in code may unload libraries through the manager: a record whose copy
+// is no longer listed is then marked unloaded. Looked at whenever the number
+// of listed libraries differs from the host's records.
+void Host::syncFiles() {
+  if (m_plugins == nullptr || m_keyOfLibrary.size() == libraries().size()) return;
+  const std::set<const YAV::DynLib*> listed(libraries().begin(), libraries().end());
+  for (auto entry = m_keyOfLibrary.begin(); entry != m_keyOfLibrary.end();) {
+    PluginFile& file = m_files[entry->second];
+    if (file.library == entry->first && listed.count(file.lib) != 0) {
+      ++entry;
+      continue;
+    }
+    if (file.library == entry->first) {
+      file.library.clear();
+      file.lib = nullptr;
+      m_copies.release(file.copyDirectory);
+      m_keyOfNode.erase(file.stamp.node);
+    }
+    entry = m_keyOfLibrary.erase(entry);
   }
-  if (byName.size() == 1) return *byName.front();
-  if (byName.size() > 1)
-    throw BadInput{"more than one loaded plug-in is called " + inQuotes(word), "the file's path"};
-  throw BadInput{"no loaded plug-in file " + inQuotes(word), "one of the loaded plug-in files: " + joined(files)};
+}
+
+// The loaded file that `path` names: by any spelling of its path, or by its
+// node as another link to the same file, which the system would map as the
+// same module.
+const Host::PluginFile* Host::loadedAs(const std::string& path) {
+  if (const PluginFile* file = loadedFile(fileKey(path))) return file;
+  const FileStamp stamp = stampOf(path);
+  const auto same = m_keyOfNode.find(stamp.node);
+  return stamp.node != 0 && same != m_keyOfNode.end() ? loadedFile(same->second) : nullptr;
+}
+
+Host::PluginFile* Host::loadedFile(const std::string& key) {
+  const auto found = m_files.find(key);
+  return found != m_files.end() && !found->second.library.empty() ? &found->second : nullptr;
+}
+
+// The key of the file that `word` names: by its path, as any spelling of the
+// same file, or by its file name alone when one file has it; with
+// `loadedOnly`, only among the files loaded now.
+std::string Host::keyOf(const std::string& word, bool loadedOnly) {
+  syncFiles();
+  const std::string key = fileKey(word);
+  const auto found = m_files.find(key);
+  if (found != m_files.end() && (!loadedOnly || !found->second.library.empty())) return key;
+  std::vector<std::string> named;
+  const auto range = m_keysByName.equal_range(word);
+  for (auto entry = range.first; entry != range.second; ++entry)
+    if (!loadedOnly || loadedFile(entry->second) != nullptr) named.push_back(entry->second);
+  if (named.size() == 1) return named.front();
+  if (named.size() > 1) throw BadInput{"more than one plug-in file is called " + inQuotes(word), "the file's path"};
+  std::vector<std::string> files;
+  if (loadedOnly) {
+    for (const YAV::DynLib* lib : libraries()) {
+      const auto known = m_keyOfLibrary.find(lib->libraryName());
+      if (known != m_keyOfLibrary.end()) files.push_back(utf8(fileName(m_files[known->second].shown)));
+    }
+  } else {
+    for (const auto& entry : m_files) files.push_back(utf8(fileName(entry.second.shown)));
+  }
+  throw BadInput{std::string(loadedOnly ? "no loaded plug-in file " : "no plug-in file ") + inQuotes(word),
+                 std::string(loadedOnly ? "one of the loaded plug-in files: " : "a plug-in file's path, or one of ") +
+                     joined(files)};
 }
 
 // The manager's unloadPlugin() calls only the stop entry; a host that keeps
 // its views gives the library its shutdown entry first, as the manager's own
 // shutdown does, so that the plug-in takes back what the views hold.
-void Host::unloadLibrary(YAV::DynLib& lib) {
-  const std::string path = lib.libraryName();
-  const std::string file = utf8(fileName(path));
-  const std::set<KRO::FunctionPluginBase*> before = registeredPlugins();
-  std::set<KRO::FunctionPluginBase*> plugins = m_pluginsOf[path];
+void Host::unloadLibrary(const std::string& key) {
+  PluginFile& file = m_files.at(key);
+  const std::string path = file.library;
+  const std::string name = utf8(fileName(file.shown));
+  const std::set<KRO::FunctionPluginBase*> plugins = file.plugins;
   const std::map<HWND, KRO::FunctionPluginBase*> activeBefore = activePlugins();
-  if (auto entry = reinterpret_cast<void (*)()>(lib.getFunction(kShutdownEntry))) {
+  const std::size_t countBefore = m_registry->getNumFunctionPlugins();
+  if (auto entry = reinterpret_cast<void (*)()>(file.lib->getFunction(kShutdownEntry))) {
     try {
       entry();
     } catch (const std::exception& failure) {
       ++m_entryExceptions;
-      m_out << "[host] " << kShutdownEntry << " of " << utf8(path) << " threw: " << utf8(failure.what()) << '\n';
+      m_out << "[host] " << kShutdownEntry << " of " << utf8(file.shown) << " threw: " << utf8(failure.what()) << '\n';
     } catch (...) {
       ++m_entryExceptions;
-      m_out << "[host] " << kShutdownEntry << " of " << utf8(path) << " threw an exception of unknown type\n";
+      m_out << "[host] " << kShutdownEntry << " of " << utf8(file.shown) << " threw an exception of unknown type\n";
     }
   }
-  const std::set<KRO::FunctionPluginBase*> after = registeredPlugins();
-  for (KRO::FunctionPluginBase* plugin : before)
-    if (after.count(plugin) == 0) plugins.insert(plugin);
+  // Each of the file's plugins gone, and no other: the registry need not be walked.
+  if (m_registry->getNumFunctionPlugins() + plugins.size() != countBefore) takeBackLeftovers(key, plugins);
+  reportWithdrawn(activeBefore, plugins, name);
+  for (KRO::FunctionPluginBase* plugin : plugins) m_knownPlugins.erase(plugin);
+  // What the shutdown entry did may have reached this record: looked up anew.
+  PluginFile& after = m_files.at(key);
+  after.plugins.clear();
+  if (!after.library.empty()) {
+    m_plugins->unloadPlugin(path);
+    m_keyOfLibrary.erase(path);
+    m_keyOfNode.erase(after.stamp.node);
+    after.library.clear();
+    after.lib = nullptr;
+    m_copies.release(after.copyDirectory);
+  }
+  m_out << "[unload] " << name << ": shut down, stopped and unloaded\n";
+}
+
+// The function plugins of the file `key` that are still registered after its
+// shutdown entry: each is removed with a warning, at an unload as at the
+// host's shutdown.
+void Host::takeBackLeftovers(const std::string& key, const std::set<KRO::FunctionPluginBase*>& plugins) {
+  const std::set<KRO::FunctionPluginBase*> registered = registeredPlugins();
+  const std::string name = utf8(fileName(m_files.at(key).shown));
   for (KRO::FunctionPluginBase* plugin : plugins) {
-    if (after.count(plugin) == 0) continue;
-    warn(file + " left its function plugin " + inQuotes(utf8(plugin->getHandle())) + " registered after " +
+    if (registered.count(plugin) == 0) continue;
+    warn(name + " left its function plugin " + inQuotes(utf8(plugin->getHandle())) + " registered after " +
          kShutdownEntry + "; the host removed it");
     m_registry->removeFunctionPlugin(plugin);
   }
-  reportWithdrawn(activeBefore, plugins, file);
-  m_pluginsOf.erase(path);
-  m_fileTimes.erase(path);
-  m_plugins->unloadPlugin(path);
-  m_out << "[unload] " << file << ": shut down, stopped and unloaded\n";
 }
 
 // The plugin that each view has active.
 std::map<HWND, KRO::FunctionPluginBase*> Host::activePlugins() {
   std::map<HWND, KRO::FunctionPluginBase*> active;
   for (const std::unique_ptr<View>& view : m_views)
-    if (KRO::SubFrame* frame = m_dispatcher->getSubFrame(view->hWnd)) active[view->hWnd] = frame->getActiveFunctionPlugin();
+    if (KRO::SubFrame* frame = m_dispatcher->getSubFrame(view->hWnd))
+      active[view->hWnd] = frame->getActiveFunctionPlugin();
   return active;
 }
 
@@ -650,21 +888,24 @@ void Host::reportWithdrawn(const std::map<HWND, KRO::FunctionPluginBase*>& activ
   }
 }
 
+// A file whose reload failed stays watched: the next build that loads is
+// picked up.
 void Host::reloadChangedFiles() {
+  syncFiles();
   std::vector<std::string> changed;
-  for (const YAV::DynLib* lib : libraries()) {
-    const auto known = m_fileTimes.find(lib->libraryName());
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(lib->libraryName(), error);
-    if (!error && known != m_fileTimes.end() && time > known->second) changed.push_back(lib->libraryName());
-  }
-  for (const std::string& path : changed) {
-    m_out << "[watch] " << utf8(fileName(path)) << " changed on disk: reloading it\n";
-    auto listed = std::find_if(libraries().begin(), libraries().end(),
-                               [&path](const YAV::DynLib* lib) { return lib->libraryName() == path; });
-    if (listed == libraries().end()) continue;  // an earlier reload's entries unloaded it
-    unloadLibrary(**listed);
-    loadFile(path);
+  for (auto& entry : m_files)
+    if (entry.second.watched && changedSince(entry.second.stamp, entry.second.given)) changed.push_back(entry.first);
+  for (const std::string& key : changed) {
+    const auto found = m_files.find(key);
+    if (found == m_files.end()) continue;
+    const std::string name = utf8(fileName(found->second.shown));
+    const std::string given = found->second.given;
+    m_out << "[watch] " << name << " changed on disk: reloading it\n";
+    if (!found->second.library.empty()) unloadLibrary(key);
+    if (loadFile(given))
+      m_out << "[watch] " << name << " reloaded\n";
+    else
+      m_out << "[watch] " << name << ": the reload failed; kro-host watches it still and loads the next build\n";
   }
 }
 
@@ -685,7 +926,8 @@ void Host::removeDestroyedViews() {
 
 void Host::createView(const ViewSetup& setup) {
   for (const std::unique_ptr<View>& view : m_views)
-    if (view->name == setup.name) throw BadInput{"a view named " + inQuotes(setup.name) + " exists already", "a new name"};
+    if (view->name == setup.name)
+      throw BadInput{"a view named " + inQuotes(setup.name) + " exists already", "a new name"};
   WNDCLASSA viewClass{};
   viewClass.lpfnWndProc = viewProcedure;
   viewClass.hInstance = GetModuleHandleA(nullptr);
@@ -705,11 +947,38 @@ void Host::createView(const ViewSetup& setup) {
     DestroyWindow(view->hWnd);
     throw std::runtime_error("the dispatcher refused the window of view " + inQuotes(setup.name));
   }
+  // The sub-frame is named after its view, as the application names its
+  // frames: the library's warnings say which view holds a leftover.
+  if (KRO::SubFrame* frame = m_dispatcher->getSubFrame(view->hWnd)) frame->setName(setup.name);
   const HWND hWnd = view->hWnd;
   m_views.push_back(std::move(view));
   m_out << "[view] " << setup.name << ": registered, " << setup.width << " x " << setup.height << '\n';
   const WindowSize size = windowSizeFor(setup.width, setup.height);
   MoveWindow(hWnd, 0, 0, size.width, size.height, TRUE);  // its WM_SIZE makes it the active view
+  reportSize(setup.name, hWnd, setup.width, setup.height);
+}
+
+// The system limits a window to what the screen can show (its tracking
+// size): a view asked for larger gets less, and says so.
+void Host::reportSize(const std::string& name, HWND hWnd, int width, int height) {
+  RECT client{};
+  GetClientRect(hWnd, &client);
+  if (client.right == width && client.bottom == height) return;
+  m_out << "[view] " << name << ": the window cannot take " << width << " x " << height
+        << " on this screen; its client area is " << client.right << " x " << client.bottom << '\n';
+}
+
+// The point (x, y) of the view's client area; a point outside it is refused.
+POINT Host::pointIn(View& view, const std::string& x, const std::string& y, const char* xName, const char* yName) {
+  POINT point{coordinate(x, xName), coordinate(y, yName)};
+  RECT client{};
+  GetClientRect(view.hWnd, &client);
+  if (point.x >= client.right || point.y >= client.bottom)
+    throw BadInput{"(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ") is outside the client area of " +
+                       view.name + ", " + std::to_string(client.right) + " x " + std::to_string(client.bottom),
+                   std::string(xName) + " from 0 to " + std::to_string(client.right - 1) + " and " + yName +
+                       " from 0 to " + std::to_string(client.bottom - 1)};
+  return point;
 }
 
 Host::View& Host::view(const std::string& name) {
@@ -752,11 +1021,12 @@ unsigned Host::itemId(KRO::FunctionPluginBase& plugin, const std::string& word) 
       named = true;
     }
   });
-  const std::string expected = "a command id or an item name of " + inQuotes(utf8(plugin.getHandle())) + ": " +
-                               joined(commands);
+  const std::string expected =
+      "a command id or an item name of " + inQuotes(utf8(plugin.getHandle())) + ": " + joined(commands);
   if (named) return found;
   long long id = 0;
-  if (!parseNumber(word, id)) throw BadInput{inQuotes(utf8(plugin.getHandle())) + " has no item " + inQuotes(word), expected};
+  if (!parseNumber(word, id))
+    throw BadInput{inQuotes(utf8(plugin.getHandle())) + " has no item " + inQuotes(word), expected};
   if (id < 0 || id > 0xFFFFFFFFll || plugin.getItemName(static_cast<unsigned>(id)).empty())
     throw BadInput{inQuotes(utf8(plugin.getHandle())) + " has no item of the command id " + word, expected};
   return static_cast<unsigned>(id);
@@ -783,7 +1053,8 @@ void Host::printMenu(KRO::FunctionPluginBase& plugin) {
 // --- commands ---------------------------------------------------------------
 
 void Host::cmdView(const Words& args) {
-  if (args.size() == 2) throw BadInput{"view takes a width and a height, or neither", "\"view <name> [<width> <height>]\""};
+  if (args.size() == 2)
+    throw BadInput{"view takes a width and a height, or neither", "\"view <name> [<width> <height>]\""};
   ViewSetup setup{args[0], 800, 600};
   if (args.size() == 3) {
     setup.width = static_cast<int>(number(args[1], "width", 1, 32767));
@@ -801,31 +1072,57 @@ void Host::cmdSend(const Words& args) {
       throw BadInput{"unknown message " + inQuotes(args[1]), "a message number or one of " + knownMessageNames()};
     message = static_cast<UINT>(value);
   }
-  const WPARAM wParam = args.size() > 2 ? static_cast<WPARAM>(parameter(args[2], "wParam")) : 0;
+  unsigned key = 0;
+  WPARAM wParam = 0;
+  if (args.size() > 2 && args[2].rfind("VK_", 0) == 0) {
+    if (!virtualKey(args[2], key))
+      throw BadInput{"unknown virtual key " + inQuotes(args[2]), "one of " + knownKeyNames()};
+    wParam = key;
+  } else if (args.size() > 2) {
+    wParam = static_cast<WPARAM>(parameter(args[2], "wParam"));
+  }
   const LPARAM lParam = args.size() > 3 ? static_cast<LPARAM>(parameter(args[3], "lParam")) : 0;
   send(target, message, wParam, lParam);
 }
 
+void Host::cmdKey(const Words& args) {
+  View& target = view(args[0]);
+  unsigned key = 0;
+  if (!virtualKey(args[1], key))
+    throw BadInput{"unknown virtual key " + inQuotes(args[1]), "a key code from 0 to 255 or one of " + knownKeyNames()};
+  if (args.size() == 3 && args[2] != "up") throw BadInput{inQuotes(args[2]) + " after the key", "\"up\", or nothing"};
+  // lParam as the system gives it: a repeat count of 1; a release also has
+  // the previous-state and transition bits set.
+  if (args.size() == 3)
+    send(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+  else
+    send(target, WM_KEYDOWN, key, 1);
+}
+
 void Host::cmdClick(const Words& args) {
   View& target = view(args[0]);
-  const LPARAM at = MAKELPARAM(coordinate(args[1], "x"), coordinate(args[2], "y"));
+  const POINT point = pointIn(target, args[1], args[2], "x", "y");
+  const LPARAM at = MAKELPARAM(point.x, point.y);
   send(target, WM_LBUTTONDOWN, kLeftButton, at);
   send(target, WM_LBUTTONUP, 0, at);
 }
 
 void Host::cmdRightClick(const Words& args) {
   View& target = view(args[0]);
-  const LPARAM at = MAKELPARAM(coordinate(args[1], "x"), coordinate(args[2], "y"));
+  const POINT point = pointIn(target, args[1], args[2], "x", "y");
+  const LPARAM at = MAKELPARAM(point.x, point.y);
   send(target, WM_RBUTTONDOWN, kRightButton, at);
   send(target, WM_RBUTTONUP, 0, at);
 }
 
 void Host::cmdDrag(const Words& args) {
   View& target = view(args[0]);
-  const int x1 = coordinate(args[1], "x1");
-  const int y1 = coordinate(args[2], "y1");
-  const int x2 = coordinate(args[3], "x2");
-  const int y2 = coordinate(args[4], "y2");
+  const POINT from = pointIn(target, args[1], args[2], "x1", "y1");
+  const POINT to = pointIn(target, args[3], args[4], "x2", "y2");
+  const int x1 = static_cast<int>(from.x);
+  const int y1 = static_cast<int>(from.y);
+  const int x2 = static_cast<int>(to.x);
+  const int y2 = static_cast<int>(to.y);
   send(target, WM_LBUTTONDOWN, kLeftButton, MAKELPARAM(x1, y1));
   send(target, WM_MOUSEMOVE, kLeftButton, MAKELPARAM((x1 + x2) / 2, (y1 + y2) / 2));
   send(target, WM_MOUSEMOVE, kLeftButton, MAKELPARAM(x2, y2));
@@ -841,8 +1138,9 @@ void Host::cmdWheel(const Words& args) {
   int x = static_cast<int>(client.right / 2);
   int y = static_cast<int>(client.bottom / 2);
   if (args.size() == 4) {
-    x = coordinate(args[2], "x");
-    y = coordinate(args[3], "y");
+    const POINT point = pointIn(target, args[2], args[3], "x", "y");
+    x = static_cast<int>(point.x);
+    y = static_cast<int>(point.y);
   }
   send(target, WM_MOUSEWHEEL, MAKEWPARAM(0, turn), MAKELPARAM(x, y));
 }
@@ -855,6 +1153,7 @@ void Host::cmdResize(const Words& args) {
   GetWindowRect(target.hWnd, &frame);
   const WindowSize size = windowSizeFor(width, height);
   MoveWindow(target.hWnd, static_cast<int>(frame.left), static_cast<int>(frame.top), size.width, size.height, TRUE);
+  if (IsWindow(target.hWnd)) reportSize(target.name, target.hWnd, width, height);
 }
 
 void Host::cmdMove(const Words& args) {
@@ -891,14 +1190,18 @@ void Host::cmdExecute(const Words& args) {
   const long lParam = args.size() > 3 ? static_cast<long>(number(args[3], "lParam", -2147483648ll, 2147483647ll)) : 0;
   const HWND active = m_dispatcher->getActiveWnd();
   m_out << "[execute] " << inQuotes(utf8(target.getHandle())) << " command " << id << " "
-        << inQuotes(utf8(target.getItemName(id))) << (active != nullptr ? " in the view " + viewName(active) : " directly, no view is active")
-        << '\n';
+        << inQuotes(utf8(target.getItemName(id)))
+        << (active != nullptr ? " in the view " + viewName(active) : " directly, no view is active") << '\n';
   m_registry->executePluginFunc(target.getHandle(), id, static_cast<unsigned>(wParam), lParam);
 }
 
 void Host::cmdPlugins(const Words&) {
+  syncFiles();
   std::vector<std::string> files;
-  for (const YAV::DynLib* lib : libraries()) files.push_back(utf8(fileName(lib->libraryName())));
+  for (const YAV::DynLib* lib : libraries()) {
+    const auto known = m_keyOfLibrary.find(lib->libraryName());
+    files.push_back(utf8(fileName(known != m_keyOfLibrary.end() ? m_files[known->second].shown : lib->libraryName())));
+  }
   m_out << "plug-in files (" << files.size() << "): " << joined(files) << '\n';
   m_out << "function plugins (" << m_registry->getNumFunctionPlugins() << "):\n";
   auto plugins = m_registry->getFunctionPluginIterator();
@@ -965,28 +1268,60 @@ void Host::cmdViews(const Words&) {
     std::vector<std::string> components;
     for (KRO::CUIBase* ui : FrameFields::components(*frame)) components.push_back(label(*ui));
     m_out << (view->hWnd == active ? "  * " : "    ") << view->name << ' ' << client.right << " x " << client.bottom
-          << ", camera heading " << degrees(view->camera->getYaw().valueRadians()) << "; input controllers: "
-          << joined(controllers) << "; UI components: " << joined(components) << '\n';
+          << ", camera heading " << degrees(view->camera->getYaw().valueRadians())
+          << "; input controllers: " << joined(controllers) << "; UI components: " << joined(components) << '\n';
   }
 }
 
 void Host::cmdLoad(const Words& args) {
+  const bool anyway = args.size() == 2 && args[0] == "--anyway";
+  if (args.size() == 2 && !anyway) throw BadInput{inQuotes(args[0]) + " before the path", "\"load [--anyway] <path>\""};
+  const std::string& path = args.back();
   std::error_code error;
-  if (std::filesystem::is_regular_file(args[0], error)) {
-    m_out << "[load] the plug-in file " << args[0] << '\n';
-    loadFile(args[0]);
-  } else if (!loadDirectory(args[0])) {
-    throw BadInput{"no plug-in directory " + inQuotes(args[0]), "a directory holding .rpk plug-in files"};
+  if (std::filesystem::is_regular_file(path, error)) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string skipped = loaderSkipReason(name);
+    if (!skipped.empty() && !anyway)
+      throw BadInput{"the plug-in manager's directory load skips " + inQuotes(name) + ": " + skipped,
+                     "a file named <base without dots>.rpk, or \"load --anyway " + path + "\" to load it all the same"};
+    syncFiles();
+    if (const PluginFile* loaded = loadedAs(path)) {
+      m_out << "[load] " << utf8(name) << " refused: it is loaded already, as " << utf8(loaded->shown)
+            << "; nothing of it runs again\n";
+      return;
+    }
+    m_out << "[load] the plug-in file " << utf8(shownPath(path)) << '\n';
+    if (!skipped.empty())
+      m_out << "[load] " << utf8(name) << ": a directory load would skip it (" << skipped << "); loaded as asked\n";
+    loadFile(path);
+  } else if (!loadDirectory(path)) {
+    throw BadInput{"no plug-in directory " + inQuotes(path), "a directory holding .rpk plug-in files"};
   }
 }
 
-void Host::cmdUnload(const Words& args) { unloadLibrary(library(args[0])); }
-
-void Host::cmdReload(const Words& args) {
-  const std::string path = library(args[0]).libraryName();
-  unloadLibrary(library(path));
-  loadFile(path);
+void Host::cmdUnload(const Words& args) {
+  const std::string key = keyOf(args[0], true);
+  m_files.at(key).watched = false;
+  unloadLibrary(key);
 }
+
+// A file that is not loaded (unloaded, or its last load failed) is loaded.
+void Host::cmdReload(const Words& args) {
+  std::string key;
+  try {
+    key = keyOf(args[0], false);
+  } catch (const BadInput&) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(args[0], error)) throw;
+    cmdLoad(args);
+    return;
+  }
+  const std::string given = m_files.at(key).given;
+  if (!m_files.at(key).library.empty()) unloadLibrary(key);
+  loadFile(given);
+}
+
+void Host::cmdWatch(const Words&) { reloadChangedFiles(); }
 
 void Host::cmdExpect(const Words& args) {
   std::string text = args.empty() ? std::string() : args[0];
@@ -1010,7 +1345,8 @@ void Host::cmdExpect(const Words& args) {
 
   const std::string what = (tag.empty() ? std::string("line") : tag.substr(0, tag.size() - 1) + " line") +
                            (text.empty() ? "" : " containing " + inQuotes(text));
-  const std::string since = m_commandLine > 0 ? "the output of line " + std::to_string(m_commandLine) : "the start-up output";
+  const std::string since =
+      m_commandLine > 0 ? "the output of line " + std::to_string(m_commandLine) : "the start-up output";
   for (const std::string& line : m_sink.lines()) {
     if (line.rfind(tag, 0) != 0 || line.find(text) == std::string::npos) continue;
     if (none) throw BadInput{"expect failed: " + since + " has a " + what + ": " + inQuotes(line), ""};

@@ -12,6 +12,8 @@
 
 #include <KROPluginBase7.h>
 
+#include "PluginCopies.h"
+
 namespace KROHost {
 
 /// The host's output: every byte goes on to `target` at once, each finished
@@ -58,14 +60,19 @@ struct ViewSetup {
 /// Errors in commands go to `err`, one line each: "<source>:<line>: error:
 /// <what is wrong>; expected <what would do>".
 ///
-/// The load report comes from what the PluginManager did, read from its list
-/// of libraries before and after each file and from its log lines: a file is
-/// "loaded and started", loaded but not started (no start entry, or one that
-/// threw), "failed to load" (not listed afterwards) or "refused" (listed
-/// already). Besides the command errors the host counts the problems a
-/// plug-in author must see (problemCount()): files that failed to load or to
-/// start, exceptions that left an entry point, and the library's warnings,
-/// log lines that begin with "Warning: ".
+/// The PluginManager loads a private copy of each plug-in file (see
+/// PluginCopies.h); the host keeps one record per user's file, by its
+/// canonical path, and every line names that file. The load report comes
+/// from what the manager did, read from the end of its list of libraries
+/// after each file and from its log lines: a file is "loaded and started",
+/// loaded but not started (no start entry, or one that threw), "failed to
+/// load" (not listed afterwards) or "refused" (the host has it loaded
+/// already, under any spelling: the manager is not asked). Each load step
+/// costs the same whatever the number of files loaded. Besides the command
+/// errors the host counts the problems a plug-in author must see
+/// (problemCount()): files that failed to load or to start, exceptions that
+/// left an entry point, a handler or a command, the library's warnings (log
+/// lines that begin with "Warning: ") and the host's own, and failed lines.
 class Host : public TOVRAL_KRO_KERNEL::CMessageListenerBase, public TOVRAL_KRO_KERNEL::LogListener {
 public:
   Host(std::ostream& out, std::ostream& err);
@@ -90,10 +97,14 @@ public:
   bool runLine(const std::string& line, const std::string& source, int lineNumber);
   /// True once a "quit" command ran.
   bool quitRequested() const { return m_quit; }
-  /// With `watch`, before each command but `expect` every loaded plug-in
-  /// file that changed on disk since it was loaded is reloaded (see
-  /// "reload"); the views stay.
+  /// With `watch`, before each command but `expect` every plug-in file that
+  /// changed on disk since it was last loaded, or since its load failed, is
+  /// reloaded (see reloadChangedFiles()); the views stay.
   void setWatch(bool watch) { m_watch = watch; }
+  /// With `show`, road lines give the pointers that some messages carry
+  /// (WM_CREATE, WM_WINDOWPOSCHANGING, ...); without, they say "<address>",
+  /// so that one script prints the same transcript every run.
+  void setShowAddresses(bool show) { m_showAddresses = show; }
   /// The host's output stream: the `out` given to the constructor, flushed
   /// line by line.
   std::ostream& out() { return m_out; }
@@ -102,8 +113,12 @@ public:
   void echo(const std::string& line);
 
   /// Plug-in files that failed to load or to start, exceptions that left an
-  /// entry point and warnings of the library or of the host, since start().
-  int problemCount() const { return m_failedLoads + m_entryExceptions + m_warnings; }
+  /// entry point, a handler or a command of a plug-in (the library logs each
+  /// one it stops: "... threw: ..."), warnings of the library or of the
+  /// host and command lines that failed, since start().
+  int problemCount() const {
+    return m_failedLoads + m_entryExceptions + m_handlerExceptions + m_warnings + m_failedLines;
+  }
   /// problemCount() in words ("1 plug-in file failed to load or start, 2
   /// warnings"); empty when there is none.
   std::string problemSummary() const;
@@ -125,20 +140,43 @@ public:
 
   /// The names of the commands and their arguments, one per line.
   static std::string commandSummary();
+  /// The names of the commands, in the order of commandSummary().
+  static std::vector<std::string> commandNames();
+  /// The names of the views, in the order of making.
+  std::vector<std::string> viewNames() const;
+  /// Checks every watched plug-in file now and reloads those that changed,
+  /// as --watch does before each command.
+  void reloadChangedFiles();
 
 private:
   struct View;
   struct Command;
   using Words = std::vector<std::string>;
 
-  // What a load step saw: the manager's list and the function plugins before
-  // it, when it began, and what its log lines said.
+  // What a load step saw: the length of the manager's list and the number
+  // of function plugins when it began, the plugins the bus announced
+  // meanwhile, and what its log lines said.
   struct LoadStep {
-    std::vector<YAV::DynLib*> listed;
-    std::set<KRO::FunctionPluginBase*> plugins;
+    std::size_t listed = 0;
+    std::size_t plugins = 0;
+    std::vector<std::string> announced;
     std::chrono::steady_clock::time_point began;
     bool startThrew = false;
     bool startMissing = false;
+  };
+  // A plug-in file the host has loaded, by the key of the user's file: its
+  // private copy, which the manager lists, and what the file was when it
+  // was copied. The record stays after an unload or a failed load, so that
+  // reload and --watch find the file again.
+  struct PluginFile {
+    std::string given;    // the user's path, as given
+    std::string shown;    // the same, as lines show it
+    std::string library;  // the copy's path as the manager knows it; empty when not loaded
+    std::string copyDirectory;
+    YAV::DynLib* lib = nullptr;
+    std::set<KRO::FunctionPluginBase*> plugins;
+    FileStamp stamp;
+    bool watched = false;  // its last load was tried: --watch looks at it
   };
 
   static const std::vector<Command>& commands();
@@ -146,19 +184,25 @@ private:
   void printStep(const KRO::ViewRoadStep& step);
   std::string handlerLabel(const KRO::ViewRoadStep& step);
 
-  bool loadDirectory(std::string dir);
-  void loadFile(const std::string& path);
-  void beginLoadStep();
+  bool loadDirectory(const std::string& dir);
+  bool loadFile(const std::string& path);
+  bool loadCopies(const std::string& dir, const std::vector<std::string>& names, bool wholeDirectory);
+  void beginLoadStep(bool resync);
   void endLoadStep(const std::string& path);
   std::set<KRO::FunctionPluginBase*> registeredPlugins();
   const std::vector<YAV::DynLib*>& libraries() const;
-  YAV::DynLib& library(const std::string& word);
-  void unloadLibrary(YAV::DynLib& lib);
+  void syncFiles();
+  PluginFile* loadedFile(const std::string& key);
+  const PluginFile* loadedAs(const std::string& path);
+  std::string keyOf(const std::string& word, bool loadedOnly);
+  void unloadLibrary(const std::string& key);
+  void takeBackLeftovers(const std::string& key, const std::set<KRO::FunctionPluginBase*>& plugins);
   std::map<HWND, KRO::FunctionPluginBase*> activePlugins();
   void reportWithdrawn(const std::map<HWND, KRO::FunctionPluginBase*>& activeBefore,
                        const std::set<KRO::FunctionPluginBase*>& plugins, const std::string& file);
-  void reloadChangedFiles();
   void removeDestroyedViews();
+  void reportSize(const std::string& name, HWND hWnd, int width, int height);
+  POINT pointIn(View& view, const std::string& x, const std::string& y, const char* xName, const char* yName);
   void warn(const std::string& text);
   void createView(const ViewSetup& setup);
   View& view(const std::string& name);
@@ -170,6 +214,7 @@ private:
 
   void cmdView(const Words& args);
   void cmdSend(const Words& args);
+  void cmdKey(const Words& args);
   void cmdClick(const Words& args);
   void cmdRightClick(const Words& args);
   void cmdDrag(const Words& args);
@@ -187,6 +232,7 @@ private:
   void cmdLoad(const Words& args);
   void cmdUnload(const Words& args);
   void cmdReload(const Words& args);
+  void cmdWatch(const Words& args);
   void cmdExpect(const Words& args);
   void cmdHelp(const Words& args);
   void cmdQuit(const Words& args);
@@ -197,9 +243,12 @@ private:
   bool m_started = false;
   bool m_quit = false;
   bool m_watch = false;
+  bool m_showAddresses = false;
   int m_failedLoads = 0;
   int m_entryExceptions = 0;
+  int m_handlerExceptions = 0;
   int m_warnings = 0;
+  int m_failedLines = 0;
   // The line of the last command other than expect, whose output expect reads.
   int m_commandLine = 0;
 
@@ -211,11 +260,14 @@ private:
   std::vector<std::unique_ptr<View>> m_views;
 
   LoadStep m_step;
-  std::string m_loadingDirectory;  // the directory of the running loadPlugins, with its separator
-  // Per listed library path: the function plugins its load registered, and
-  // the file's time when it was loaded (for --watch).
-  std::map<std::string, std::set<KRO::FunctionPluginBase*>> m_pluginsOf;
-  std::map<std::string, std::filesystem::file_time_type> m_fileTimes;
+  std::string m_loadingDirectory;                     // the directory of the running loadPlugins, with its separator
+  std::set<KRO::FunctionPluginBase*> m_knownPlugins;  // the registry as the last load step left it
+  PrivateCopies m_copies;
+  std::map<std::string, PluginFile> m_files;              // by fileKey() of the user's file
+  std::map<std::string, std::string> m_keyOfLibrary;      // the key of each listed copy, by its path
+  std::map<std::string, std::string> m_pendingCopies;     // the same for the copies of the running load
+  std::map<unsigned long long, std::string> m_keyOfNode;  // the key of each loaded file, by its node
+  std::multimap<std::string, std::string> m_keysByName;   // the keys of the files of each file name
 };
 
 }  // namespace KROHost

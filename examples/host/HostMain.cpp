@@ -14,15 +14,17 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: kro-host [--plugins <directory>] [--view <name>[=<width>x<height>]]... [--script <file> | --stdin]\n"
-    "                [--menu] [--watch] [--help]\n"
+    "                [--menu] [--watch] [--addresses] [--help]\n"
     "  --plugins  the plug-in directory (default: \"plugins\" next to the program)\n"
     "  --view     a view to make at start-up (default: main=800x600); may be repeated\n"
     "  --script   the commands to run (default: kro-host-demo.kro next to the program)\n"
     "  --stdin    read the commands from standard input, with a prompt\n"
     "  --menu     print every plug-in's popup menu after loading; alone, run no commands\n"
     "  --watch    before each command, reload the plug-in files rebuilt since they were loaded\n"
+    "  --addresses  show the pointers that messages carry in road lines (by default \"<address>\")\n"
     "exit status: 0; 1 when a command or an expect failed, a plug-in file failed to load or start, an\n"
-    "exception left an entry point or a warning was logged; 2 for a command line that cannot run\n";
+    "exception left plug-in code or a warning was logged (each counted in a last line on standard\n"
+    "error); 2 for a command line that cannot run\n";
 
 struct Options {
   std::string pluginDir;
@@ -30,6 +32,7 @@ struct Options {
   bool readStdin = false;
   bool menu = false;
   bool watch = false;
+  bool addresses = false;
   bool help = false;
   std::vector<ViewSetup> views;
 };
@@ -85,10 +88,13 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::o
       options.menu = true;
     } else if (option == "--watch") {
       options.watch = true;
+    } else if (option == "--addresses") {
+      options.addresses = true;
     } else if (option == "--help" || option == "-h") {
       options.help = true;
     } else {
-      return fail("unknown option " + option, "one of --plugins, --view, --script, --stdin, --menu, --watch, --help");
+      return fail("unknown option " + option,
+                  "one of --plugins, --view, --script, --stdin, --menu, --watch, --addresses, --help");
     }
   }
   if (scriptGiven && options.readStdin) return fail("both --script and --stdin", "one source of commands");
@@ -125,6 +131,7 @@ bool converse(Host& host, std::istream& in, LineReader* terminal) {
   bool ok = true;
   std::string line;
   out << "commands (\"help\" lists them, \"quit\" ends):\n";
+  if (terminal != nullptr) terminal->setNames(&Host::commandNames, [&host] { return host.viewNames(); });
   for (int number = 1; !host.quitRequested(); ++number) {
     if (terminal != nullptr) {
       out.flush();
@@ -171,6 +178,7 @@ int runHost(const std::vector<std::string>& args, std::istream& in, std::ostream
   bool ok = true;
   Host host(out, err);
   host.setWatch(options.watch);
+  host.setShowAddresses(options.addresses);
   try {
     ok = host.start(options.pluginDir, options.views);
     if (options.menu) host.printMenus();

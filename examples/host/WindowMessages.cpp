@@ -20,21 +20,36 @@ constexpr UINT kNcCalcSize = 0x0083;
 constexpr UINT kNcActivate = 0x0086;
 
 constexpr NamedMessage kMessages[] = {
-    {WM_CREATE, "WM_CREATE"},           {WM_DESTROY, "WM_DESTROY"},
-    {WM_MOVE, "WM_MOVE"},               {WM_SIZE, "WM_SIZE"},
-    {WM_ACTIVATE, "WM_ACTIVATE"},       {WM_SETFOCUS, "WM_SETFOCUS"},
-    {WM_KILLFOCUS, "WM_KILLFOCUS"},     {WM_PAINT, "WM_PAINT"},
-    {WM_CLOSE, "WM_CLOSE"},             {WM_KEYDOWN, "WM_KEYDOWN"},
-    {WM_KEYUP, "WM_KEYUP"},             {WM_CHAR, "WM_CHAR"},
-    {WM_COMMAND, "WM_COMMAND"},         {WM_TIMER, "WM_TIMER"},
-    {WM_MOUSEMOVE, "WM_MOUSEMOVE"},     {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"},
-    {WM_LBUTTONUP, "WM_LBUTTONUP"},     {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"},
-    {WM_RBUTTONDOWN, "WM_RBUTTONDOWN"}, {WM_RBUTTONUP, "WM_RBUTTONUP"},
-    {WM_RBUTTONDBLCLK, "WM_RBUTTONDBLCLK"}, {WM_MBUTTONDOWN, "WM_MBUTTONDOWN"},
-    {WM_MBUTTONUP, "WM_MBUTTONUP"},     {WM_MBUTTONDBLCLK, "WM_MBUTTONDBLCLK"},
-    {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},   {kShowWindow, "WM_SHOWWINDOW"},
-    {kGetMinMaxInfo, "WM_GETMINMAXINFO"}, {kWindowPosChanging, "WM_WINDOWPOSCHANGING"},
-    {kWindowPosChanged, "WM_WINDOWPOSCHANGED"}, {kNcCalcSize, "WM_NCCALCSIZE"},
+    {WM_CREATE, "WM_CREATE"},
+    {WM_DESTROY, "WM_DESTROY"},
+    {WM_MOVE, "WM_MOVE"},
+    {WM_SIZE, "WM_SIZE"},
+    {WM_ACTIVATE, "WM_ACTIVATE"},
+    {WM_SETFOCUS, "WM_SETFOCUS"},
+    {WM_KILLFOCUS, "WM_KILLFOCUS"},
+    {WM_PAINT, "WM_PAINT"},
+    {WM_CLOSE, "WM_CLOSE"},
+    {WM_KEYDOWN, "WM_KEYDOWN"},
+    {WM_KEYUP, "WM_KEYUP"},
+    {WM_CHAR, "WM_CHAR"},
+    {WM_COMMAND, "WM_COMMAND"},
+    {WM_TIMER, "WM_TIMER"},
+    {WM_MOUSEMOVE, "WM_MOUSEMOVE"},
+    {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"},
+    {WM_LBUTTONUP, "WM_LBUTTONUP"},
+    {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"},
+    {WM_RBUTTONDOWN, "WM_RBUTTONDOWN"},
+    {WM_RBUTTONUP, "WM_RBUTTONUP"},
+    {WM_RBUTTONDBLCLK, "WM_RBUTTONDBLCLK"},
+    {WM_MBUTTONDOWN, "WM_MBUTTONDOWN"},
+    {WM_MBUTTONUP, "WM_MBUTTONUP"},
+    {WM_MBUTTONDBLCLK, "WM_MBUTTONDBLCLK"},
+    {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
+    {kShowWindow, "WM_SHOWWINDOW"},
+    {kGetMinMaxInfo, "WM_GETMINMAXINFO"},
+    {kWindowPosChanging, "WM_WINDOWPOSCHANGING"},
+    {kWindowPosChanged, "WM_WINDOWPOSCHANGED"},
+    {kNcCalcSize, "WM_NCCALCSIZE"},
     {kNcActivate, "WM_NCACTIVATE"},
 };
 
@@ -44,9 +59,14 @@ std::string hex(unsigned long long value) {
   return text;
 }
 
-bool isMouseMessage(UINT message) {
-  return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK;
+constexpr UINT kNcCreate = 0x0081;
+
+bool carriesAPointer(UINT message) {
+  return message == WM_CREATE || message == kNcCreate || message == kGetMinMaxInfo || message == kWindowPosChanging ||
+         message == kWindowPosChanged || message == kNcCalcSize;
 }
+
+bool isMouseMessage(UINT message) { return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK; }
 
 }  // namespace
 
@@ -71,13 +91,16 @@ std::string knownMessageNames() {
   return names;
 }
 
-std::string describeParameters(UINT message, WPARAM wParam, LPARAM lParam) {
+std::string describeParameters(UINT message, WPARAM wParam, LPARAM lParam, bool showAddresses) {
   const std::string point = "(" + std::to_string(LOWORD(lParam)) + "," + std::to_string(HIWORD(lParam)) + ")";
   if (isMouseMessage(message)) return "keys " + hex(wParam) + " at " + point;
   if (message == WM_MOUSEWHEEL)
     return "turn " + std::to_string(static_cast<short>(HIWORD(wParam))) + " keys " + hex(LOWORD(wParam)) + " at " +
            point;
   if (message == WM_SIZE) return std::to_string(LOWORD(lParam)) + " x " + std::to_string(HIWORD(lParam));
+  if (carriesAPointer(message) && !showAddresses) return hex(wParam) + " <address>";
+  if (message == WM_KEYDOWN || message == WM_KEYUP)  // the key's flags, as the 32 bits Win32 defines
+    return hex(wParam) + " " + hex(static_cast<unsigned long long>(lParam) & 0xffffffffu);
   return hex(wParam) + " " + hex(static_cast<unsigned long long>(lParam));
 }
 

@@ -20,6 +20,9 @@ std::string knownMessageNames();
 
 /// wParam and lParam of `message` as a reader wants them: a point for mouse
 /// messages, the wheel's turn, a size for WM_SIZE, else hexadecimal numbers.
-std::string describeParameters(UINT message, WPARAM wParam, LPARAM lParam);
+/// The lParam of a message that carries a pointer there (WM_CREATE,
+/// WM_GETMINMAXINFO, WM_WINDOWPOSCHANGING, ...) differs from run to run: it
+/// is "<address>" unless `showAddresses`.
+std::string describeParameters(UINT message, WPARAM wParam, LPARAM lParam, bool showAddresses = false);
 
 }  // namespace KROHost

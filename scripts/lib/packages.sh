@@ -36,6 +36,9 @@ KRO_FORMAT_PACKAGES=(clang-format-14)
 # The static analysis of the library's sources (scripts/tidy; the package
 # also gives run-clang-tidy-14).
 KRO_TIDY_PACKAGES=(clang-tidy-14)
+# The API reference of the headers (scripts/api-docs, and a build with
+# KRO_API_DOCS=ON).
+KRO_DOCS_PACKAGES=(doxygen)
 
 # kro_require_architecture ARCH: as root, adds the foreign architecture ARCH
 # to dpkg (its packages are found after the next apt-get update, which

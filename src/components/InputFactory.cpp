@@ -274,6 +274,7 @@ InputFactory& InputFactory::operator=(const InputFactory& other) {
 // GUID. Only the entries that point at this object are removed, so none is
 // left dangling either (after an assignment changed the GUID, say).
 InputFactory::~InputFactory() {
+  detail::Watch::gone(static_cast<const void*>(this));  // a sweep watches a static factory across its unload
   InputCreator* creator = InputCreator::getSingletonPtr();
   CreatorIndex& index = indexOf(creator, creator->getFactoryList(), creator->getClassNameSet());
   const auto entry = index.guidsOf.find(this);
@@ -366,7 +367,8 @@ CInputBase* InputCreator::create(const std::string& name, const std::string& gui
     return nullptr;
   }
   // The factory is plug-in code: what it throws stops here, as no controller.
-  return detail::callPlugin(detail::Callee("createObject", guid, "input factory"), static_cast<CInputBase*>(nullptr),
+  return detail::callPlugin(detail::CodeCallee(detail::Running::codeOf(factory), "createObject", guid, "input factory"),
+                            static_cast<CInputBase*>(nullptr),
                             [factory, &name] { return factory->createObject(name); });
 }
 

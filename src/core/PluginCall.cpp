@@ -1,9 +1,13 @@
 #include "core/PluginCall.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "KROKernel.h"
+#include "YAVDynLib.h"
 #include "core/Report.h"
 
 namespace KRO::detail {
@@ -15,8 +19,76 @@ void Watch::gone(const void* thing) noexcept {
 
 bool Watch::ending(const void* thing) noexcept {
   for (const Watch* mark = innermost(); mark != nullptr; mark = mark->m_outer)
-    if (mark->m_role != Role::Watching && mark->m_thing == thing) return true;
+    if ((mark->m_role == Role::Ending || mark->m_role == Role::Emptying) && mark->m_thing == thing) return true;
   return false;
+}
+
+namespace {
+
+bool codeIn(const void* code, const void* library) noexcept {
+  return code != nullptr && static_cast<const YAV::DynLib*>(library)->contains(code);
+}
+
+}  // namespace
+
+bool Running::inLibrary(const YAV::DynLib& library) noexcept {
+  for (const Running* mark = state().innermostRunning; mark != nullptr; mark = mark->m_outer)
+    if (codeIn(mark->m_code, &library)) return true;
+  for (const Watch* mark = state().innermostWatch; mark != nullptr; mark = mark->m_outer)
+    if ((mark->m_role == Watch::Role::Watching || mark->m_role == Watch::Role::Ending) && mark->m_alive &&
+        codeIn(codeOf(mark->m_thing), &library))
+      return true;
+  // A listener that the host's bus is notifying, whoever posted.
+  return TOVRAL_KRO_KERNEL::anyListenerNotified(&codeIn, &library);
+}
+
+void Running::listenerReturned() noexcept {
+  if (state().deferredUnloads != nullptr) resumeUnloads();
+}
+
+void unloadWhenReturned(const DeferredUnload& unload) {
+  std::vector<DeferredUnload>*& waiting = state().deferredUnloads;
+  if (waiting == nullptr) {
+    auto made = std::make_unique<std::vector<DeferredUnload>>();
+    made->push_back(unload);
+    waiting = made.release();
+    // A listener that the host's own post reached returns into the bus, not
+    // through a mark of the library's: the bus tells.
+    TOVRAL_KRO_KERNEL::whenListenerReturns(&Running::listenerReturned);
+    return;
+  }
+  waiting->push_back(unload);
+}
+
+void handOverUnload(const void* owner, const YAV::DynLib* library,
+                    void (*finish)(void* owner, YAV::DynLib* library) noexcept, void* newOwner) noexcept {
+  if (state().deferredUnloads == nullptr) return;
+  for (DeferredUnload& unload : *state().deferredUnloads) {
+    if (unload.owner != owner || unload.library != library) continue;
+    unload.finish = finish;
+    unload.owner = newOwner;
+  }
+}
+
+// One library at a time, each taken off the list before it is finished: a
+// stop entry that runs meanwhile pops marks of its own, which come here
+// again, and may file or finish other unloads.
+void Running::resumeUnloads() noexcept {
+  for (;;) {
+    std::vector<DeferredUnload>* waiting = state().deferredUnloads;
+    if (waiting == nullptr) return;
+    std::size_t due = 0;
+    while (due < waiting->size() && inLibrary(*(*waiting)[due].library)) ++due;
+    if (due == waiting->size()) return;
+    const DeferredUnload unload = (*waiting)[due];
+    waiting->erase(waiting->begin() + static_cast<std::ptrdiff_t>(due));
+    if (waiting->empty()) {
+      delete waiting;
+      state().deferredUnloads = nullptr;
+      TOVRAL_KRO_KERNEL::whenListenerReturns(nullptr);
+    }
+    unload.finish(unload.owner, unload.library);
+  }
 }
 
 namespace {
@@ -54,8 +126,7 @@ void Callee::report(const char* what, const char* kind, const void* whose, Descr
 
 void broadcast(const std::string& name, WPARAM wParam, LPARAM lParam) noexcept {
   callPlugin(Callee("a listener", name), [&name, wParam, lParam] {
-    TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, name.c_str(), wParam,
-                                                  lParam);
+    TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, name.c_str(), wParam, lParam);
   });
 }
 

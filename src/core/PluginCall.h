@@ -15,6 +15,7 @@
 //     says it passes: callPlugin() stops it and logs it, in one form,
 //     "<what> of <whose> threw...".
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -22,6 +23,10 @@
 #include "Afx.h"
 #include "KROWin32.h"
 #include "core/State.h"
+
+namespace YAV {
+class DynLib;
+}
 
 namespace KRO {
 
@@ -46,6 +51,9 @@ public:
     Watching,  ///< the holder reads the thing after the call
     Ending,    ///< the holder is deleting the thing, an Object
     Emptying,  ///< the holder is emptying the thing, a container
+    // Kept by a watching mark of a thing that is no Object, so that the
+    // marks of Objects, which name the code called (Running), are known.
+    WatchingThing,
   };
 
   /// Marks `object`; a watching mark is alive until gone(&object).
@@ -56,7 +64,10 @@ public:
   /// Marks a thing that is not an Object (the window registry); never with
   /// Role::Ending.
   Watch(const void* thing, Role role) noexcept
-      : m_thing(thing), m_outer(state().innermostWatch), m_role(role), m_alive(true) {
+      : m_thing(thing),
+        m_outer(state().innermostWatch),
+        m_role(role == Role::Watching ? Role::WatchingThing : role),
+        m_alive(true) {
     state().innermostWatch = this;
   }
   ~Watch() { state().innermostWatch = m_outer; }
@@ -87,11 +98,81 @@ public:
 private:
   static const Watch* innermost() noexcept { return state().innermostWatch; }
 
+  friend class Running;
+
   const void* m_thing;  // an Object* for Role::Ending
   Watch* m_outer;
   Role m_role;
   bool m_alive;
 };
+
+/// A call into plug-in code, for as long as it runs, or a call of the
+/// library inside which plug-in objects are called under their watches. The
+/// marks form one stack through the callers' frames, as the watches do, and
+/// each names the code that the call went to where it knows it: the
+/// function called, or the virtual table of the object called, read as the
+/// call begins (so that an object that deletes itself is still named by its
+/// code). A call of a plug-in object under a watch (ObjectCallee, the road's
+/// handlers) has no mark: its watch names its code, by the object's virtual
+/// table while the object lives. Pushing and popping a mark costs a few
+/// stores and allocates nothing; only a library whose unload was asked while
+/// its code ran (unloadWhenReturned) makes the pop look further: it is
+/// unloaded at the pop of a mark, or as the window procedure returns, once
+/// nothing names its code.
+class Running {
+public:
+  explicit Running(const void* code) noexcept : m_code(code), m_outer(state().innermostRunning) {
+    state().innermostRunning = this;
+  }
+  ~Running() {
+    state().innermostRunning = m_outer;
+    if (state().deferredUnloads != nullptr) resumeUnloads();
+  }
+  Running(const Running&) = delete;  // a link of the stack
+  Running& operator=(const Running&) = delete;
+
+  /// The code of the polymorphic object at `object`: on the C++ ABI of both
+  /// targets its first word points into its class's virtual table.
+  static const void* codeOf(const void* object) noexcept {
+    const void* table = nullptr;
+    std::memcpy(&table, object, sizeof table);
+    return table;
+  }
+  /// Whether code of `library` is running: a call on this stack went to it,
+  /// or a bus listener of it is being notified.
+  static bool inLibrary(const YAV::DynLib& library) noexcept;
+  /// For the bus as a listener's call returns: unloads each waiting library
+  /// whose code no longer runs.
+  static void listenerReturned() noexcept;
+  /// The same for the window procedure as it returns.
+  static void returned() noexcept {
+    if (state().deferredUnloads != nullptr) resumeUnloads();
+  }
+
+private:
+  // Unloads each waiting library whose code no longer runs.
+  static void resumeUnloads() noexcept;
+
+  const void* m_code;
+  const Running* m_outer;
+};
+
+/// A library whose unload waits until no code of it runs: `finish(owner,
+/// library)` unloads it then, once, from the pop of the call that was its
+/// last on the stack.
+struct DeferredUnload {
+  YAV::DynLib* library;
+  void (*finish)(void* owner, YAV::DynLib* library) noexcept;
+  void* owner;
+};
+
+/// Files `unload` to run as soon as no code of its library runs. May throw
+/// std::bad_alloc; nothing is filed then.
+void unloadWhenReturned(const DeferredUnload& unload);
+/// Gives the waiting unload of `library` that `owner` filed to `finish` with
+/// `newOwner`: for an owner that goes while its libraries wait.
+void handOverUnload(const void* owner, const YAV::DynLib* library,
+                    void (*finish)(void* owner, YAV::DynLib* library) noexcept, void* newOwner) noexcept;
 
 /// The kinds of plug-in object that reports name.
 inline constexpr char kUIComponent[] = "UI component";
@@ -103,13 +184,6 @@ inline constexpr char kFunctionPlugin[] = "function plugin";
 /// are put together only when there is something to report.
 class Callee {
 public:
-  /// `what` of the plug-in object `object` (an Object), a `kind` ("UI
-  /// component"), named by its class name, or by its handle when it has no
-  /// class name. `watch` watches the object for the length of the call: one
-  /// that the call deleted is not read, the report says so instead.
-  template <typename T>
-  Callee(const char* what, const char* kind, const T& object, const Watch& watch) noexcept
-      : m_what(what), m_kind(kind), m_whose(&object), m_name(&objectName<T>), m_watch(&watch) {}
   /// `what` of `name` ("dllStartPlugin" of a library's path), or of
   /// "<kind> <name>" with a `kind`. `name` must outlive the call.
   Callee(const char* what, const std::string& name, const char* kind = nullptr) noexcept
@@ -127,13 +201,54 @@ public:
   /// memory, a log listener that throws) is lost and the caller goes on.
   void escaped() const noexcept { report(m_what, m_kind, m_whose, m_name, m_watch); }
 
+protected:
+  Callee(const char* what, const char* kind, const void* whose, Describe name, const Watch* watch) noexcept
+      : m_what(what), m_kind(kind), m_whose(whose), m_name(name), m_watch(watch) {}
+
 private:
   // The fields one by one: a callee whose address is never taken costs a
   // call that does not throw nothing, its fields stay constants and
   // registers of the caller.
-  static void report(const char* what, const char* kind, const void* whose, Describe name,
-                     const Watch* watch) noexcept;
+  static void report(const char* what, const char* kind, const void* whose, Describe name, const Watch* watch) noexcept;
 
+  const char* m_what;  // null when m_name describes the whole callee
+  const char* m_kind;
+  const void* m_whose;   // the object, the name (a std::string) or the context of m_name
+  Describe m_name;       // names the object (with m_watch) or the whole callee; null: m_whose is the name
+  const Watch* m_watch;  // of the object
+};
+
+/// A callee whose code is known (an entry point, the virtual table of a
+/// plug-in object called without a watch): its call's mark names it
+/// (Running).
+class CodeCallee : public Callee {
+public:
+  template <typename... Name>
+  explicit CodeCallee(const void* code, Name&&... name) noexcept : Callee(std::forward<Name>(name)...), m_code(code) {}
+
+  const void* code() const noexcept { return m_code; }
+
+private:
+  const void* m_code;
+};
+
+/// A call of a plug-in object under a watch of it: the watch names the
+/// call's code (Running: the object's virtual table, while the object is
+/// alive), so the call pushes no mark of its own and costs what it did
+/// before marks. Every such call runs inside the road's window procedure or
+/// inside a marked operation that a host may call directly, which unloads a
+/// waiting library as it returns.
+class ObjectCallee : public Callee {
+public:
+  /// `what` of the plug-in object `object` (an Object), a `kind` ("UI
+  /// component"), named by its class name, or by its handle when it has no
+  /// class name. `watch` watches the object for the length of the call: one
+  /// that the call deleted is not read, the report says so instead.
+  template <typename T>
+  ObjectCallee(const char* what, const char* kind, const T& object, const Watch& watch) noexcept
+      : Callee(what, kind, &object, &objectName<T>, &watch) {}
+
+private:
   // Instantiated where the object's class is complete, so that this layer,
   // below the object model, names an object without including it.
   template <typename T>
@@ -142,12 +257,6 @@ private:
     const std::string& className = who.getClassName();
     return className.empty() ? who.getHandle() : className;
   }
-
-  const char* m_what;   // null when m_name describes the whole callee
-  const char* m_kind;
-  const void* m_whose;  // the object, the name (a std::string) or the context of m_name
-  Describe m_name;      // names the object (with m_watch) or the whole callee; null: m_whose is the name
-  const Watch* m_watch;  // of the object
 };
 
 /// Which exceptions callPlugin() stops.
@@ -173,10 +282,11 @@ void stopEscaped(const Callee& callee) {
 
 /// Runs `call()`, which is plug-in code, and returns its result; when an
 /// exception that `stop` names leaves it, the exception is logged with
-/// callee.escaped() and `fallback` is returned instead. The one way the
-/// library calls plug-in code whose exceptions it stops.
+/// callee.escaped() and `fallback` is returned instead. Without a mark: for
+/// the calls below, and for the window procedure, whose handlers run under
+/// their watches.
 template <Stop stop = Stop::Everything, typename Result, typename Call>
-Result callPlugin(const Callee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
+Result callStopping(const Callee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
   try {
     return std::forward<Call>(call)();
   } catch (...) {
@@ -188,7 +298,7 @@ Result callPlugin(const Callee& callee, Result fallback, Call&& call) noexcept(s
 /// As above for a call without a result: true when `call()` returned, false
 /// when its exception was stopped.
 template <Stop stop = Stop::Everything, typename Call>
-bool callPlugin(const Callee& callee, Call&& call) noexcept(stop == Stop::Everything) {
+bool callStopping(const Callee& callee, Call&& call) noexcept(stop == Stop::Everything) {
   try {
     std::forward<Call>(call)();
     return true;
@@ -196,6 +306,45 @@ bool callPlugin(const Callee& callee, Call&& call) noexcept(stop == Stop::Everyt
     stopEscaped<stop>(callee);
     return false;
   }
+}
+
+/// callStopping() of a call of a plug-in object under its watch. The one way
+/// the library calls plug-in code whose exceptions it stops, with the next.
+template <Stop stop = Stop::Everything, typename Result, typename Call>
+Result callPlugin(const ObjectCallee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
+  return callStopping<stop>(callee, fallback, std::forward<Call>(call));
+}
+
+template <Stop stop = Stop::Everything, typename Call>
+bool callPlugin(const ObjectCallee& callee, Call&& call) noexcept(stop == Stop::Everything) {
+  return callStopping<stop>(callee, std::forward<Call>(call));
+}
+
+/// callStopping() of a callee whose code is known, marked (Running) for its
+/// length.
+template <Stop stop = Stop::Everything, typename Result, typename Call>
+Result callPlugin(const CodeCallee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
+  const Running running(callee.code());
+  return callStopping<stop>(callee, fallback, std::forward<Call>(call));
+}
+
+template <Stop stop = Stop::Everything, typename Call>
+bool callPlugin(const CodeCallee& callee, Call&& call) noexcept(stop == Stop::Everything) {
+  const Running running(callee.code());
+  return callStopping<stop>(callee, std::forward<Call>(call));
+}
+
+/// callStopping() of any other callee, marked (Running) for its length.
+template <Stop stop = Stop::Everything, typename Result, typename Call>
+Result callPlugin(const Callee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
+  const Running running(nullptr);
+  return callStopping<stop>(callee, fallback, std::forward<Call>(call));
+}
+
+template <Stop stop = Stop::Everything, typename Call>
+bool callPlugin(const Callee& callee, Call&& call) noexcept(stop == Stop::Everything) {
+  const Running running(nullptr);
+  return callStopping<stop>(callee, std::forward<Call>(call));
 }
 
 /// Posts the named message `name` to every listener of the host's bus; the

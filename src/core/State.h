@@ -23,6 +23,8 @@ struct ViewRoadStep;
 namespace detail {
 
 class Watch;
+class Running;
+struct DeferredUnload;
 struct FactoryIndex;
 
 /// What the dispatcher keeps of one registered view window.
@@ -89,9 +91,13 @@ struct State {
   /// registry is used and released when the last one goes
   /// (src/components/InputFactory.cpp).
   FactoryIndex* factoryIndex = nullptr;
-  WindowIndex windowIndex{};        ///< src/view/WindowMsgDispatcher.cpp
-  ComponentGoing componentGoing{};  ///< src/view/SubFrame.cpp
-  std::uint64_t componentAdds{};    ///< every component added to a sub-frame's list (src/view/SubFrame.cpp)
+  WindowIndex windowIndex{};                  ///< src/view/WindowMsgDispatcher.cpp
+  ComponentGoing componentGoing{};            ///< src/view/SubFrame.cpp
+  std::uint64_t componentAdds{};              ///< every component added to a sub-frame's list (src/view/SubFrame.cpp)
+  const Running* innermostRunning = nullptr;  ///< the top of the stack of plug-in calls (src/core/PluginCall.h)
+  /// The libraries whose unload waits for their running code to return
+  /// (src/core/PluginCall.cpp); null while none waits.
+  std::vector<DeferredUnload>* deferredUnloads = nullptr;
 
   // A member rather than a namespace-scope extern: the library's hidden
   // visibility then covers it, and the other units reach it directly, not

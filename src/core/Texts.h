@@ -4,14 +4,14 @@
 // Compare and post them as bytes; convert only for display.
 namespace KRO::Text {
 
-inline constexpr char kNotice[] = "\xCC\xE1\xCA\xBE";                             // 提示
+inline constexpr char kNotice[] = "\xCC\xE1\xCA\xBE";  // 提示
 inline constexpr char kUserDefinedPlugin[] =
-    "\xD3\xC3\xBB\xA7\xD7\xD4\xB6\xA8\xD2\xE5\xB2\xE5\xBC\xFE";                   // 用户自定义插件
+    "\xD3\xC3\xBB\xA7\xD7\xD4\xB6\xA8\xD2\xE5\xB2\xE5\xBC\xFE";  // 用户自定义插件
 inline constexpr char kLoginPluginHandle[] =
-    "\xCF\xB5\xCD\xB3\xC6\xF4\xB6\xAF\xB5\xC7\xC2\xBC\xBD\xE7\xC3\xE6";           // 系统启动登录界面
-inline constexpr char kLoadPrefix[] = "\xBC\xD3\xD4\xD8";                         // 加载
-inline constexpr char kInitialisePrefix[] = "\xB3\xF5\xCA\xBC\xBB\xAF\x20";       // "初始化 "
-inline constexpr char kFailedSuffix[] = "\xCA\xA7\xB0\xDC!";                      // 失败!
+    "\xCF\xB5\xCD\xB3\xC6\xF4\xB6\xAF\xB5\xC7\xC2\xBC\xBD\xE7\xC3\xE6";      // 系统启动登录界面
+inline constexpr char kLoadPrefix[] = "\xBC\xD3\xD4\xD8";                    // 加载
+inline constexpr char kInitialisePrefix[] = "\xB3\xF5\xCA\xBC\xBB\xAF\x20";  // "初始化 "
+inline constexpr char kFailedSuffix[] = "\xCA\xA7\xB0\xDC!";                 // 失败!
 inline constexpr char kNoLibraryInDirectory[] = "Cannot find any library in Directory";
 inline constexpr char kNoInputFactory[] = "Cannot find an Input factory to deal with Container";
 inline constexpr char kDuplicateFactoryLogPrefix[] = "The Container factory of the Container";

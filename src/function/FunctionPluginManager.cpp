@@ -26,7 +26,10 @@ int FunctionPluginManager::addFunctionPlugin(FunctionPluginBase* plugin) {
   const std::string handle = plugin->getHandle();
   if (handle != Text::kLoginPluginHandle)
     detail::broadcast(MSG_FUNCTION_PLUGIN_ADDED, reinterpret_cast<WPARAM>(&handle), 0);
-  plugin->registerFunctions();
+  {
+    const detail::Running running(detail::Running::codeOf(plugin));
+    plugin->registerFunctions();
+  }
   // Stored under the handle as it reads now: registerFunctions() may set it.
   m_pluginMap[plugin->getHandle()] = plugin;
   return 1;
@@ -71,6 +74,7 @@ long FunctionPluginManager::executePluginFunc(const std::string& handle, unsigne
   // A host without a dispatcher has no view that could be active.
   if (!detail::executeInActiveView(*plugin, itemId, wParam, lParam)) {
     const std::string name = plugin->getItemName(itemId);
+    const detail::Running running(detail::Running::codeOf(plugin));
     plugin->executeFunction(name, wParam, lParam);
   }
   return 1;
@@ -87,7 +91,8 @@ long FunctionPluginManager::executePluginFunc(FunctionPluginBase* plugin, unsign
 void detail::PluginHoldings::forget(const FunctionPluginBase& plugin) noexcept {
   if (FunctionPluginManager* registry = FunctionPluginManager::getSingletonPtr()) {
     auto& plugins = registry->m_pluginMap;
-    for (auto it = plugins.begin(); it != plugins.end();) it = it->second == &plugin ? plugins.erase(it) : std::next(it);
+    for (auto it = plugins.begin(); it != plugins.end();)
+      it = it->second == &plugin ? plugins.erase(it) : std::next(it);
   }
   withdrawFromViews(&plugin);
 }

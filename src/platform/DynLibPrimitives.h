@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "YAVDynLib.h"
 
 // What each backend supplies to YAV::DynLib.
 namespace KROPlatform::detail {
@@ -17,7 +20,8 @@ namespace KROPlatform::detail {
 /// itself that the loader would map (a library truncated by an interrupted
 /// copy), which some systems' loaders map and then crash on.
 void* openLibrary(const std::string& path, std::string& error);
-/// Closes a handle of openLibrary; false with the reason in `error`.
+/// Closes a handle of openLibrary; false with the reason in `error`. What
+/// openLibrary recorded of the libraries that came with it goes.
 bool closeLibrary(void* handle, std::string& error);
 /// The address of `symbol` in the library, or null.
 void* findSymbol(void* handle, const char* symbol);
@@ -32,5 +36,9 @@ bool isCode(void* handle, const char* symbol, const void* address);
 /// mapping contains `address`; false for an address in no module. Reads
 /// nothing at `address`.
 bool moduleContains(void* handle, const void* address);
+/// Appends to `ranges` the memory of the module of `handle` and of the
+/// libraries that openLibrary saw the system load with it and that no other
+/// loaded module needs (YAV::DynLib::unloadRanges). May throw std::bad_alloc.
+void unloadRanges(void* handle, std::vector<YAV::AddressRange>& ranges);
 
 }  // namespace KROPlatform::detail

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +36,16 @@ public:
     m_positions.erase(it);
     ++m_vacant;
     sweepIfDue();
+  }
+
+  // Asks `leaves` about every listener first, then takes out those it
+  // chose: a removal may sweep the slots.
+  template <typename Leaves>
+  void removeIf(Leaves leaves) {
+    std::vector<Listener*> leaving;
+    for (Listener* listener : m_slots)
+      if (listener != nullptr && leaves(listener)) leaving.push_back(listener);
+    for (Listener* listener : leaving) remove(listener);
   }
 
   bool contains(const Listener* listener) const { return m_positions.count(listener) != 0; }
@@ -101,17 +112,45 @@ OrderedListeners<CMessageListenerBase>& subscribers() {
   return instance->listeners;
 }
 
+// A bus listener whose OnNotifyMessage runs, for the length of the call: the
+// marks form a stack through the deliveries' frames. Each keeps the
+// listener's virtual table as it was called, which names the code that runs
+// even once the listener has destroyed itself.
+class Notifying {
+public:
+  explicit Notifying(const CMessageListenerBase* listener) noexcept : m_outer(innermost) {
+    std::memcpy(&m_code, static_cast<const void*>(listener), sizeof m_code);
+    innermost = this;
+  }
+  ~Notifying() {
+    innermost = m_outer;
+    if (returned != nullptr) returned();
+  }
+  Notifying(const Notifying&) = delete;
+  Notifying& operator=(const Notifying&) = delete;
+
+  static const Notifying* innermost;
+  static void (*returned)() noexcept;
+  const void* m_code;
+  const Notifying* m_outer;
+};
+
+const Notifying* Notifying::innermost = nullptr;
+void (*Notifying::returned)() noexcept = nullptr;
+
 template <typename Message>
 long deliver(CMessageListenerBase* target, Message message, WPARAM wParam, LPARAM lParam) {
   OrderedListeners<CMessageListenerBase>& listeners = subscribers();
   if (target != LISTENER_BROADCAST) {
     if (!listeners.contains(target)) return 0;
+    const Notifying notifying(target);
     target->OnNotifyMessage(message, wParam, lParam);
     return 1;
   }
   long reached = 0;
   listeners.deliver([&](CMessageListenerBase* listener) {
     reached = 1;
+    const Notifying notifying(listener);
     listener->OnNotifyMessage(message, wParam, lParam);
   });
   return reached;
@@ -143,12 +182,25 @@ long CMessageOper::PostMessageA(CMessageListenerBase* listener, long msgId, WPAR
   return deliver(listener, msgId, wParam, lParam);
 }
 
-long CMessageOper::PostMessageA(CMessageListenerBase* listener, const char* msgName, WPARAM wParam,
-                                LPARAM lParam) {
+long CMessageOper::PostMessageA(CMessageListenerBase* listener, const char* msgName, WPARAM wParam, LPARAM lParam) {
   return deliver(listener, msgName, wParam, lParam);
 }
 
-LogListener::~LogListener() = default;
+void CMessageOper::unsubscribeListeners(bool (*leaves)(const CMessageListenerBase*, void*), void* context) {
+  subscribers().removeIf([&](const CMessageListenerBase* listener) { return leaves(listener, context); });
+}
+
+// The log manager is never destroyed, so a static listener of a plug-in or
+// of the host may leave it during the program's exit too.
+LogListener::~LogListener() { LogManager::getSingleton().removeListener(this); }
+
+bool anyListenerNotified(bool (*test)(const void* code, const void* context), const void* context) noexcept {
+  for (const Notifying* mark = Notifying::innermost; mark != nullptr; mark = mark->m_outer)
+    if (test(mark->m_code, context)) return true;
+  return false;
+}
+
+void whenListenerReturns(void (*hook)() noexcept) noexcept { Notifying::returned = hook; }
 
 LogManager::LogManager() = default;
 
@@ -179,5 +231,9 @@ void LogManager::addListener(LogListener* listener) {
 }
 
 void LogManager::removeListener(LogListener* listener) { logListeners(m_listeners).remove(listener); }
+
+void LogManager::removeListeners(bool (*leaves)(const LogListener*, void*), void* context) {
+  logListeners(m_listeners).removeIf([&](const LogListener* listener) { return leaves(listener, context); });
+}
 
 }  // namespace TOVRAL_KRO_KERNEL

@@ -80,6 +80,21 @@ std::size_t positionIn(const std::vector<YAV::DynLib*>& list, const States& stat
 
 PluginManager::PluginManager() : m_libraryRegistry(std::make_unique<KRODynLibManager>()) {}
 
+namespace {
+
+// A library whose manager went while its code ran: stopped (unless it was),
+// swept and unloaded as the manager would have, and its object destroyed.
+void unloadOrphan(void* stopDue, YAV::DynLib* lib) noexcept {
+  if (stopDue != nullptr) {
+    if (auto entry = reinterpret_cast<EntryPoint>(lib->getFunction(kStopEntry)))
+      detail::callPlugin(detail::CodeCallee(reinterpret_cast<const void*>(entry), kStopEntry, lib->libraryName()),
+                         entry);
+  }
+  detail::PluginHoldings::unloadLibrary(lib);
+}
+
+}  // namespace
+
 PluginManager::~PluginManager() {
   try {
     shutdownPlugins();
@@ -92,6 +107,15 @@ PluginManager::~PluginManager() {
   } catch (...) {
     // Only the reports can throw here (out of memory); the registry still
     // unloads what is left.
+  }
+  // Libraries whose code runs (the manager is destroyed from inside it) are
+  // not the registry's to unload any more: they go once that code returns.
+  for (auto& known : m_states) {
+    if (!known.second.unloadDue) continue;
+    YAV::DynLib* lib = const_cast<YAV::DynLib*>(known.first);
+    m_libraryRegistry->m_libraryMap.erase(lib->libraryName());
+    // A library as the owner tells the orphan's unload that its stop entry is still due.
+    detail::handOverUnload(this, lib, &unloadOrphan, known.second.stopped ? nullptr : lib);
   }
 }
 
@@ -225,30 +249,24 @@ void PluginManager::shutdownPlugins() {
   }
 }
 
-// Returns false when the library lacks the entry as a function. The entry may unload `lib`
-// itself (through unloadPlugin or unloadPlugins); its unload then waits here
-// until the entry has returned, so that no library, nor the object and the
-// name that stand for it, is freed while its code runs.
+// Returns false when the library lacks the entry as a function. The entry may
+// unload `lib` itself (through unloadPlugin or unloadPlugins); its stop and
+// unload then wait until the entry has returned (unloadWhenIdle), and run
+// as the entry's call ends: after the call `lib` is not read again.
 bool PluginManager::callEntry(YAV::DynLib* lib, const char* name) {
   // A variable exported under an entry's name counts as no entry: calling it
   // would run its bytes as code.
   auto entry = reinterpret_cast<EntryPoint>(lib->getFunction(name));
   if (LoadTrace::on()) LoadTrace::line(lib->libraryName() + ": " + name + (entry != nullptr ? " found" : " missing"));
   if (entry == nullptr) return false;
-  ++m_states[lib].entriesRunning;
-  detail::callPlugin(detail::Callee(name, lib->libraryName()), entry);
-  LibraryState& state = m_states[lib];  // looked up again: the entry may have changed the map
-  if (--state.entriesRunning == 0 && state.unloadDue) {
-    detail::PluginHoldings::releaseLeftovers(*lib);
-    m_states.erase(lib);
-    m_libraryRegistry->unload(lib);
-  }
+  detail::callPlugin(detail::CodeCallee(reinterpret_cast<const void*>(entry), name, lib->libraryName()), entry);
   return true;
 }
 
 void PluginManager::stopAndUnload(YAV::DynLib* lib) {
   LibraryState& state = m_states[lib];
-  if (!state.stopped) {
+  // A library whose code runs gets its stop entry when it has returned.
+  if (!state.stopped && !detail::Running::inLibrary(*lib)) {
     state.stopped = true;
     callEntry(lib, kStopEntry);
   }
@@ -262,13 +280,35 @@ void PluginManager::stopAndUnload(YAV::DynLib* lib) {
 
 void PluginManager::unloadWhenIdle(YAV::DynLib* lib) {
   LibraryState& state = m_states[lib];
-  if (state.entriesRunning > 0) {
-    state.unloadDue = true;
-    return;
+  if (detail::Running::inLibrary(*lib)) {
+    if (state.unloadDue) return;
+    try {
+      detail::unloadWhenReturned(detail::DeferredUnload{lib, &PluginManager::unloadWaited, this});
+      state.unloadDue = true;
+      return;
+    } catch (...) {
+      // No memory to wait: unloaded now, as before the library waited.
+    }
   }
-  detail::PluginHoldings::releaseLeftovers(*lib);
+  stopAndRelease(lib);
+}
+
+// The stop entry, where it is still due, then the sweep and the unload.
+void PluginManager::stopAndRelease(YAV::DynLib* lib) {
+  if (!m_states[lib].stopped) {
+    m_states[lib].stopped = true;
+    callEntry(lib, kStopEntry);
+  }
   m_states.erase(lib);
-  m_libraryRegistry->unload(lib);
+  detail::PluginHoldings::unloadLibrary(*m_libraryRegistry, lib);
+}
+
+void PluginManager::unloadWaited(void* manager, YAV::DynLib* lib) noexcept {
+  try {
+    static_cast<PluginManager*>(manager)->stopAndRelease(lib);
+  } catch (...) {
+    // Only a report can throw (out of memory): the library stays loaded.
+  }
 }
 
 }  // namespace KRO

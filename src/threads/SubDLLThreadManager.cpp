@@ -47,7 +47,7 @@ int SubDLLThreadManager::onPreTranslateMessage(MSG* msg) {
       AFX_MANAGE_STATE(record.moduleState);
       // A framework exception counts as not handled; any other passes on.
       handled = detail::callPlugin<detail::Stop::FrameworkExceptions>(
-          detail::Callee(&describeThread, record.thread), BOOL{FALSE},
+          detail::CodeCallee(detail::Running::codeOf(record.thread), &describeThread, record.thread), BOOL{FALSE},
           [&record, msg] { return record.thread->PreTranslateMessage(msg); });
     }
     if (handled == 1) return 1;

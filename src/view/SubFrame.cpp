@@ -69,6 +69,7 @@ SubFrame::~SubFrame() {
   // code they called removed the window) touch it no more from now on, not
   // only once ~Object runs.
   Watch::gone(this);
+  Watch::changed(&m_activeFunctionPlugin);
   const Watch dying(*this, Watch::Role::Ending);
   // The destructors of components and controllers may add new ones to this
   // very sub-frame (while removeAllWnds deletes it, it is still registered):
@@ -136,10 +137,12 @@ void SubFrame::setEnable(bool enable) { m_enable = enable; }
 // included) or remove the window, so every step reads the state afresh.
 long SubFrame::AddInputBase(CInputBase* input) {
   if (input == nullptr) return 0;
+  const detail::Running running(nullptr);  // the controllers' hooks run under their watches
   const Watch guard(*this);
   if (CInputBase* active = m_activeInput) {
     const Watch called(*active);
-    callPlugin(Callee("onDisActive", detail::kInputController, *active, called), [active] { active->onDisActive(); });
+    callPlugin(detail::ObjectCallee("onDisActive", detail::kInputController, *active, called),
+               [active] { active->onDisActive(); });
   }
   if (!guard.alive()) return 0;  // `input` was not taken: it is still the caller's
 
@@ -153,7 +156,7 @@ long SubFrame::AddInputBase(CInputBase* input) {
     YAV::SceneManager* sceneManager = camera != nullptr ? camera->getSceneManager() : nullptr;
     const HWND window = m_hParentWnd;
     const Watch taken(*input);
-    callPlugin(Callee("setParam", detail::kInputController, *input, taken),
+    callPlugin(detail::ObjectCallee("setParam", detail::kInputController, *input, taken),
                [input, window, sceneManager, camera] { input->setParam(window, sceneManager, camera); });
     // Taken out again, and deleted, by its own setParam (or the sub-frame
     // with it): nothing is left to activate.
@@ -161,7 +164,8 @@ long SubFrame::AddInputBase(CInputBase* input) {
   }
   m_activeInput = chosen;
   const Watch called(*chosen);
-  callPlugin(Callee("onActive", detail::kInputController, *chosen, called), [chosen] { chosen->onActive(); });
+  callPlugin(detail::ObjectCallee("onActive", detail::kInputController, *chosen, called),
+             [chosen] { chosen->onActive(); });
   return 1;
 }
 
@@ -283,12 +287,14 @@ long SubFrame::RemoveAllUIBase() {
 
 void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
   if (plugin == nullptr) return;
+  const detail::Running running(nullptr);  // end() and begin() run under their watches
   const Watch guard(*this);
   const Watch next(*plugin);
   FunctionPluginBase* const previous = m_activeFunctionPlugin;
   if (previous != nullptr) {
     const Watch called(*previous);
-    callPlugin(Callee("end", detail::kFunctionPlugin, *previous, called), [previous] { previous->end(1); });
+    callPlugin(detail::ObjectCallee("end", detail::kFunctionPlugin, *previous, called),
+               [previous] { previous->end(1); });
   }
   if (!guard.alive()) return;  // end() removed the window
   // The road of a message under way took its plugin from this place: that
@@ -306,7 +312,7 @@ void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
     // pointer on every target of the library.
     const long argument = static_cast<long>(reinterpret_cast<LONG_PTR>(viewport));
     const Watch called(*plugin);
-    callPlugin(Callee("begin", detail::kFunctionPlugin, *plugin, called),
+    callPlugin(detail::ObjectCallee("begin", detail::kFunctionPlugin, *plugin, called),
                [plugin, argument] { plugin->begin(argument); });
   }
 }
@@ -314,6 +320,7 @@ void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
 FunctionPluginBase* SubFrame::getActiveFunctionPlugin() { return m_activeFunctionPlugin; }
 
 long SubFrame::MsgProc(unsigned int message, unsigned int wParam, long lParam) {
+  const detail::Running running(nullptr);  // the handlers run under their watches
   detail::SilentRoad road;
   return detail::ViewRoad::offer(*this, road, message, wParam, lParam).result;
 }

@@ -40,7 +40,7 @@ struct ViewRoad {
     for (std::size_t i = 0; i < frame.m_uiList.size(); ++i) {
       CUIBase* ui = frame.m_uiList[i];
       const Watch called(*ui);
-      result = callPlugin(Callee("_OnMessage", kUIComponent, *ui, called), 0L,
+      result = callPlugin(ObjectCallee("_OnMessage", kUIComponent, *ui, called), 0L,
                           [ui, message, wParam, lParam] { return ui->_OnMessage(message, wParam, lParam); });
       road.uiComponent(ui, static_cast<long>(i + 1), result);
       if (!watch.alive()) return Offered{result, true};
@@ -50,7 +50,7 @@ struct ViewRoad {
       if (CInputBase* input = frame.m_activeInput) {
         const Watch called(*input);
         const long answer =
-            callPlugin(Callee("_OnMessage", kInputController, *input, called), 0L,
+            callPlugin(ObjectCallee("_OnMessage", kInputController, *input, called), 0L,
                        [input, message, wParam, lParam] { return input->_OnMessage(message, wParam, lParam); });
         road.inputController(input, answer);
         if (!watch.alive()) return Offered{result, true};

@@ -142,6 +142,16 @@ WNDPROC currentProc(const WindowRecord& record) {
 
 bool libraryProcIsCurrent(const WindowRecord& record) { return currentProc(record) == &subclassWndProc; }
 
+// A record that no longer stands for its window: the window is gone without
+// its WM_NCDESTROY reaching the library (a subclass above the library's
+// procedure swallowed it), or the window's chain no longer holds the
+// library's procedure, because its own procedure is the current one again
+// (the handle came back for a new window, or the host put its procedure
+// back behind the library).
+bool stale(const WindowRecord& record) {
+  return IsWindow(record.hWnd) == FALSE || currentProc(record) == record.previousProc;
+}
+
 // Takes the library's procedure out of the window's chain, as far as it can:
 // the recorded procedure goes back only while the library's is the current
 // one. Over a subclass that the host installed later it would cut that
@@ -209,7 +219,7 @@ inline long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, uns
                       long lParam) noexcept {
   const Watch called(plugin);
   return withHandlerOf(message, [&](const char* name, auto handler) {
-    return callPlugin(Callee(name, detail::kFunctionPlugin, plugin, called), 1L, [&]() -> long {
+    return callPlugin(detail::ObjectCallee(name, detail::kFunctionPlugin, plugin, called), 1L, [&]() -> long {
       if constexpr (std::is_null_pointer_v<decltype(handler)>)
         return plugin.defaultWndProc(context, message, wParam, lParam);
       else
@@ -266,7 +276,9 @@ private:
     m_step.position = position;
     m_step.handler = handler;
     m_step.result = result;
-    callPlugin(Callee(&describeObserver, &m_step), [this, observer] { observer(m_step, road().observerContext); });
+    // Host code, not a plug-in's: no mark.
+    detail::callStopping(Callee(&describeObserver, &m_step),
+                         [this, observer] { observer(m_step, road().observerContext); });
   }
 
   ViewRoadStep m_step;
@@ -351,7 +363,9 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
   if (registryChanged) {
     const WindowRecord* record = findRecord(hWnd);
     if (record == nullptr) {
-      // No longer a view window: its own procedure, put back already, gets it.
+      // No longer a view window: its own procedure, put back already, gets
+      // it, unless the window is gone.
+      if (IsWindow(hWnd) == FALSE) return 0;
       const LRESULT result = passOn(previous, unicode, hWnd, message, wParam, lParam);
       trace.windowProcedure(result);
       return result;
@@ -375,7 +389,14 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
       trace.swallowed();
       return 0;
     }
+    // The sub-frame went during the handler (its place of the plugin
+    // changed with it): the window may have gone with it.
+    if (!placeWatch->alive() && IsWindow(hWnd) == FALSE) return 0;
   }
+  // A handler that destroyed the window (its sub-frame went at its
+  // WM_NCDESTROY): its procedure has had WM_NCDESTROY and freed what it
+  // keeps for it, and gets nothing more.
+  if (offered.frameGone && IsWindow(hWnd) == FALSE) return 0;
   const LRESULT result = passOn(previous, unicode, hWnd, message, wParam, lParam);
   trace.windowProcedure(result);
   return result;
@@ -399,7 +420,7 @@ void windowDestroyed(HWND hWnd) noexcept {
 // window procedure that throws, say) is logged and the answer is 0.
 LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const RoadMessage named{message, hWnd};
-  const LRESULT result = callPlugin(Callee(&describeWindowProcedure, &named), LRESULT{0}, [=] {
+  const LRESULT result = detail::callStopping(Callee(&describeWindowProcedure, &named), LRESULT{0}, [=] {
     if (road().observer == nullptr) {
       detail::SilentRoad silent;
       return routeMessage(hWnd, message, wParam, lParam, silent);
@@ -408,6 +429,9 @@ LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     return routeMessage(hWnd, message, wParam, lParam, observed);
   });
   if (message == WM_NCDESTROY) windowDestroyed(hWnd);
+  // The road's handlers ran under their watches, without marks: a library
+  // whose unload waited for one of them goes now.
+  detail::Running::returned();
   return result;
 }
 
@@ -423,7 +447,15 @@ WindowMsgDispatcher::~WindowMsgDispatcher() {
 long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
   if (viewport == nullptr) return 0;
   detail::WindowRegistry& windows = detail::windowRegistry();
-  if (windows.count(hWnd) != 0) return 0;
+  if (const WindowRecord* known = findRecord(hWnd)) {
+    // A stale record goes as the window's WM_NCDESTROY would have taken it,
+    // and the handle is registered anew.
+    // A window whose record is going already (removeAllWnds put its own
+    // procedure back and is deleting its sub-frame) stays refused.
+    if (!stale(*known) || Watch::ending(&windows) || Watch::ending(known->subFrame)) return 0;
+    removeWnd(hWnd);
+    if (findRecord(hWnd) != nullptr) return 0;  // registered again meanwhile, by a destructor
+  }
   // The road of another thread's window would run on that thread, over the
   // library's unlocked data. (A handle that is no window has no thread.)
   if (GetWindowThreadProcessId(hWnd, nullptr) != GetCurrentThreadId()) return 0;
@@ -434,7 +466,11 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
   const auto entry = windows.emplace(hWnd, WindowRecord{nullptr, hWnd, nullptr, false}).first;
   addToIndex(entry->second);
   detail::WindowRegistry& chained = detail::chainedWindows();
-  const auto link = chained.find(hWnd);
+  auto link = chained.find(hWnd);
+  if (link != chained.end() && stale(link->second)) {
+    chained.erase(link);
+    link = chained.end();
+  }
   if (link != chained.end()) {
     // Still in the chain, below the subclass that kept it there. It serves
     // again once that subclass is gone; installed over it, it would call
@@ -504,13 +540,20 @@ void WindowMsgDispatcher::removeAllWnds() {
   m_activeWnd = nullptr;
 }
 
+// A registered handle whose window is gone, unseen, is dropped at its next
+// use, as its WM_NCDESTROY would have dropped it.
 SubFrame* WindowMsgDispatcher::getSubFrame(HWND hWnd) {
   const WindowRecord* record = findRecord(hWnd);
-  return record != nullptr ? record->subFrame : nullptr;
+  if (record == nullptr) return nullptr;
+  if (IsWindow(hWnd) == FALSE) {
+    removeWnd(hWnd);
+    return nullptr;
+  }
+  return record->subFrame;
 }
 
 int WindowMsgDispatcher::setActiveWnd(HWND hWnd) {
-  if (findRecord(hWnd) == nullptr) return 0;
+  if (getSubFrame(hWnd) == nullptr) return 0;
   m_activeWnd = hWnd;
   return 1;
 }
@@ -583,6 +626,7 @@ long WindowMsgDispatcher::_routeMessage(KRO_WORK_CONTEXT& context, unsigned int 
   SubFrame* frame = road().cachedWnd != nullptr ? road().cached.subFrame : nullptr;
   FunctionPluginBase* plugin = frame != nullptr ? frame->getActiveFunctionPlugin() : nullptr;
   if (plugin == nullptr || !m_enabled) return 0;
+  const detail::Running running(nullptr);  // the handler runs under its watch
   return askPlugin(*plugin, &context, message, wParam, lParam);
 }
 

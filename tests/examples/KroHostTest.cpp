@@ -119,7 +119,8 @@ TEST(KroHost, LoadsLoginFaceFirstAndTimesEveryPlugInFromTheBus) {
                                  "[load] MeasureTool.rpk", "[bus] MSG_PLUGIN_LOADED #3: ", "[load] Navigation.rpk",
                                  "[view] main: registered, 800 x 600", "MSG_VIEW_ACTIVATED: main is the active view"}));
   for (const char* file : {"LoginFace.rpk", "Compass.rpk", "MeasureTool.rpk", "Navigation.rpk"})
-    EXPECT_THAT(host.out, Contains(::testing::Truly([file](const std::string& line) { return isTimedLoad(line, file); })))
+    EXPECT_THAT(host.out,
+                Contains(::testing::Truly([file](const std::string& line) { return isTimedLoad(line, file); })))
         << file;
   // The login plugin is registered, but not announced.
   EXPECT_THAT(host.out, Not(Contains(AllOf(HasSubstr("MSG_FUNCTION_PLUGIN_ADDED"), HasSubstr("LoginFace")))));
@@ -152,11 +153,12 @@ TEST(KroHost, MeasuringToolCollectsLeftClicksAndLogsTheDistanceOnARightClick) {
       "states main\n"
       "click main 10 10\n");
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_TRUE(inOrder(host.out, {"[execute] \"MeasureTool\" command 10001 \"Distance\" in the view main",
-                                 "MeasureTool: active in the view", "MeasureTool: point 1 at (100, 100)",
-                                 "MeasureTool: point 2 at (400, 500), 500.0 px so far",
-                                 "MeasureTool: distance 500.0 px over 2 points in scene \"main\"",
-                                 "frame states of main (3, current 0x101)", "active function plugin: \"MeasureTool\""}));
+  EXPECT_TRUE(inOrder(
+      host.out,
+      {"[execute] \"MeasureTool\" command 10001 \"Distance\" in the view main", "MeasureTool: active in the view",
+       "MeasureTool: point 1 at (100, 100)", "MeasureTool: point 2 at (400, 500), 500.0 px so far",
+       "MeasureTool: distance 500.0 px over 2 points in scene \"main\"", "frame states of main (3, current 0x101)",
+       "active function plugin: \"MeasureTool\""}));
   EXPECT_EQ(roadAfter(host.out, "click main 400 500", "WM_LBUTTONDOWN"),
             (std::vector<std::string>{"UI component #1 Compass -> 0, passed on",
                                       "function plugin MeasureTool -> 0, ends the message",
@@ -180,16 +182,14 @@ TEST(KroHost, NavigationControllerTurnsTheCameraOnALeftDragZoomsAndKeepsTheSize)
       "resize main 640 480\n"
       "views\n");
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_TRUE(inOrder(host.out, {"CameraNavigator: active, distance 1000.0 m",
-                                 "[view] main: input controller CameraNavigator is active",
-                                 "CameraNavigator: yaw 28.6 deg, heading 28.6 deg",
-                                 "CameraNavigator: yaw 28.6 deg, heading 57.3 deg",
-                                 "CameraNavigator: zoom in, distance 800.0 m",
-                                 "WM_MOUSEWHEEL turn -240 keys 0x0 at (10,10)",
-                                 "CameraNavigator: zoom out, distance 1250.0 m",
-                                 "CameraNavigator: view size 640 x 480",
-                                 "* main 640 x 480, camera heading 57.3 deg; input controllers: CameraNavigator "
-                                 "(active); UI components: Compass"}));
+  EXPECT_TRUE(
+      inOrder(host.out,
+              {"CameraNavigator: active, distance 1000.0 m", "[view] main: input controller CameraNavigator is active",
+               "CameraNavigator: yaw 28.6 deg, heading 28.6 deg", "CameraNavigator: yaw 28.6 deg, heading 57.3 deg",
+               "CameraNavigator: zoom in, distance 800.0 m", "WM_MOUSEWHEEL turn -240 keys 0x0 at (10,10)",
+               "CameraNavigator: zoom out, distance 1250.0 m", "CameraNavigator: view size 640 x 480",
+               "* main 640 x 480, camera heading 57.3 deg; input controllers: CameraNavigator "
+               "(active); UI components: Compass"}));
   EXPECT_EQ(roadAfter(host.out, "drag main", "WM_MOUSEMOVE"),
             (std::vector<std::string>{"UI component #1 Compass -> 0, passed on",
                                       "input controller CameraNavigator -> 0 (ignored)", "window procedure -> 0",
@@ -224,10 +224,9 @@ TEST(KroHost, ViewsOfTheScriptAreRegisteredActivatedAndGetTheirOwnCompass) {
       "click side 300 10\n");
   EXPECT_EQ(host.status, 0) << host.err;
   EXPECT_TRUE(inOrder(host.out, {"[view] side: registered, 320 x 240", "MSG_VIEW_ACTIVATED: side is the active view",
-                                 "Compass: added to the view", "[road] side WM_SIZE 320 x 240",
-                                 ">> 2: activate main", "[road] main WM_ACTIVATE",
-                                 "MSG_VIEW_ACTIVATED: main is the active view", "views (2):",
-                                 "* main 800 x 600", "    side 320 x 240"}));
+                                 "Compass: added to the view", "[road] side WM_SIZE 320 x 240", ">> 2: activate main",
+                                 "[road] main WM_ACTIVATE", "MSG_VIEW_ACTIVATED: main is the active view",
+                                 "views (2):", "* main 800 x 600", "    side 320 x 240"}));
   EXPECT_EQ(roadAfter(host.out, "click side", "WM_LBUTTONDOWN"),
             (std::vector<std::string>{"UI component #1 Compass -> 1, consumed", "window procedure -> 0"}));
 }
@@ -238,24 +237,25 @@ TEST(KroHost, ListsPluginsFactoriesAndFrameStatesWithTheirTextsInUtf8) {
       "factories\n"
       "states main\n"
       "execute 系统启动登录界面 登录\n"
-      "execute \xCF\xB5\xCD\xB3\xC6\xF4\xB6\xAF\xB5\xC7\xC2\xBC\xBD\xE7\xC3\xE6 \xB5\xC7\xC2\xBC\n");  // the same in GBK
+      "execute \xCF\xB5\xCD\xB3\xC6\xF4\xB6\xAF\xB5\xC7\xC2\xBC\xBD\xE7\xC3\xE6 \xB5\xC7\xC2\xBC\n");  // the same in
+                                                                                                       // GBK
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_TRUE(inOrder(host.out, {"plug-in files (4): LoginFace.rpk, Compass.rpk, MeasureTool.rpk, Navigation.rpk",
-                                 "function plugins (2):", "\"MeasureTool\": class MeasureTool, version 7.0, 3 commands",
-                                 "\"系统启动登录界面\": class LoginScreen, version 7.0, 3 commands",
-                                 "input factories (1):",
-                                 "{6B0E2F0C-7C1D-4E53-9E0B-3A5C0F1D2E47}: type \"navigation\", class CameraNavigator",
-                                 "frame states of main (3, current 0x101):", "* 0x101 \"使用系统定义的方式\"",
-                                 "0x105 \"用户编辑状态\"", "0x106 \"用户交互状态\"", "active function plugin: none",
-                                 "[execute] \"系统启动登录界面\" command 10000 \"登录\" in the view main",
-                                 "[log] LoginFace: 登录 \"demo\"", ">> 5: ", "[log] LoginFace: 登录 \"demo\""}));
+  EXPECT_TRUE(
+      inOrder(host.out, {"plug-in files (4): LoginFace.rpk, Compass.rpk, MeasureTool.rpk, Navigation.rpk",
+                         "function plugins (2):", "\"MeasureTool\": class MeasureTool, version 7.0, 3 commands",
+                         "\"系统启动登录界面\": class LoginScreen, version 7.0, 3 commands", "input factories (1):",
+                         "{6B0E2F0C-7C1D-4E53-9E0B-3A5C0F1D2E47}: type \"navigation\", class CameraNavigator",
+                         "frame states of main (3, current 0x101):", "* 0x101 \"使用系统定义的方式\"",
+                         "0x105 \"用户编辑状态\"", "0x106 \"用户交互状态\"", "active function plugin: none",
+                         "[execute] \"系统启动登录界面\" command 10000 \"登录\" in the view main",
+                         "[log] LoginFace: 登录 \"demo\"", ">> 5: ", "[log] LoginFace: 登录 \"demo\""}));
 }
 
 TEST(KroHost, ShutsDownPlugInsLastLoadedFirstAndLeavesNoSingletonBehind) {
   const HostRun host = runScript("controller main CameraNavigator\nexecute MeasureTool Distance\n");
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_TRUE(inOrder(host.out, {"[host] shutting down", "Navigation.rpk", "MeasureTool.rpk", "Compass.rpk",
-                                 "LoginFace.rpk"}));
+  EXPECT_TRUE(
+      inOrder(host.out, {"[host] shutting down", "Navigation.rpk", "MeasureTool.rpk", "Compass.rpk", "LoginFace.rpk"}));
   EXPECT_EQ(KRO::FunctionPluginManager::getSingletonPtr(), nullptr);
   EXPECT_EQ(KRO::WindowMsgDispatcher::getSingletonPtr(), nullptr);
   EXPECT_EQ(KRO::SubDLLThreadManager::getSingletonPtr(), nullptr);
@@ -272,14 +272,15 @@ TEST(KroHost, ABadScriptLineIsOneErrorNamingItsLineAndTheScriptGoesOn) {
   const Case cases[] = {
       {"unclosed quote", "execute MeasureTool \"Distance",
        "the quote opened at column 21 is not closed; expected a closing \" before the end of the line"},
-      {"unknown command", "sned main", "unknown command \"sned\"; expected one of view, send, click,"},
+      {"unknown command", "sned main", "unknown command \"sned\"; expected one of view, send, key, click,"},
       {"unknown view", "click side 1 2", "unknown view \"side\"; expected one of the views: main"},
       {"not a number", "click main 10 far", "\"far\" is not a valid y; expected y as a number from 0 to 65535"},
       {"number out of range", "resize main 0 10", "\"0\" is not a valid width; expected width as a number from 1"},
       {"too few arguments", "resize main 10",
        "resize takes 3 arguments, not 2; expected \"resize <view> <width> <height>\""},
       {"too many arguments", "plugins all", "plugins takes 0 arguments, not 1; expected \"plugins \""},
-      {"unknown message", "send main WM_NOTHING", "unknown message \"WM_NOTHING\"; expected a message number or one of"},
+      {"unknown message", "send main WM_NOTHING",
+       "unknown message \"WM_NOTHING\"; expected a message number or one of"},
       {"bad parameter", "send main WM_KEYDOWN 1,2,3",
        "\"1,2,3\" is not a valid wParam; expected wParam as a number, or as x,y"},
       {"missing plug-in directory", "load /no/such/directory",
@@ -303,9 +304,10 @@ TEST(KroHost, ABadScriptLineIsOneErrorNamingItsLineAndTheScriptGoesOn) {
     const std::string path = scriptFile("factories\n" + c.line + "\nplugins\n", std::to_string(index++));
     const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--script", path});
     EXPECT_EQ(host.status, 1);
-    EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::StartsWith(path + ":2: error: " + c.error)));
-    EXPECT_TRUE(inOrder(host.out, {">> 1: factories", "input factories (1):", ">> 2: ", ">> 3: plugins",
-                                   "function plugins (2):"}));
+    EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::StartsWith(path + ":2: error: " + c.error),
+                                                        "kro-host: 1 command line failed"));
+    EXPECT_TRUE(inOrder(
+        host.out, {">> 1: factories", "input factories (1):", ">> 2: ", ">> 3: plugins", "function plugins (2):"}));
   }
 }
 
@@ -319,12 +321,13 @@ TEST(KroHost, ALineThatStartsWithCtrlZEndsTheInputAsOnAWindowsConsole) {
 TEST(KroHost, InteractiveInputPromptsAgainAfterAnErrorUntilQuit) {
   const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--stdin"}, "sned\nviews\nquit\nplugins\n");
   EXPECT_EQ(host.status, 1);
-  EXPECT_EQ(host.err, "<stdin>:1: error: unknown command \"sned\"; expected one of view, send, click, rclick, drag, "
-                      "wheel, resize, move, activate, controller, menu, execute, plugins, factories, states, views, load, "
-                      "unload, reload, expect, help, quit\n");
+  EXPECT_EQ(host.err,
+            "<stdin>:1: error: unknown command \"sned\"; expected one of view, send, key, click, rclick, "
+            "drag, wheel, resize, move, activate, controller, menu, execute, plugins, factories, states, views, "
+            "load, unload, reload, watch, expect, help, quit\nkro-host: 1 command line failed\n");
   std::string out;
   for (const std::string& line : host.out) out += line + "\n";
-  EXPECT_THAT(out, HasSubstr("kro> kro> views (1):"));  // the prompt came back after the error
+  EXPECT_THAT(out, HasSubstr("kro> kro> views (1):"));   // the prompt came back after the error
   EXPECT_THAT(out, Not(HasSubstr("function plugins")));  // nothing after quit
   EXPECT_THAT(out, HasSubstr("kro> [host] shutting down"));
 }
@@ -358,9 +361,7 @@ TEST(KroHost, ACommandLineThatCannotRunStartsNothingAndExitsTwo) {
   }
 }
 
-std::string fixtureDir(const std::string& name) {
-  return std::string(KRO_HOST_FIXTURE_DIR) + "/" + name;
-}
+std::string fixtureDir(const std::string& name) { return std::string(KRO_HOST_FIXTURE_DIR) + "/" + name; }
 
 TEST(KroHost, TheExitStatusCountsFailedLoadsEntryExceptionsAndWarningsAndTheReportTellsThemApart) {
   struct Case {
@@ -372,25 +373,44 @@ TEST(KroHost, TheExitStatusCountsFailedLoadsEntryExceptionsAndWarningsAndTheRepo
     std::string summary;           // the last line on stderr; empty: stderr stays empty
   };
   const Case cases[] = {
-      {"all loaded", KRO_SAMPLE_PLUGIN_DIR, "plugins\n", 0,
-       {"[load] LoginFace.rpk loaded and started in", "plug-in files (4): LoginFace.rpk, Compass.rpk"}, ""},
-      {"a second load of the same directory is refused, not listed twice", KRO_SAMPLE_PLUGIN_DIR,
-       std::string("load ") + KRO_SAMPLE_PLUGIN_DIR + "\nplugins\n", 0,
-       {">> 1: load", "[load] LoginFace.rpk refused: the manager has it loaded already, as ",
-        "[load] Navigation.rpk refused: the manager has it loaded already",
+      {"all loaded",
+       KRO_SAMPLE_PLUGIN_DIR,
+       "plugins\n",
+       0,
+       {"[load] LoginFace.rpk loaded and started in", "plug-in files (4): LoginFace.rpk, Compass.rpk"},
+       ""},
+      {"a second load of the same directory is refused, not listed twice",
+       KRO_SAMPLE_PLUGIN_DIR,
+       std::string("load ") + KRO_SAMPLE_PLUGIN_DIR + "\nplugins\n",
+       0,
+       {">> 1: load", "[load] LoginFace.rpk refused: it is loaded already, as ",
+        "[load] Navigation.rpk refused: it is loaded already",
         "plug-in files (4): LoginFace.rpk, Compass.rpk, MeasureTool.rpk, Navigation.rpk"},
        ""},
-      {"a file that is no library", fixtureDir("broken"), "plugins\n", 1,
+      {"a file that is no library",
+       fixtureDir("broken"),
+       "plugins\n",
+       1,
        {"[box] ", "[load] NotALibrary.rpk failed to load, in ", "plug-in files (0): (none)"},
        "kro-host: 1 plug-in file failed to load or start"},
-      {"a start entry that throws", fixtureDir("throwing"), "plugins\n", 1,
-       {"[log] dllStartPlugin of ", "ms, but its dllStartPlugin threw",
-        "plug-in files (1): Throwing.rpk"},
+      {"a start entry that throws",
+       fixtureDir("throwing"),
+       "plugins\n",
+       1,
+       {"[log] dllStartPlugin of ", "ms, but its dllStartPlugin threw", "plug-in files (1): Throwing.rpk"},
        "kro-host: 1 plug-in file failed to load or start, 1 exception left an entry point"},
-      {"a warning of the library", fixtureDir("fixture"), "execute Fixture Warn\n", 1,
-       {"[load] Fixture.rpk loaded and started in", "[log] Warning: Fixture: a mistake"}, "kro-host: 1 warning"},
-      {"a UI component the plug-in never took back", fixtureDir("fixture"), "execute Fixture Forget\n", 1,
-       {"[host] shutting down", "[log] Warning: UI component ForgottenUI of library "}, "kro-host: 1 warning"},
+      {"a warning of the library",
+       fixtureDir("fixture"),
+       "execute Fixture Warn\n",
+       1,
+       {"[load] Fixture.rpk loaded and started in", "[log] Warning: Fixture: a mistake"},
+       "kro-host: 1 warning"},
+      {"a UI component the plug-in never took back",
+       fixtureDir("fixture"),
+       "execute Fixture Forget\n",
+       1,
+       {"[host] shutting down", "[log] Warning: UI component ForgottenUI of library "},
+       "kro-host: 1 warning"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -411,7 +431,7 @@ TEST(KroHost, ExpectPassesOnWhatTheLastCommandPrinted) {
       "click main 100 100\n"
       "expect log MeasureTool: point 1 at (100, 100)\n"
       "expect road UI component #1 Compass -> 0, passed on\n"  // the rest of the line, "#" included
-      "expect road \" keys 0x1 at (100,100): \"\n"  // quotes keep the blanks at the ends
+      "expect road \" keys 0x1 at (100,100): \"\n"             // quotes keep the blanks at the ends
       "expect no \"(100,100)  \"\n"
       "expect no road consumed\n"
       "expect no box\n"
@@ -442,11 +462,12 @@ TEST(KroHost, AFailedExpectFailsTheRunWithItsLineNumberAndTheScriptGoesOn) {
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path =
-        scriptFile("execute MeasureTool Distance\nclick main 100 100\n" + c.expect + "\nviews\n", std::to_string(index++));
+    const std::string path = scriptFile("execute MeasureTool Distance\nclick main 100 100\n" + c.expect + "\nviews\n",
+                                        std::to_string(index++));
     const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--script", path});
     EXPECT_EQ(host.status, 1);
-    EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::StartsWith(path + ":3: error: " + c.error)));
+    EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::StartsWith(path + ":3: error: " + c.error),
+                                                        "kro-host: 1 command line failed"));
     EXPECT_TRUE(inOrder(host.out, {">> 3: expect", ">> 4: views", "views (1):"}));
   }
 }
@@ -466,16 +487,15 @@ TEST(KroHost, ReloadGivesAPlugInItsShutdownStopAndStartAgainWhileTheViewsStay) {
       "views\n"
       "plugins\n");
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_TRUE(inOrder(host.out, {">> 4: reload MeasureTool.rpk", "[view] side: no active function plugin, MeasureTool.rpk goes",
-                                 "[unload] MeasureTool.rpk: shut down, stopped and unloaded",
-                                 "[bus] MSG_FUNCTION_PLUGIN_ADDED: \"MeasureTool\"",
-                                 "[load] MeasureTool.rpk loaded and started in", ">> 5: views", "views (2):",
-                                 "    main 800 x 600", "  * side 320 x 240", ">> 6: states side",
-                                 "active function plugin: none", ">> 8: execute MeasureTool Distance",
-                                 "MeasureTool: active in the view", "MeasureTool: point 1 at (30, 30)",
-                                 ">> 10: unload Compass.rpk", "[unload] Compass.rpk: shut down, stopped and unloaded",
-                                 "UI components: (none)", "UI components: (none)",
-                                 "plug-in files (3): LoginFace.rpk, Navigation.rpk, MeasureTool.rpk"}));
+  EXPECT_TRUE(inOrder(
+      host.out,
+      {">> 4: reload MeasureTool.rpk", "[view] side: no active function plugin, MeasureTool.rpk goes",
+       "[unload] MeasureTool.rpk: shut down, stopped and unloaded", "[bus] MSG_FUNCTION_PLUGIN_ADDED: \"MeasureTool\"",
+       "[load] MeasureTool.rpk loaded and started in", ">> 5: views", "views (2):", "    main 800 x 600",
+       "  * side 320 x 240", ">> 6: states side", "active function plugin: none", ">> 8: execute MeasureTool Distance",
+       "MeasureTool: active in the view", "MeasureTool: point 1 at (30, 30)", ">> 10: unload Compass.rpk",
+       "[unload] Compass.rpk: shut down, stopped and unloaded", "UI components: (none)", "UI components: (none)",
+       "plug-in files (3): LoginFace.rpk, Navigation.rpk, MeasureTool.rpk"}));
   // Between the reload and the next command the old tool's object is gone: no plugin sees the click.
   EXPECT_EQ(roadAfter(host.out, "click side 20 20", "WM_LBUTTONDOWN"),
             (std::vector<std::string>{"UI component #1 Compass -> 0, passed on", "window procedure -> 0"}));
@@ -510,20 +530,20 @@ TEST(KroHost, WatchReloadsAPlugInFileRebuiltSinceItWasLoaded) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "Fixture.rpk");
-  bool locked = false;
+  bool touched = true;
   int calls = 0;
   LineByLine script({"plugins", "plugins", "plugins"}, [&] {
     // The second line finds the file rebuilt; the third finds it as the reload left it.
     if (calls++ > 0) return;
     std::error_code error;
     fs::last_write_time(dir / "Fixture.rpk", fs::last_write_time(dir / "Fixture.rpk") + std::chrono::hours(1), error);
-    locked = static_cast<bool>(error);
+    touched = !error;  // the host loaded a copy: no system locks the user's file
   });
   std::istream in(&script);
   std::ostringstream out;
   std::ostringstream err;
   const int status = KROHost::runHost({"kro-host", "--plugins", dir.string(), "--stdin", "--watch"}, in, out, err);
-  if (locked) GTEST_SKIP() << "this system locks the file of a loaded library: no build can replace it";
+  EXPECT_TRUE(touched);
   EXPECT_EQ(status, 0) << err.str();
   const std::vector<std::string> output = lines(out.str());
   EXPECT_TRUE(inOrder(output, {"Fixture: started", "plug-in files (1): Fixture.rpk",
@@ -532,7 +552,7 @@ TEST(KroHost, WatchReloadsAPlugInFileRebuiltSinceItWasLoaded) {
                                "[load] Fixture.rpk loaded and started in", "plug-in files (1): Fixture.rpk",
                                "plug-in files (1): Fixture.rpk"}));
   EXPECT_EQ(std::count_if(output.begin(), output.end(),
-                          [](const std::string& line) { return line.find("[watch]") != std::string::npos; }),
+                          [](const std::string& line) { return line.find("changed on disk") != std::string::npos; }),
             1);
 }
 
@@ -544,10 +564,294 @@ TEST(KroHost, AViewWhoseWindowWasDestroyedLeavesTheList) {
       "click side 10 10\n"
       "view side\n");
   EXPECT_EQ(host.status, 1);
-  EXPECT_TRUE(inOrder(host.out, {">> 2: send side WM_CLOSE", "[view] side: its window was destroyed; the view is removed",
-                                 ">> 3: views", "views (1):", ">> 5: view side", "[view] side: registered, 800 x 600"}));
-  EXPECT_THAT(lines(host.err), ::testing::ElementsAre(::testing::HasSubstr(
-                                   ":4: error: unknown view \"side\"; expected one of the views: main")));
+  EXPECT_TRUE(
+      inOrder(host.out, {">> 2: send side WM_CLOSE", "[view] side: its window was destroyed; the view is removed",
+                         ">> 3: views", "views (1):", ">> 5: view side", "[view] side: registered, 800 x 600"}));
+  EXPECT_THAT(
+      lines(host.err),
+      ::testing::ElementsAre(::testing::HasSubstr(":4: error: unknown view \"side\"; expected one of the views: main"),
+                             "kro-host: 1 command line failed"));
+}
+
+TEST(KroHost, ExceptionsThatLeftAHandlerOrACommandFailTheRunAndTheSummaryCountsThem) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string log;      // the library's line
+    std::string summary;  // the last line on stderr
+  };
+  const Case cases[] = {
+      {"a command", "execute Fixture Throw\n", "", "kro-host: 1 command line failed"},
+      {"a UI component's handler", "execute Fixture Hud\nkey main VK_LEFT\n",
+       "HudPanel threw: the panel cannot take keys",
+       "kro-host: 1 exception left a handler or a command of a plug-in, 1 warning"},
+      {"a failed line counts too", "sned\n", "", "kro-host: 1 command line failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HostRun host =
+        run({"--plugins", fixtureDir("fixture"), "--script", scriptFile(c.script, std::to_string(&c - cases))});
+    EXPECT_EQ(host.status, 1);
+    if (!c.log.empty()) {
+      EXPECT_THAT(host.out, Contains(AllOf(::testing::StartsWith("[log] "), HasSubstr(c.log))));
+    }
+    EXPECT_EQ(lines(host.err).back(), c.summary);
+  }
+}
+
+TEST(KroHost, KeyAndSendTakeVirtualKeyNamesAndCodes) {
+  const HostRun host = runScript(
+      "key main VK_LEFT\n"
+      "key main VK_LEFT up\n"
+      "key main 0x41\n"
+      "send main WM_KEYDOWN VK_F5\n"
+      "key main VK_NOPE\n"
+      "key main VK_LEFT down\n");
+  EXPECT_TRUE(inOrder(host.out, {">> 1: key main VK_LEFT", "[road] main WM_KEYDOWN 0x25 0x1: ",
+                                 ">> 2: key main VK_LEFT up", "[road] main WM_KEYUP 0x25 0xc0000001: ", ">> 3: ",
+                                 "[road] main WM_KEYDOWN 0x41 0x1: ", ">> 4: ", "[road] main WM_KEYDOWN 0x74 0x0: "}));
+  const std::vector<std::string> errors = lines(host.err);
+  ASSERT_EQ(errors.size(), 3u) << host.err;
+  EXPECT_THAT(
+      errors[0],
+      HasSubstr(":5: error: unknown virtual key \"VK_NOPE\"; expected a key code from 0 to 255 or one of VK_BACK"));
+  EXPECT_THAT(errors[1], HasSubstr(":6: error: \"down\" after the key; expected \"up\", or nothing"));
+}
+
+TEST(KroHost, OneScriptPrintsTheSameTranscriptEveryRunWithoutAddressesAndSeparatorsDoubled) {
+  // The transcript without the load times, which no two runs share.
+  const auto transcript = [] {
+    const HostRun host = run({"--plugins", std::string(KRO_SAMPLE_PLUGIN_DIR) + "/", "--script",
+                              scriptFile("view side 320 240\nclick side 10 10\nplugins\n")});
+    std::string text;
+    for (std::string line : host.out) {
+      const std::size_t ms = line.find(" ms");
+      if (line.rfind("[load] ", 0) == 0 && ms != std::string::npos) line = line.substr(0, line.rfind(' ', ms - 1));
+      text += line + "\n";
+    }
+    return text;
+  };
+  const std::string first = transcript();
+  EXPECT_EQ(first, transcript());
+  EXPECT_THAT(first, HasSubstr("WM_WINDOWPOSCHANGING 0x0 <address>"));
+  EXPECT_THAT(first, Not(HasSubstr("//")));
+  EXPECT_THAT(first, Not(HasSubstr("/\\")));
+  EXPECT_THAT(first, Not(HasSubstr("kro-host-")));  // no line names a private copy
+  const HostRun shown = runScript("view side 320 240\n", {"--addresses"});
+  EXPECT_THAT(shown.out, Contains(AllOf(HasSubstr("WM_WINDOWPOSCHANGING 0x0 0x"), Not(HasSubstr("<address>")))));
+}
+
+TEST(KroHost, AViewLargerThanTheScreenSaysWhatItGotAndClicksOutsideTheClientAreaAreRefused) {
+  const HostRun host = run({"--plugins", KRO_SAMPLE_PLUGIN_DIR, "--view", "main=32767x32767", "--script",
+                            scriptFile("views\nresize main 320 240\nclick main 320 10\nrclick main 10 240\n"
+                                       "drag main 1 1 400 1\nwheel main 120 0 999\nclick main 319 239\n")});
+  const auto given = std::find_if(host.out.begin(), host.out.end(), [](const std::string& line) {
+    return line.rfind("[view] main: the window cannot take 32767 x 32767 on this screen; its client area is ", 0) == 0;
+  });
+  ASSERT_NE(given, host.out.end());
+  const std::string size = given->substr(given->rfind("is ") + 3);
+  EXPECT_TRUE(inOrder(host.out, {">> 1: views", "* main " + size + ", camera"}));
+  const std::vector<std::string> errors = lines(host.err);
+  ASSERT_EQ(errors.size(), 5u) << host.err;
+  EXPECT_THAT(errors[0],
+              HasSubstr(":3: error: (320, 10) is outside the client area of main, 320 x 240; expected x from 0 "
+                        "to 319 and y from 0 to 239"));
+  EXPECT_THAT(errors[1], HasSubstr(":4: error: (10, 240) is outside"));
+  EXPECT_THAT(errors[2], HasSubstr(":5: error: (400, 1) is outside"));
+  EXPECT_THAT(errors[3], HasSubstr(":6: error: (0, 999) is outside"));
+  EXPECT_EQ(errors[4], "kro-host: 4 command lines failed");
+  EXPECT_TRUE(inOrder(host.out, {">> 7: click main 319 239", "WM_LBUTTONDOWN keys 0x1 at (319,239)"}));
+}
+
+TEST(KroHost, LeftoversAreWarnedAboutAtShutdownAsAtAnUnloadAndNameTheirView) {
+  const std::string warning =
+      "[host] warning: Fixture.rpk left its function plugin \"Fixture\" registered after dllShutdownPlugin; the host "
+      "removed it";
+  for (const char* ending : {"unload Fixture.rpk\n", ""}) {
+    SCOPED_TRACE(*ending != '\0' ? "at an unload" : "at shutdown");
+    const HostRun host = run({"--plugins", fixtureDir("fixture"), "--script",
+                              scriptFile(std::string("execute Fixture Keep\nexecute Fixture Forget\n") + ending,
+                                         *ending != '\0' ? "unload" : "shutdown")});
+    EXPECT_EQ(host.status, 1);
+    EXPECT_THAT(host.out, Contains(warning));
+    EXPECT_THAT(host.out,
+                Contains(AllOf(HasSubstr("Warning: UI component ForgottenUI"), HasSubstr("(sub-frame \"main\")"))));
+    EXPECT_EQ(lines(host.err).back(), "kro-host: 2 warnings");
+  }
+}
+
+TEST(KroHost, LoadSaysWhatTheLoaderWouldSkipRefusesADuplicateAndReloadLoadsAnUnloadedFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-load-rules";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "survey.v2.rpk");
+  const std::string dotted = (dir / "survey.v2.rpk").string();
+  const HostRun host =
+      run({"--plugins", dir.string(), "--script",
+           scriptFile("load " + dotted + "\nload --anyway " + dotted + "\nload --anyway " + dir.string() +
+                      "/./survey.v2.rpk\nunload survey.v2.rpk\nreload survey.v2.rpk\nplugins\n")});
+  const HostRun watched =
+      run({"--plugins", dir.string(), "--watch", "--script", scriptFile("watch\nreload survey.v2.rpk\n", "watched")});
+  // The directory load skipped the file: neither --watch nor reload takes it.
+  EXPECT_THAT(watched.out, Not(Contains(HasSubstr("Fixture: started"))));
+  EXPECT_THAT(lines(watched.err), ::testing::ElementsAre(HasSubstr(":2: error: no plug-in file \"survey.v2.rpk\""),
+                                                         "kro-host: 1 command line failed"));
+  const std::vector<std::string> errors = lines(host.err);
+  ASSERT_GE(errors.size(), 1u);
+  EXPECT_THAT(errors[0],
+              HasSubstr(":1: error: the plug-in manager's directory load skips \"survey.v2.rpk\": its base name "
+                        "holds a dot; expected a file named <base without dots>.rpk, or \"load --anyway "));
+  EXPECT_TRUE(inOrder(host.out, {">> 2: load --anyway", "[load] survey.v2.rpk: a directory load would skip it",
+                                 "Fixture: started", "[load] survey.v2.rpk loaded and started in", ">> 3: load",
+                                 "[load] survey.v2.rpk refused: it is loaded already, as ", ">> 4: unload",
+                                 "[unload] survey.v2.rpk", ">> 5: reload", "Fixture: started",
+                                 "[load] survey.v2.rpk loaded and started in", "plug-in files (1): survey.v2.rpk"}));
+  // The refusal happens before the manager: nothing reads as if the plug-in went.
+  const auto refusal =
+      std::find(host.out.begin(), host.out.end(), ">> 3: load --anyway " + dir.string() + "/./survey.v2.rpk");
+  ASSERT_NE(refusal, host.out.end());
+  EXPECT_EQ(std::find_if(refusal, host.out.end(), [](const std::string& line) { return line.rfind(">> 4:", 0) == 0; }) -
+                refusal,
+            2);
+}
+
+TEST(KroHost, AFileLoadedAlreadyIsRefusedUnderAnySpellingOfItsPath) {
+  std::vector<std::string> spellings = {fixtureDir("fixture") + "/./Fixture.rpk",
+                                        fixtureDir("fixture") + "/../fixture/Fixture.rpk"};
+#ifdef _WIN32
+  spellings.push_back(std::string(KRO_HOST_FIXTURE_DIR) + "/FIXTURE/Fixture.rpk");  // Windows ignores the letter case
+#endif
+  std::string script;
+  for (const std::string& spelling : spellings) script += "load " + spelling + "\n";
+  const HostRun host = run({"--plugins", fixtureDir("fixture"), "--script", scriptFile(script + "plugins\n")});
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_EQ(std::count_if(host.out.begin(), host.out.end(),
+                          [](const std::string& line) {
+                            return line.find(" refused: it is loaded already, as ") != std::string::npos;
+                          }),
+            static_cast<long>(spellings.size()));
+  EXPECT_THAT(host.out, Contains("plug-in files (1): Fixture.rpk"));
+}
+
+TEST(KroHost, ALinkToALoadedFileIsRefusedAsTheSameFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-links";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "other");
+  fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "Fixture.rpk");
+  std::error_code error;
+  fs::create_hard_link(dir / "Fixture.rpk", dir / "other" / "Linked.rpk", error);
+  if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+  const HostRun host = run({"--plugins", dir.string(), "--script",
+                            scriptFile("load " + (dir / "other" / "Linked.rpk").string() + "\nplugins\n")});
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_THAT(host.out, Contains(HasSubstr("[load] Linked.rpk refused: it is loaded already, as ")));
+  EXPECT_THAT(host.out, Contains("plug-in files (1): Fixture.rpk"));
+}
+
+TEST(KroHost, LinesNameTheUsersFileNeverItsPrivateCopy) {
+  const HostRun host =
+      run({"--plugins", fixtureDir("broken"), "--script", scriptFile("load " + fixtureDir("fixture") + "\n")});
+  EXPECT_THAT(host.out, Contains(AllOf(::testing::StartsWith("[box] "), HasSubstr("NotALibrary.rpk"))));
+  EXPECT_THAT(host.out, Contains(AllOf(::testing::StartsWith("[log] Loading library "), HasSubstr("Fixture.rpk"))));
+  for (const std::string& line : host.out) EXPECT_THAT(line, Not(HasSubstr("kro-host-"))) << line;
+}
+
+TEST(KroHost, APlugInFindsTheLibraryShippedBesideItWhileItsPrivateCopyIsLoaded) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-shipped";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(KRO_HOST_DEPENDENT_PLUGIN, dir / fs::path(KRO_HOST_DEPENDENT_PLUGIN).filename());
+  fs::copy_file(KRO_HOST_DEPENDENCY, dir / fs::path(KRO_HOST_DEPENDENCY).filename());
+  const std::string plugin = fs::path(KRO_HOST_DEPENDENT_PLUGIN).filename().string();
+  const HostRun host =
+      run({"--plugins", dir.string(), "--script",
+           scriptFile("reload " + plugin + "\nunload " + plugin + "\nload " + (dir / plugin).string() + "\n")});
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_TRUE(inOrder(host.out, {"[load] " + plugin + " loaded and started in", ">> 1: reload",
+                                 "[load] " + plugin + " loaded and started in", ">> 3: load",
+                                 "[load] " + plugin + " loaded and started in"}));
+}
+
+TEST(KroHost, APlugInFindsItsDataFilesInTheDirectoryItWasLoadedFromWhoseNameEndsWithTheOriginal) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-own" / "plugins";
+  fs::remove_all(dir.parent_path());
+  fs::create_directories(dir);
+  fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "Fixture.rpk");
+  std::ofstream(dir / "data.txt") << "shipped beside the plug-in\n";
+  const HostRun host = run({"--plugins", dir.string(), "--script", scriptFile("execute Fixture Where\n")});
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_THAT(host.out,
+              Contains(AllOf(HasSubstr("[log] Fixture: loaded from "), ::testing::EndsWith("/kro-host-own/plugins/"))));
+  EXPECT_THAT(host.out, Contains("[log] Fixture: data.txt found"));
+}
+
+// A plug-in file's bytes with the build's mark ("Fixture build 0") set to `build`.
+std::string fixtureBuild(char build) {
+  std::ifstream in(fixtureDir("fixture") + "/Fixture.rpk", std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  const std::size_t mark = bytes.find("Fixture build 0");
+  if (mark != std::string::npos) bytes[mark + 14] = build;
+  return bytes;
+}
+
+TEST(KroHost, WatchReloadsEveryBuildOverwrittenInPlaceTruncatedOrChangedTwiceInOneTickAndKeepsTheViews) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-watch-builds";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "Fixture.rpk";
+  const auto write = [&file](const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  ASSERT_NE(fixtureBuild('0').find("Fixture build 0"), std::string::npos);
+  write(fixtureBuild('0'));
+  std::error_code error;
+  const fs::file_time_type built = fs::last_write_time(file, error);
+  // Between the lines a build writes the file, as cp does: over the loaded
+  // one in place; cut short by a build caught mid-link, then whole; and
+  // twice with the same size and time, 100 ms apart on the clock.
+  std::vector<std::function<void()>> builds = {
+      [&] { write(fixtureBuild('1')); },
+      [&] { write(fixtureBuild('2').substr(0, 200)); },
+      [&] { write(fixtureBuild('3')); },
+      [&] {
+        write(fixtureBuild('4'));
+        fs::last_write_time(file, built + std::chrono::milliseconds(100), error);
+      },
+      [&] {
+        write(fixtureBuild('5'));
+        fs::last_write_time(file, built + std::chrono::milliseconds(100), error);
+      },
+  };
+  std::size_t next = 0;
+  LineByLine script({"views", "views", "views", "views", "views", "views"}, [&] {
+    if (next < builds.size()) builds[next++]();
+  });
+  std::istream in(&script);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = KROHost::runHost({"kro-host", "--plugins", dir.string(), "--stdin", "--watch"}, in, out, err);
+  const std::vector<std::string> output = lines(out.str());
+  EXPECT_TRUE(inOrder(output, {"Fixture: started, Fixture build 0", "[watch] Fixture.rpk changed on disk: reloading it",
+                               "Fixture: started, Fixture build 1", "[watch] Fixture.rpk reloaded", "* main 800 x 600",
+                               "[watch] Fixture.rpk changed on disk: reloading it", "[load] Fixture.rpk failed to load",
+                               "[watch] Fixture.rpk: the reload failed; kro-host watches it still",
+                               "[watch] Fixture.rpk changed on disk: reloading it", "Fixture: started, Fixture build 3",
+                               "[watch] Fixture.rpk changed on disk: reloading it", "Fixture: started, Fixture build 4",
+                               "[watch] Fixture.rpk changed on disk: reloading it", "Fixture: started, Fixture build 5",
+                               "[watch] Fixture.rpk reloaded", "* main 800 x 600"}))
+      << err.str();
+  EXPECT_EQ(
+      std::count_if(output.begin(), output.end(),
+                    [](const std::string& line) { return line.find("[view] main: registered") != std::string::npos; }),
+      1);
+  EXPECT_EQ(status, 1);  // the truncated build failed to load
+  EXPECT_EQ(lines(err.str()).back(), "kro-host: 1 plug-in file failed to load or start");
 }
 
 // The program itself, its output sent to a file: what it printed before a
@@ -555,8 +859,8 @@ TEST(KroHost, AViewWhoseWindowWasDestroyedLeavesTheList) {
 TEST(KroHostProgram, ACrashAfterSomeOutputLeavesThatOutputInTheRedirectedFile) {
   const std::string script = scriptFile("plugins\nexecute Fixture Abort\nplugins\n");
   const std::string output = ::testing::TempDir() + "kro-host-crash.txt";
-  std::string command = std::string(KRO_HOST_PROGRAM) + " --plugins " + fixtureDir("fixture") + " --script " +
-                        script + " > " + output + " 2>&1";
+  std::string command = std::string(KRO_HOST_PROGRAM) + " --plugins " + fixtureDir("fixture") + " --script " + script +
+                        " > " + output + " 2>&1";
   std::replace(command.begin(), command.end(), '/', KROPlatform::kPathSeparator);  // for cmd.exe on Windows
   const int status = std::system(command.c_str());
   EXPECT_NE(status, 0);

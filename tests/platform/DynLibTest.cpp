@@ -4,12 +4,15 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "KROKernel.h"
 #include "KROPlatform.h"
 #include "KROWin32.h"
 #include "PlatformSide.h"
@@ -228,6 +231,56 @@ TEST(DynLib, ContainsTheAddressesOfItsOwnModuleOnly) {
   const void* function = library.getSymbol("kroDynLibProbe");
   library.unload();
   EXPECT_FALSE(library.contains(function));
+}
+
+// What the sweep reads once before an unload and then asks of every object.
+TEST(DynLib, UnloadRangesHoldItsOwnModuleAndNoOtherMemory) {
+  YAV::DynLib library(KRO_DYNLIB_PROBE);
+  ASSERT_EQ(failureOfLoad(library), "");
+  const std::vector<YAV::AddressRange> ranges = library.unloadRanges();
+  const auto inRanges = [&ranges](const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    for (const YAV::AddressRange& range : ranges)
+      if (at >= range.begin && at < range.end) return true;
+    return false;
+  };
+  EXPECT_TRUE(inRanges(library.getSymbol("kroDynLibProbe")));
+  EXPECT_TRUE(inRanges(library.getSymbol("kroDynLibProbeValue")));
+  const int local = 0;
+  const auto heap = std::make_unique<int>(0);
+  for (const void* other :
+       {static_cast<const void*>(&local), static_cast<const void*>(heap.get()),
+        reinterpret_cast<const void*>(&failureOfLoad), reinterpret_cast<const void*>(&KROPlatform::toUtf8)})
+    EXPECT_FALSE(inRanges(other));
+  library.unload();
+  EXPECT_TRUE(library.unloadRanges().empty());
+}
+
+// The log's listeners are host and plug-in code; unload() and getFunction()
+// may not throw, so what a listener throws while they log ends on stderr.
+TEST(DynLib, AThrowingLogListenerDoesNotLeaveTheOperationsThatMayNotThrow) {
+  class Throwing : public TOVRAL_KRO_KERNEL::LogListener {
+  public:
+    void messageLogged(const std::string& message, TOVRAL_KRO_KERNEL::LogMessageLevel, bool) override {
+      lines.push_back(message);
+      throw std::runtime_error("listener refused " + message);
+    }
+    std::vector<std::string> lines;
+  };
+  YAV::DynLib library(KRO_DYNLIB_PROBE);
+  ASSERT_EQ(failureOfLoad(library), "");
+  Throwing listener;
+  TOVRAL_KRO_KERNEL::LogManager::getSingleton().addListener(&listener);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(library.getFunction("kroDynLibProbeValue"), nullptr);
+  library.unload();
+  const std::string written = testing::internal::GetCapturedStderr();
+  TOVRAL_KRO_KERNEL::LogManager::getSingleton().removeListener(&listener);
+  EXPECT_FALSE(library.isLoaded());
+  ASSERT_EQ(listener.lines.size(), 2u);
+  EXPECT_EQ(listener.lines[1], "Unloading library " + std::string(KRO_DYNLIB_PROBE));
+  EXPECT_NE(written.find("A log listener threw: listener refused Library "), std::string::npos) << written;
+  EXPECT_NE(written.find("A log listener threw: listener refused Unloading library "), std::string::npos) << written;
 }
 
 // A copy that an interrupted transfer cut short: the system's loader maps

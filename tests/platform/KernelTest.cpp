@@ -317,3 +317,60 @@ TEST_F(LogListeners, LinesGoToStandardErrorOnceEveryListenerIsRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listener destroyed while registered, as a static of a plug-in is when
+// its library unloads: no later line reaches it.
+TEST_F(LogListeners, AListenerDestroyedWhileRegisteredLeavesTheLog) {
+  make(3);
+  listeners[1].reset();
+  log.logMessage("line");
+  EXPECT_EQ(journal, (std::vector<std::string>{"0:line", "2:line"}));
+}
+
+TEST_F(LogListeners, ListenersThatTheFilterChoosesAreTakenOutUncalledAndTheRestKeepOrder) {
+  make(5);
+  std::vector<const TOVRAL_KRO_KERNEL::LogListener*> asked;
+  struct Context {
+    std::vector<const TOVRAL_KRO_KERNEL::LogListener*>& asked;
+    const TOVRAL_KRO_KERNEL::LogListener* leaving[2];
+  } context{asked, {&at(1), &at(3)}};
+  log.removeListeners(
+      [](const TOVRAL_KRO_KERNEL::LogListener* listener, void* data) {
+        auto& c = *static_cast<Context*>(data);
+        c.asked.push_back(listener);
+        return listener == c.leaving[0] || listener == c.leaving[1];
+      },
+      &context);
+  EXPECT_EQ(asked.size(), 5u);
+  EXPECT_TRUE(journal.empty());
+  log.logMessage("line");
+  EXPECT_EQ(journal, (std::vector<std::string>{"0:line", "2:line", "4:line"}));
+}
+
+TEST(MessageBus, ListenersThatTheFilterChoosesAreUnsubscribedUncalledAndTheRestKeepOrder) {
+  std::vector<std::string> journal;
+  Recorder first("first", journal);
+  Recorder second("second", journal);
+  Recorder third("third", journal);
+  int asked = 0;
+  struct Context {
+    int& asked;
+    const CMessageListenerBase* leaving;
+  } context{asked, &second};
+  CMessageOper::unsubscribeListeners(
+      [](const CMessageListenerBase* listener, void* data) {
+        auto& c = *static_cast<Context*>(data);
+        ++c.asked;
+        return listener == c.leaving;
+      },
+      &context);
+  EXPECT_GE(asked, 3);  // the others of the process too
+  EXPECT_TRUE(journal.empty());
+  CMessageOper::PostMessageA(LISTENER_BROADCAST, "m", 0, 0);
+  EXPECT_EQ(journal, (std::vector<std::string>{"first:m", "third:m"}));
+  EXPECT_EQ(CMessageOper::PostMessageA(&second, "direct", 0, 0), 0);
+}
+
+}  // namespace

@@ -1,9 +1,11 @@
 // The messages a window procedure sees while windows are created, shown,
 // moved, sized, activated, focused and destroyed, in their order and with
 // their parameters: one expectation per case, the same on the stand-in and on
-// the real user32.
+// the real user32. Sizes that come from the system's fonts and metrics (the
+// frames, the tracking sizes) are the system's own: see WindowMetrics.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -12,8 +14,12 @@
 
 #include "KROPlatform.h"
 #include "KROWin32.h"
+#include "WindowMetrics.h"
 
 namespace {
+
+using KROTest::Extent;
+using KROTest::windowMetrics;
 
 // What the windows of a case received, one line per message, windows named
 // by the names the case gave them.
@@ -53,6 +59,41 @@ std::string rect(const RECT& r) {
          std::to_string(r.bottom);
 }
 
+std::string extent(const Extent& size) { return std::to_string(size.x) + "x" + std::to_string(size.y); }
+
+// How far the edges of a window of `style` lie outside its client area, as
+// AdjustWindowRectEx says: left and top 0 or less, right and bottom 0 or more.
+RECT frameOf(DWORD style) {
+  RECT frame{0, 0, 0, 0};
+  EXPECT_TRUE(AdjustWindowRectEx(&frame, style, FALSE, 0));
+  return frame;
+}
+
+// The lines of a window `name` of `style` whose window rectangle is at x, y
+// (in its parent's client area) and `width` x `height`: the client area is
+// what the frame of the style leaves, none when the frame takes it all.
+std::string clientSizeLine(const std::string& name, DWORD style, LONG width, LONG height) {
+  const RECT frame = frameOf(style);
+  return name + " WM_SIZE 0 " + std::to_string(std::max<LONG>(0, width - (frame.right - frame.left))) + "," +
+         std::to_string(std::max<LONG>(0, height - (frame.bottom - frame.top)));
+}
+
+std::string clientMoveLine(const std::string& name, DWORD style, LONG x, LONG y) {
+  const RECT frame = frameOf(style);
+  return name + " WM_MOVE " + std::to_string(x - frame.left) + "," + std::to_string(y - frame.top);
+}
+
+// WM_GETMINMAXINFO of a window with a caption: the system's minimum tracking
+// size; of one without, twice its frame.
+std::string minMaxLine(const std::string& name, DWORD style) {
+  if ((style & WS_CAPTION) == WS_CAPTION) return name + " WM_GETMINMAXINFO min " + extent(windowMetrics().minTrack);
+  const RECT frame = frameOf(style);
+  return name + " WM_GETMINMAXINFO min " + std::to_string(frame.right - frame.left) + "x" +
+         std::to_string(frame.bottom - frame.top);
+}
+
+constexpr DWORD kOverlapped = WS_OVERLAPPEDWINDOW;
+
 std::string insertAfter(HWND hWnd) {
   switch (reinterpret_cast<LONG_PTR>(hWnd)) {
     case 0: return "top";
@@ -64,8 +105,8 @@ std::string insertAfter(HWND hWnd) {
 }
 
 std::string windowPos(const WINDOWPOS& pos) {
-  return "after " + insertAfter(pos.hwndInsertAfter) + " " + std::to_string(pos.x) + "," + std::to_string(pos.y) +
-         " " + std::to_string(pos.cx) + "x" + std::to_string(pos.cy) + " flags " + hex(pos.flags);
+  return "after " + insertAfter(pos.hwndInsertAfter) + " " + std::to_string(pos.x) + "," + std::to_string(pos.y) + " " +
+         std::to_string(pos.cx) + "x" + std::to_string(pos.cy) + " flags " + hex(pos.flags);
 }
 
 // The messages a case follows: everything user32 sends around windows' lives
@@ -89,10 +130,8 @@ std::string describe(UINT msg, WPARAM wParam, LPARAM lParam) {
       return "WM_GETMINMAXINFO min " + std::to_string(info.ptMinTrackSize.x) + "x" +
              std::to_string(info.ptMinTrackSize.y);
     }
-    case WM_WINDOWPOSCHANGING:
-      return "WM_WINDOWPOSCHANGING " + windowPos(*reinterpret_cast<const WINDOWPOS*>(lParam));
-    case WM_WINDOWPOSCHANGED:
-      return "WM_WINDOWPOSCHANGED " + windowPos(*reinterpret_cast<const WINDOWPOS*>(lParam));
+    case WM_WINDOWPOSCHANGING: return "WM_WINDOWPOSCHANGING " + windowPos(*reinterpret_cast<const WINDOWPOS*>(lParam));
+    case WM_WINDOWPOSCHANGED: return "WM_WINDOWPOSCHANGED " + windowPos(*reinterpret_cast<const WINDOWPOS*>(lParam));
     case WM_NCCALCSIZE:
       return "WM_NCCALCSIZE " + std::to_string(wParam) + " " + rect(*reinterpret_cast<const RECT*>(lParam));
     // Whether the caption is drawn active depends on whether the program is
@@ -194,13 +233,17 @@ TEST_F(WindowSequence, CreationOfAHiddenWindow) {
     DWORD style;
     Lines expected;
   } cases[] = {
-      {"overlapped", WS_OVERLAPPEDWINDOW,
-       {"A WM_GETMINMAXINFO min 116x27", "A WM_NCCREATE", "A WM_NCCALCSIZE 0 10,20,310,220", "A WM_CREATE"}},
-      {"pop-up", WS_POPUP,
+      {"overlapped",
+       kOverlapped,
+       {minMaxLine("A", kOverlapped), "A WM_NCCREATE", "A WM_NCCALCSIZE 0 10,20,310,220", "A WM_CREATE"}},
+      {"pop-up",
+       WS_POPUP,
        {"A WM_NCCREATE", "A WM_NCCALCSIZE 0 10,20,310,220", "A WM_CREATE", "A WM_SIZE 0 300,200", "A WM_MOVE 10,20"}},
-      {"pop-up with a sizing border", WS_POPUP | WS_THICKFRAME,
-       {"A WM_GETMINMAXINFO min 6x6", "A WM_NCCREATE", "A WM_NCCALCSIZE 0 10,20,310,220", "A WM_CREATE",
-        "A WM_SIZE 0 294,194", "A WM_MOVE 13,23"}},
+      {"pop-up with a sizing border",
+       WS_POPUP | WS_THICKFRAME,
+       {minMaxLine("A", WS_POPUP | WS_THICKFRAME), "A WM_NCCREATE", "A WM_NCCALCSIZE 0 10,20,310,220", "A WM_CREATE",
+        clientSizeLine("A", WS_POPUP | WS_THICKFRAME, 300, 200),
+        clientMoveLine("A", WS_POPUP | WS_THICKFRAME, 10, 20)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,24 +256,28 @@ TEST_F(WindowSequence, CreationOfAChildTellsTheParent) {
   const HWND parent = create("P", WS_OVERLAPPEDWINDOW);
   take();
   create("C", WS_CHILD, 5, 6, 10, 20, parent, 7);
-  // The proposed rectangle of a child's first WM_NCCALCSIZE is on the screen.
-  EXPECT_EQ(take(), (Lines{"C WM_NCCREATE", "C WM_NCCALCSIZE 0 19,49,29,69", "C WM_CREATE", "C WM_SIZE 0 10,20",
-                           "C WM_MOVE 5,6", "P WM_PARENTNOTIFY 1 7 C"}));
+  // The proposed rectangle of a child's first WM_NCCALCSIZE is on the screen,
+  // in the parent's client area.
+  const RECT frame = frameOf(kOverlapped);
+  const LONG left = 10 - frame.left + 5;
+  const LONG top = 20 - frame.top + 6;
+  EXPECT_EQ(take(), (Lines{"C WM_NCCREATE", "C WM_NCCALCSIZE 0 " + rect(RECT{left, top, left + 10, top + 20}),
+                           "C WM_CREATE", "C WM_SIZE 0 10,20", "C WM_MOVE 5,6", "P WM_PARENTNOTIFY 1 7 C"}));
 }
 
 TEST_F(WindowSequence, CreationOfAVisibleWindowActivatesIt) {
   create("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-  EXPECT_EQ(take(), (Lines{"A WM_GETMINMAXINFO min 116x27", "A WM_NCCREATE", "A WM_NCCALCSIZE 0 10,20,310,220",
-                           "A WM_CREATE", "A WM_SHOWWINDOW 1 0",
-                           "A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 43",
-                           "A WM_QUERYNEWPALETTE", "A WM_ACTIVATEAPP 1",
-                           "A WM_NCACTIVATE null", "A WM_ACTIVATE 1 null",
+  EXPECT_EQ(take(), (Lines{minMaxLine("A", kOverlapped), "A WM_NCCREATE", "A WM_NCCALCSIZE 0 10,20,310,220",
+                           "A WM_CREATE", "A WM_SHOWWINDOW 1 0", "A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 43",
+                           "A WM_QUERYNEWPALETTE", "A WM_ACTIVATEAPP 1", "A WM_NCACTIVATE null", "A WM_ACTIVATE 1 null",
                            "A WM_IME_SETCONTEXT 1 c000000f", "A WM_SETFOCUS null",
                            "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1847",
-                           "A WM_SIZE 0 292,173", "A WM_MOVE 14,43"}));
+                           clientSizeLine("A", kOverlapped, 300, 200), clientMoveLine("A", kOverlapped, 10, 20)}));
 }
 
 TEST_F(WindowSequence, ShowWindow) {
+  const std::string size = clientSizeLine("A", kOverlapped, 300, 200);
+  const std::string move = clientMoveLine("A", kOverlapped, 10, 20);
   HWND a = nullptr;
   const auto hidden = [&] { a = create("A", WS_OVERLAPPEDWINDOW); };
   const auto shown = [&] { a = create("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE); };
@@ -240,18 +287,23 @@ TEST_F(WindowSequence, ShowWindow) {
     int command;
     Lines expected;
   } cases[] = {
-      {"SW_SHOW of a hidden window", hidden, SW_SHOW,
+      {"SW_SHOW of a hidden window",
+       hidden,
+       SW_SHOW,
        {"A WM_SHOWWINDOW 1 0", "A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 43", "A WM_QUERYNEWPALETTE",
         "A WM_ACTIVATEAPP 1", "A WM_NCACTIVATE null", "A WM_ACTIVATE 1 null", "A WM_IME_SETCONTEXT 1 c000000f",
-        "A WM_SETFOCUS null", "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1847",
-        "A WM_SIZE 0 292,173", "A WM_MOVE 14,43"}},
-      {"SW_SHOWNA of a hidden window", hidden, SW_SHOWNA,
+        "A WM_SETFOCUS null", "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1847", size, move}},
+      {"SW_SHOWNA of a hidden window",
+       hidden,
+       SW_SHOWNA,
        {"A WM_SHOWWINDOW 1 0", "A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 53",
-        "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1857", "A WM_SIZE 0 292,173", "A WM_MOVE 14,43"}},
-      {"SW_HIDE of the visible active window", shown, SW_HIDE,
+        "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1857", size, move}},
+      {"SW_HIDE of the visible active window",
+       shown,
+       SW_HIDE,
        {"A WM_SHOWWINDOW 0 0", "A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 83",
-        "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1887", "A WM_NCACTIVATE null",
-        "A WM_ACTIVATE 0 null", "A WM_ACTIVATEAPP 0", "A WM_KILLFOCUS null", "A WM_IME_SETCONTEXT 0 c000000f"}},
+        "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1887", "A WM_NCACTIVATE null", "A WM_ACTIVATE 0 null",
+        "A WM_ACTIVATEAPP 0", "A WM_KILLFOCUS null", "A WM_IME_SETCONTEXT 0 c000000f"}},
       {"SW_SHOW of a visible window", shown, SW_SHOW, {}},
       {"SW_HIDE of a hidden window", hidden, SW_HIDE, {}},
   };
@@ -263,42 +315,80 @@ TEST_F(WindowSequence, ShowWindow) {
 }
 
 TEST_F(WindowSequence, MoveWindow) {
-  const HWND a = create("A", WS_OVERLAPPEDWINDOW);
+  const HWND a = create("A", kOverlapped);
   const HWND child = create("C", WS_CHILD, 0, 0, 10, 10, a);
+  const std::string minMax = minMaxLine("A", kOverlapped);
+  const Extent least = windowMetrics().minTrack;
+  const Extent most = windowMetrics().maxTrack;
   const struct Case {
     const char* name;
     HWND hWnd;
     int x, y, width, height;
     Lines expected;
   } cases[] = {
-      {"moved and resized", a, 5, -6, 640, 480,
-       {"A WM_WINDOWPOSCHANGING after top 5,-6 640x480 flags 1c", "A WM_GETMINMAXINFO min 116x27",
-        "A WM_NCCALCSIZE 1 5,-6,645,474", "A WM_WINDOWPOSCHANGED after top 5,-6 640x480 flags 1c",
-        "A WM_MOVE 9,17", "A WM_SIZE 0 632,453"}},
-      {"unchanged", a, 5, -6, 640, 480,
-       {"A WM_WINDOWPOSCHANGING after top 5,-6 640x480 flags 1c", "A WM_GETMINMAXINFO min 116x27"}},
-      {"moved only", a, 7, 8, 640, 480,
-       {"A WM_WINDOWPOSCHANGING after top 7,8 640x480 flags 1c", "A WM_GETMINMAXINFO min 116x27",
-        "A WM_WINDOWPOSCHANGED after top 7,8 640x480 flags 81d", "A WM_MOVE 11,31"}},
-      {"resized only", a, 7, 8, 500, 400,
-       {"A WM_WINDOWPOSCHANGING after top 7,8 500x400 flags 1c", "A WM_GETMINMAXINFO min 116x27",
-        "A WM_NCCALCSIZE 1 7,8,507,408", "A WM_WINDOWPOSCHANGED after top 7,8 500x400 flags 101e",
-        "A WM_SIZE 0 492,373"}},
-      {"below the minimum tracking size", a, 7, 8, 20, 10,
-       {"A WM_WINDOWPOSCHANGING after top 7,8 20x10 flags 1c", "A WM_GETMINMAXINFO min 116x27",
-        "A WM_NCCALCSIZE 1 7,8,123,35", "A WM_WINDOWPOSCHANGED after top 7,8 116x27 flags 101e",
-        "A WM_SIZE 0 108,0"}},
+      {"moved and resized",
+       a,
+       5,
+       -6,
+       640,
+       480,
+       {"A WM_WINDOWPOSCHANGING after top 5,-6 640x480 flags 1c", minMax, "A WM_NCCALCSIZE 1 5,-6,645,474",
+        "A WM_WINDOWPOSCHANGED after top 5,-6 640x480 flags 1c", clientMoveLine("A", kOverlapped, 5, -6),
+        clientSizeLine("A", kOverlapped, 640, 480)}},
+      {"unchanged", a, 5, -6, 640, 480, {"A WM_WINDOWPOSCHANGING after top 5,-6 640x480 flags 1c", minMax}},
+      {"moved only",
+       a,
+       7,
+       8,
+       640,
+       480,
+       {"A WM_WINDOWPOSCHANGING after top 7,8 640x480 flags 1c", minMax,
+        "A WM_WINDOWPOSCHANGED after top 7,8 640x480 flags 81d", clientMoveLine("A", kOverlapped, 7, 8)}},
+      {"resized only",
+       a,
+       7,
+       8,
+       500,
+       400,
+       {"A WM_WINDOWPOSCHANGING after top 7,8 500x400 flags 1c", minMax, "A WM_NCCALCSIZE 1 7,8,507,408",
+        "A WM_WINDOWPOSCHANGED after top 7,8 500x400 flags 101e", clientSizeLine("A", kOverlapped, 500, 400)}},
+      // The caption and the frame then leave no height to the client area.
+      {"below the minimum tracking size",
+       a,
+       7,
+       8,
+       20,
+       10,
+       {"A WM_WINDOWPOSCHANGING after top 7,8 20x10 flags 1c", minMax,
+        "A WM_NCCALCSIZE 1 " + rect(RECT{7, 8, 7 + least.x, 8 + least.y}),
+        "A WM_WINDOWPOSCHANGED after top 7,8 " + extent(least) + " flags 101e",
+        clientSizeLine("A", kOverlapped, least.x, least.y)}},
       // 0 x 0, then the minimum: what the window has already.
-      {"negative size", a, 7, 8, -5, -6,
-       {"A WM_WINDOWPOSCHANGING after top 7,8 0x0 flags 1c", "A WM_GETMINMAXINFO min 116x27"}},
-      {"beyond 16 bits", a, 7, 8, 70000, 40000,
-       {"A WM_WINDOWPOSCHANGING after top 7,8 32767x32767 flags 1c", "A WM_GETMINMAXINFO min 116x27",
-        "A WM_NCCALCSIZE 1 7,8,1043,788", "A WM_WINDOWPOSCHANGED after top 7,8 1036x780 flags 101e",
-        "A WM_SIZE 0 1028,753"}},
-      {"a child", child, 3, 4, 20, 30,
+      {"negative size", a, 7, 8, -5, -6, {"A WM_WINDOWPOSCHANGING after top 7,8 0x0 flags 1c", minMax}},
+      {"beyond 16 bits",
+       a,
+       7,
+       8,
+       70000,
+       40000,
+       {"A WM_WINDOWPOSCHANGING after top 7,8 32767x32767 flags 1c", minMax,
+        "A WM_NCCALCSIZE 1 " + rect(RECT{7, 8, 7 + most.x, 8 + most.y}),
+        "A WM_WINDOWPOSCHANGED after top 7,8 " + extent(most) + " flags 101e",
+        clientSizeLine("A", kOverlapped, most.x, most.y)}},
+      {"a child",
+       child,
+       3,
+       4,
+       20,
+       30,
        {"C WM_WINDOWPOSCHANGING after top 3,4 20x30 flags 1c", "C WM_NCCALCSIZE 1 3,4,23,34",
         "C WM_WINDOWPOSCHANGED after top 3,4 20x30 flags 1c", "C WM_MOVE 3,4", "C WM_SIZE 0 20,30"}},
-      {"a child to zero size", child, 3, 4, 0, 0,
+      {"a child to zero size",
+       child,
+       3,
+       4,
+       0,
+       0,
        {"C WM_WINDOWPOSCHANGING after top 3,4 0x0 flags 1c", "C WM_NCCALCSIZE 1 3,4,3,4",
         "C WM_WINDOWPOSCHANGED after top 3,4 0x0 flags 101e", "C WM_SIZE 0 0,0"}},
   };
@@ -311,27 +401,52 @@ TEST_F(WindowSequence, MoveWindow) {
 }
 
 TEST_F(WindowSequence, SetWindowPos) {
-  const HWND a = create("A", WS_OVERLAPPEDWINDOW);
+  const HWND a = create("A", kOverlapped);
   const struct Case {
     const char* name;
     int x, y, width, height;
     UINT flags;
     Lines expected;
   } cases[] = {
-      {"size only", 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE,
-       {"A WM_WINDOWPOSCHANGING after top 0,0 400x300 flags 16", "A WM_GETMINMAXINFO min 116x27",
+      {"size only",
+       0,
+       0,
+       400,
+       300,
+       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE,
+       {"A WM_WINDOWPOSCHANGING after top 0,0 400x300 flags 16", minMaxLine("A", kOverlapped),
         "A WM_NCCALCSIZE 1 10,20,410,320", "A WM_WINDOWPOSCHANGED after top 10,20 400x300 flags 101e",
-        "A WM_SIZE 0 392,273"}},
-      {"move only", 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE,
+        clientSizeLine("A", kOverlapped, 400, 300)}},
+      {"move only",
+       30,
+       40,
+       0,
+       0,
+       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE,
        {"A WM_WINDOWPOSCHANGING after top 30,40 0x0 flags 15",
-        "A WM_WINDOWPOSCHANGED after top 30,40 400x300 flags 81d", "A WM_MOVE 34,63"}},
-      {"nothing", 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE,
+        "A WM_WINDOWPOSCHANGED after top 30,40 400x300 flags 81d", clientMoveLine("A", kOverlapped, 30, 40)}},
+      {"nothing",
+       0,
+       0,
+       0,
+       0,
+       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE,
        {"A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 17"}},
       // No WM_SHOWWINDOW: that is ShowWindow's.
-      {"show", 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW,
+      {"show",
+       0,
+       0,
+       0,
+       0,
+       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW,
        {"A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 57",
         "A WM_WINDOWPOSCHANGED after top 30,40 400x300 flags 1857"}},
-      {"hide", 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW,
+      {"hide",
+       0,
+       0,
+       0,
+       0,
+       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW,
        {"A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 97",
         "A WM_WINDOWPOSCHANGED after top 30,40 400x300 flags 1897"}},
   };
@@ -353,21 +468,36 @@ TEST_F(WindowSequence, Activation) {
   const SteppedCase cases[] = {
       // WM_ACTIVATEAPP reaches every top-level window of the program, the
       // newest first.
-      {"the first window of the program", twoHidden, [&] { SetActiveWindow(a); },
+      {"the first window of the program",
+       twoHidden,
+       [&] { SetActiveWindow(a); },
        {"A WM_QUERYNEWPALETTE", "B WM_ACTIVATEAPP 1", "A WM_ACTIVATEAPP 1", "A WM_NCACTIVATE null",
         "A WM_ACTIVATE 1 null", "A WM_IME_SETCONTEXT 1 c000000f", "A WM_SETFOCUS null"}},
-      {"from one window to another", [&] { twoHidden(); SetActiveWindow(a); }, [&] { SetActiveWindow(b); },
+      {"from one window to another",
+       [&] {
+         twoHidden();
+         SetActiveWindow(a);
+       },
+       [&] { SetActiveWindow(b); },
        {"A WM_NCACTIVATE B", "A WM_ACTIVATE 0 B", "B WM_QUERYNEWPALETTE", "B WM_NCACTIVATE A", "B WM_ACTIVATE 1 A",
-        "A WM_KILLFOCUS B", "A WM_IME_SETCONTEXT 0 c000000f", "B WM_IME_SETCONTEXT 1 c000000f",
-        "B WM_SETFOCUS A"}},
-      {"to none", [&] { twoHidden(); SetActiveWindow(a); }, [&] { SetActiveWindow(nullptr); },
+        "A WM_KILLFOCUS B", "A WM_IME_SETCONTEXT 0 c000000f", "B WM_IME_SETCONTEXT 1 c000000f", "B WM_SETFOCUS A"}},
+      {"to none",
+       [&] {
+         twoHidden();
+         SetActiveWindow(a);
+       },
+       [&] { SetActiveWindow(nullptr); },
        {"A WM_NCACTIVATE null", "A WM_ACTIVATE 0 null", "B WM_ACTIVATEAPP 0", "A WM_ACTIVATEAPP 0",
         "A WM_KILLFOCUS null", "A WM_IME_SETCONTEXT 0 c000000f"}},
-      {"a visible window from another", [&] { twoHidden(); ShowWindow(a, SW_SHOW); ShowWindow(b, SW_SHOW); },
+      {"a visible window from another",
+       [&] {
+         twoHidden();
+         ShowWindow(a, SW_SHOW);
+         ShowWindow(b, SW_SHOW);
+       },
        [&] { SetActiveWindow(a); },
        {"B WM_NCACTIVATE A", "B WM_ACTIVATE 0 A", "A WM_QUERYNEWPALETTE", "A WM_NCACTIVATE B", "A WM_ACTIVATE 1 B",
-        "B WM_KILLFOCUS A", "B WM_IME_SETCONTEXT 0 c000000f", "A WM_IME_SETCONTEXT 1 c000000f",
-        "A WM_SETFOCUS B"}},
+        "B WM_KILLFOCUS A", "B WM_IME_SETCONTEXT 0 c000000f", "A WM_IME_SETCONTEXT 1 c000000f", "A WM_SETFOCUS B"}},
   };
   for (const SteppedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,11 +523,11 @@ TEST_F(WindowSequence, Focus) {
     std::function<void()> step;
     Lines expected;
   } cases[] = {
-      {"a child of an inactive window", [&] { SetFocus(c1); },
+      {"a child of an inactive window",
+       [&] { SetFocus(c1); },
        {"A WM_NCACTIVATE B", "A WM_ACTIVATE 0 B", "B WM_QUERYNEWPALETTE", "B WM_NCACTIVATE A", "B WM_ACTIVATE 1 A",
-        "A WM_KILLFOCUS B", "A WM_IME_SETCONTEXT 0 c000000f", "B WM_IME_SETCONTEXT 1 c000000f",
-        "B WM_SETFOCUS A", "B WM_KILLFOCUS C", "B WM_IME_SETCONTEXT 0 c000000f",
-        "C WM_IME_SETCONTEXT 1 c000000f", "C WM_SETFOCUS B"}},
+        "A WM_KILLFOCUS B", "A WM_IME_SETCONTEXT 0 c000000f", "B WM_IME_SETCONTEXT 1 c000000f", "B WM_SETFOCUS A",
+        "B WM_KILLFOCUS C", "B WM_IME_SETCONTEXT 0 c000000f", "C WM_IME_SETCONTEXT 1 c000000f", "C WM_SETFOCUS B"}},
       {"the active window", [&] { SetFocus(a); }, {}},
       {"none", [&] { SetFocus(nullptr); }, {"A WM_KILLFOCUS null", "A WM_IME_SETCONTEXT 0 c000000f"}},
   };
@@ -418,21 +548,31 @@ TEST_F(WindowSequence, Destruction) {
     child = create("C", WS_CHILD, 0, 0, 10, 10, a, 9);
   };
   const SteppedCase cases[] = {
-      {"a child", hiddenWithChild, [&] { DestroyWindow(child); },
+      {"a child",
+       hiddenWithChild,
+       [&] { DestroyWindow(child); },
        {"A WM_PARENTNOTIFY 2 9 C", "C WM_DESTROY", "C WM_NCDESTROY"}},
-      {"a hidden window with a child", hiddenWithChild, [&] { DestroyWindow(a); },
+      {"a hidden window with a child",
+       hiddenWithChild,
+       [&] { DestroyWindow(a); },
        {"A WM_DESTROY", "C WM_DESTROY", "C WM_NCDESTROY", "A WM_NCDESTROY"}},
-      {"the active window with a focused child", [&] { hiddenWithChild(); SetFocus(child); },
+      {"the active window with a focused child",
+       [&] {
+         hiddenWithChild();
+         SetFocus(child);
+       },
        [&] { DestroyWindow(a); },
        {"A WM_NCACTIVATE null", "A WM_ACTIVATE 0 null", "A WM_ACTIVATEAPP 0", "C WM_KILLFOCUS null",
         "C WM_IME_SETCONTEXT 0 c000000f", "A WM_DESTROY", "C WM_DESTROY", "C WM_NCDESTROY", "A WM_NCDESTROY"}},
-      {"a visible active window", [&] { a = create("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE); },
+      {"a visible active window",
+       [&] { a = create("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE); },
        [&] { DestroyWindow(a); },
-       {"A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 97",
-        "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1897", "A WM_NCACTIVATE null",
-        "A WM_ACTIVATE 0 null", "A WM_ACTIVATEAPP 0", "A WM_KILLFOCUS null", "A WM_IME_SETCONTEXT 0 c000000f",
-        "A WM_DESTROY", "A WM_NCDESTROY"}},
-      {"by WM_CLOSE", hiddenWithChild, [&] { SendMessageA(a, WM_CLOSE, 0, 0); },
+       {"A WM_WINDOWPOSCHANGING after top 0,0 0x0 flags 97", "A WM_WINDOWPOSCHANGED after top 10,20 300x200 flags 1897",
+        "A WM_NCACTIVATE null", "A WM_ACTIVATE 0 null", "A WM_ACTIVATEAPP 0", "A WM_KILLFOCUS null",
+        "A WM_IME_SETCONTEXT 0 c000000f", "A WM_DESTROY", "A WM_NCDESTROY"}},
+      {"by WM_CLOSE",
+       hiddenWithChild,
+       [&] { SendMessageA(a, WM_CLOSE, 0, 0); },
        {"A WM_CLOSE", "A WM_DESTROY", "C WM_DESTROY", "C WM_NCDESTROY", "A WM_NCDESTROY"}},
   };
   for (const SteppedCase& c : cases) {
@@ -476,31 +616,40 @@ TEST_F(WindowSequence, ShowWindowAnswersWhetherTheWindowWasVisible) {
   EXPECT_EQ(answers, "01100");
 }
 
-// The frames of wine's default theme, which the stand-in copies.
+// Each frame is made of the system's measures: the stand-in's are those of
+// wine's default theme, wine's follow its settings. A sizing border alone is
+// one thin border narrower than SM_CXFRAME, which counts one in.
 TEST(WindowFrame, AdjustWindowRectExWidensByTheFrameOfTheStyle) {
+  const KROTest::WindowMetrics m = windowMetrics();
+  const RECT sizing{-m.sizingFrame.x, -m.sizingFrame.y, m.sizingFrame.x, m.sizingFrame.y};
+  const RECT sizingAlone{sizing.left + m.border.x, sizing.top + m.border.y, sizing.right - m.border.x,
+                         sizing.bottom - m.border.y};
+  const RECT dialog{-m.dialogFrame.x, -m.dialogFrame.y, m.dialogFrame.x, m.dialogFrame.y};
   const struct Case {
     const char* name;
     DWORD style;
-    const char* expected;
+    RECT expected;
   } cases[] = {
-      {"overlapped", WS_OVERLAPPEDWINDOW, "-4,-23,4,4"},
-      {"sizing border", WS_POPUP | WS_THICKFRAME, "-3,-3,3,3"},
-      {"sizing border and thin border", WS_THICKFRAME | WS_BORDER, "-4,-4,4,4"},
-      {"caption without sizing border", WS_POPUP | WS_CAPTION, "-3,-22,3,3"},
-      {"dialog frame", WS_POPUP | WS_DLGFRAME, "-3,-3,3,3"},
-      {"thin border", WS_POPUP | WS_BORDER, "-1,-1,1,1"},
-      {"none", WS_POPUP, "0,0,0,0"},
+      {"overlapped", WS_OVERLAPPEDWINDOW, {sizing.left, sizing.top - m.caption, sizing.right, sizing.bottom}},
+      {"sizing border", WS_POPUP | WS_THICKFRAME, sizingAlone},
+      {"sizing border and thin border", WS_THICKFRAME | WS_BORDER, sizing},
+      {"caption without sizing border",
+       WS_POPUP | WS_CAPTION,
+       {dialog.left, dialog.top - m.caption, dialog.right, dialog.bottom}},
+      {"dialog frame", WS_POPUP | WS_DLGFRAME, dialog},
+      {"thin border", WS_POPUP | WS_BORDER, {-m.border.x, -m.border.y, m.border.x, m.border.y}},
+      {"none", WS_POPUP, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RECT r{0, 0, 0, 0};
     AdjustWindowRectEx(&r, c.style, FALSE, 0);
-    EXPECT_EQ(rect(r), c.expected);
+    EXPECT_EQ(rect(r), rect(c.expected));
   }
 }
 
 TEST_F(WindowSequence, DefaultPlacementOfCwUseDefault) {
-  const HWND a = create("A", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 5, CW_USEDEFAULT, 7);
+  const HWND a = create("A", kOverlapped, CW_USEDEFAULT, 5, CW_USEDEFAULT, 7);
   const HWND child = create("C", WS_CHILD, CW_USEDEFAULT, 5, CW_USEDEFAULT, 7, a);
   const HWND popUp = create("U", WS_POPUP, CW_USEDEFAULT, 5, CW_USEDEFAULT, 7);
   RECT r{};
@@ -509,8 +658,12 @@ TEST_F(WindowSequence, DefaultPlacementOfCwUseDefault) {
     GetWindowRect(hWnd, &r);
     placed += rect(r) + " ";
   }
-  // Three quarters of the 1024 x 768 screen for an overlapped window.
-  EXPECT_EQ(placed, "0,0,768,576 4,23,4,23 0,0,0,0 ");
+  // Three quarters of the screen for an overlapped window; its child at the
+  // origin of its client area, with no size.
+  const Extent screen = windowMetrics().screen;
+  const RECT frame = frameOf(kOverlapped);
+  EXPECT_EQ(placed, rect(RECT{0, 0, screen.x * 3 / 4, screen.y * 3 / 4}) + " " +
+                        rect(RECT{-frame.left, -frame.top, -frame.left, -frame.top}) + " 0,0,0,0 ");
 }
 
 TEST_F(WindowSequence, WindowLongsReturnThePreviousValue) {
@@ -530,8 +683,8 @@ TEST_F(WindowSequence, ClassWithoutProcedureRegistersButMakesNoWindow) {
   WNDCLASSA windowClass{};
   windowClass.lpszClassName = "KROWindowSequenceNoProcedure";
   const bool registered = RegisterClassA(&windowClass) != 0;
-  const HWND hWnd = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                    nullptr, nullptr);
+  const HWND hWnd =
+      CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(std::to_string(registered) + " " + std::to_string(hWnd == nullptr), "1 1");
 }
 

@@ -11,6 +11,7 @@
 #include "KROPlatform.h"
 #include "KROWin32.h"
 #include "PlatformSide.h"
+#include "WindowMetrics.h"
 #include "YAVScene.h"
 
 namespace {
@@ -263,14 +264,20 @@ TEST_F(WindowSystem, CreationFailsForAnUnknownClassOrParentAndWhenTheWindowRefus
 }
 
 TEST_F(WindowSystem, DefaultWindowsTakeThreeQuartersOfTheScreenAndSizesStayWithinTheTrackingSizes) {
+  const KROTest::WindowMetrics metrics = KROTest::windowMetrics();
+  const RECT frame = frameOf(WS_OVERLAPPEDWINDOW);
   RECT rect{};
   ASSERT_TRUE(GetWindowRect(create("default", CW_USEDEFAULT, 5, CW_USEDEFAULT, 7), &rect));
-  EXPECT_TRUE((rect == RECT{0, 0, 768, 576}));
-  // An overlapped window is at least as large as its frame and caption buttons.
+  EXPECT_TRUE((rect == RECT{0, 0, metrics.screen.x * 3 / 4, metrics.screen.y * 3 / 4}));
+  // An overlapped window is at least as large as its frame and caption
+  // buttons: the system's minimum tracking size.
   ASSERT_TRUE(GetWindowRect(create("negative", 1, 2, -5, -6), &rect));
-  EXPECT_TRUE((rect == RECT{1, 2, 117, 29}));
+  EXPECT_TRUE((rect == RECT{1, 2, 1 + metrics.minTrack.x, 2 + metrics.minTrack.y}));
+  ASSERT_TRUE(GetWindowRect(create("huge", 1, 2, 5000, 4000), &rect));
+  EXPECT_TRUE((rect == RECT{1, 2, 1 + metrics.maxTrack.x, 2 + metrics.maxTrack.y}));
   ASSERT_TRUE(GetClientRect(create("small", 1, 2, 3, 4), &rect));
-  EXPECT_TRUE((rect == RECT{0, 0, 108, 0})) << "the caption and the frame leave no height to the client area";
+  EXPECT_TRUE((rect == RECT{0, 0, metrics.minTrack.x - (frame.right - frame.left), 0}))
+      << "the caption and the frame leave no height to the client area";
   ASSERT_TRUE(GetWindowRect(create("pop-up", 1, 2, -5, -6, nullptr, WS_POPUP), &rect));
   EXPECT_TRUE((rect == RECT{1, 2, 1, 2})) << "a window without tracking sizes counts negative sizes as 0";
 }

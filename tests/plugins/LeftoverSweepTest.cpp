@@ -47,7 +47,8 @@ std::string addressText(const void* address) {
 // then the dispatcher removes the window.
 class LeftoverHost : public ::testing::Test {
 public:
-  void load(const std::string& tag) {
+  // The view and the manager, and `tag` loaded.
+  void open(const std::string& tag) {
     path = builtPlugin(tag);
     ASSERT_EQ(dispatcher.addWnd(window.handle(), &scene.viewport), 1);
     frame = dispatcher.getSubFrame(window.handle());
@@ -55,15 +56,41 @@ public:
     dispatcher.setActiveWnd(window.handle());
     manager = std::make_unique<KRO::PluginManager>();
     manager->loadPlugin(path);
+  }
+
+  // LeftoverPlugin.cpp built as `tag`, which has left its objects.
+  void load(const std::string& tag) {
+    open(tag);
     ASSERT_EQ(frame->getActiveFunctionPlugin(), registry.getFunctionPlugin("leftover-tool"));
     ASSERT_TRUE(frame->ExistInputBase("LeftoverInput"));
   }
 
   std::vector<std::string> warnings() const { return journal.eventsStartingWith("log Warning: "); }
   std::string view() const { return "view " + addressText(window.handle()) + " (sub-frame \"Main\")"; }
-  std::string heldBy(const std::string& what) const {
-    return " of library " + path + " is still held by " + what +
+  std::string heldBy(const std::string& what) const { return heldBy(path, what); }
+  static std::string heldBy(const std::string& library, const std::string& what) {
+    return " of library " + library + " is still held by " + what +
            "; it is taken out without being called as the library is unloaded, and left undeleted";
+  }
+  // The warnings logged after the library went.
+  std::vector<std::string> warningsAfterUnload(const std::string& library) const {
+    const auto& events = journal.events();
+    auto it = std::find(events.begin(), events.end(), "unload " + library);
+    std::vector<std::string> found;
+    for (; it != events.end(); ++it)
+      if (it->rfind("log Warning: ", 0) == 0) found.push_back(*it);
+    return found;
+  }
+  // What would reach the library's code, were any of it still held: a click
+  // in the view, the view's activation (MSG_VIEW_ACTIVATED on the bus), a
+  // named post and a log line. Returns the messages that reached the window.
+  std::size_t touchEverything() {
+    window.clear();
+    SendMessageA(window.handle(), WM_LBUTTONDOWN, 0, 0);
+    SendMessageA(window.handle(), WM_SETFOCUS, 0, 0);
+    TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, "kro-test-after-unload", 0, 0);
+    TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("after the unload", TOVRAL_KRO_KERNEL::LML_CRITICAL);
+    return window.deliveries().size();
   }
 
   KROTest::Journal journal;
@@ -95,24 +122,24 @@ TEST_P(UnloadingWays, TakeEveryObjectLeftBehindOutWithOneWarningEach) {
   unload();
 
   const std::string v = view();
-  EXPECT_THAT(warnings(),
-              ElementsAre("log Warning: UI component LeftoverUI" + heldBy("the UI components of " + v),
-                          "log Warning: input controller LeftoverInput" +
-                              heldBy("the input controllers (the active one) of " + v),
-                          "log Warning: function plugin LeftoverTool" +
-                              heldBy("the active function plugin of " + v + ", frame state 261 of " + v +
-                                     ", the saved edit state of " + v +
-                                     ", the function plugin registry (handle \"leftover-tool\")"),
-                          StartsWith("log Warning: thread object at 0x"),
-                          "log Warning: input factory LeftoverInput" +
-                              heldBy("the input creator's factories (GUID {LEFTOVER-FACTORY})")));
+  EXPECT_THAT(warnings(), ElementsAre("log Warning: UI component LeftoverUI" + heldBy("the UI components of " + v),
+                                      "log Warning: input controller LeftoverInput" +
+                                          heldBy("the input controllers (the active one) of " + v),
+                                      "log Warning: function plugin LeftoverTool" +
+                                          heldBy("the active function plugin of " + v + ", frame state 261 of " + v +
+                                                 ", the saved edit state of " + v +
+                                                 ", the function plugin registry (handle \"leftover-tool\")"),
+                                      StartsWith("log Warning: thread object at 0x"),
+                                      "log Warning: input factory LeftoverInput" +
+                                          heldBy("the input creator's factories (GUID {LEFTOVER-FACTORY})")));
   EXPECT_THAT(warnings()[3], HasSubstr(" of library " + path + " is still held by the thread manager (module state"));
   // All of them before the library went.
   const auto& events = journal.events();
   const auto unloaded = std::find(events.begin(), events.end(), "unload " + path);
   ASSERT_NE(unloaded, events.end());
-  EXPECT_EQ(std::count_if(events.begin(), unloaded, [](const std::string& e) { return e.rfind("log Warning: ", 0) == 0; }),
-            5);
+  EXPECT_EQ(
+      std::count_if(events.begin(), unloaded, [](const std::string& e) { return e.rfind("log Warning: ", 0) == 0; }),
+      5);
 
   EXPECT_EQ(frame->getActiveFunctionPlugin(), nullptr);
   EXPECT_EQ(frame->GetActiveInput(), nullptr);
@@ -173,6 +200,75 @@ TEST_F(LeftoverHost, ALibraryThatTookEverythingBackGetsNoWarning) {
   EXPECT_THAT(warnings(), IsEmpty());
   EXPECT_EQ(frame->getActiveFunctionPlugin(), nullptr);
   EXPECT_EQ(registry.getNumFunctionPlugins(), 0u);
+}
+
+// Listeners that a plug-in subscribed or registered and never took back:
+// those on the heap are taken out of the bus and the log before the unload,
+// with a warning each; a static log listener leaves by its destructor. After
+// the unload, no view activation, post or log line reaches the library.
+TEST_F(LeftoverHost, ListenersLeftByALibraryAreNeverCalledAfterItsUnload) {
+  open("LingeringListeners");
+  manager->unloadPlugin(path);
+  const std::vector<std::string> found = warnings();
+  ASSERT_EQ(found.size(), 2u) << ::testing::PrintToString(found);
+  EXPECT_THAT(found[0], StartsWith("log Warning: bus listener at 0x"));
+  EXPECT_THAT(found[0], HasSubstr(heldBy("the host's message bus")));
+  EXPECT_THAT(found[1], StartsWith("log Warning: log listener at 0x"));
+  EXPECT_THAT(found[1], HasSubstr(heldBy("the host's log")));
+  EXPECT_THAT(warningsAfterUnload(path), IsEmpty());
+  EXPECT_EQ(touchEverything(), 2u);
+  EXPECT_EQ(journal.events().back(), "log after the unload");
+}
+
+// Objects in static storage that is never destroyed: the unload does not
+// take them out, so the sweep does, and says so after the unload. Statics
+// whose destructors run (a UI component, a function plugin) leave by
+// themselves and get no warning.
+TEST_F(LeftoverHost, ObjectsInStorageThatIsNeverDestroyedAreTakenOutAsTheOthers) {
+  open("LingeringStatics");
+  ASSERT_EQ(registry.getNumFunctionPlugins(), 1u);
+  manager->unloadPlugin(path);
+  const std::vector<std::string> found = warningsAfterUnload(path);
+  ASSERT_EQ(found.size(), 3u) << ::testing::PrintToString(warnings());
+  EXPECT_EQ(found[0], "log Warning: UI component KeptUI" + heldBy("the UI components of " + view()));
+  EXPECT_THAT(found[1], StartsWith("log Warning: bus listener at 0x"));
+  EXPECT_THAT(found[1], HasSubstr(heldBy("the host's message bus")));
+  EXPECT_THAT(found[2], StartsWith("log Warning: log listener at 0x"));
+  EXPECT_THAT(found[2], HasSubstr(heldBy("the host's log")));
+  EXPECT_EQ(warnings().size(), 3u);
+  EXPECT_EQ(registry.getNumFunctionPlugins(), 0u);
+  EXPECT_EQ(touchEverything(), 2u);
+  manager.reset();
+  dispatcher.removeWnd(window.handle());  // deletes nothing of the library
+}
+
+// A UI component whose class a library shipped beside the plug-in defines:
+// that library goes with the plug-in, and its object with it.
+TEST_F(LeftoverHost, AnObjectOfALibraryShippedBesideThePluginIsTakenOutWithIt) {
+  open("LingeringCompanion");
+  manager->unloadPlugin(path);
+  EXPECT_THAT(warnings(),
+              ElementsAre("log Warning: UI component CompanionUI" + heldBy("the UI components of " + view())));
+  EXPECT_EQ(touchEverything(), 2u);
+  manager.reset();
+  dispatcher.removeWnd(window.handle());
+}
+
+// Two plug-ins that ship the same library: it stays while the second needs
+// it, and so do the objects of its code; it goes with the second.
+TEST_F(LeftoverHost, ALibraryThatAnotherPluginStillNeedsStaysWithItsObjects) {
+  open("LingeringCompanion");
+  const std::string second = builtPlugin("LingeringCompanionToo");
+  manager->loadPlugin(second);
+
+  manager->unloadPlugin(path);
+  EXPECT_THAT(warnings(), IsEmpty());  // both components stay: their code does
+
+  manager->unloadPlugin(second);
+  const std::string component = "log Warning: UI component CompanionUI";
+  EXPECT_THAT(warnings(), ElementsAre(component + heldBy(second, "the UI components of " + view()),
+                                      component + heldBy(second, "the UI components of " + view())));
+  EXPECT_EQ(touchEverything(), 2u);
 }
 
 }  // namespace

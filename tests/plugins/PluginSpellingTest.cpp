@@ -110,10 +110,11 @@ TEST(PluginManager, ASecondSpellingIsRefusedWhileTheFirstWaitsForItsRunningEntry
     manager.loadPlugin(again);
   });
   manager.loadPlugin(first);
-  EXPECT_THAT(journal.events(), ElementsAre("load " + first, "start Alpha", "stop Alpha", "load " + again,
+  // The library's stop entry, like its unload, waits for its start entry.
+  EXPECT_THAT(journal.events(), ElementsAre("load " + first, "start Alpha", "load " + again,
                                             "log Library " + again + " is the module of " + first +
                                                 ", which is loaded already: not started again",
-                                            "unload " + again, "unload " + first));
+                                            "unload " + again, "stop Alpha", "unload " + first));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,6 +66,128 @@ TEST_F(WindowSubclassTest, AWindowDestroyedWhileRegisteredIsUnregisteredAndNoLon
     EXPECT_EQ(dispatcher->getActiveSubFrame(), nullptr);              // so commands run directly
     EXPECT_EQ(dispatcher->addWnd(hWndView, &viewScene.viewport), 0);  // a dead handle is refused again
   }
+}
+
+// The window that the objects below destroy when they handle WM_LBUTTONDOWN.
+// They touch nothing of their own afterwards: the window's sub-frame deletes
+// the components and controllers it owns on the way.
+HWND doomed = nullptr;
+
+class DestroyingUI : public KRO::CUIBase {
+public:
+  explicit DestroyingUI(HWND hWnd) : CUIBase(hWnd) {}
+  long onLButtonDown(unsigned int, long) override {
+    DestroyWindow(doomed);
+    return 0;
+  }
+};
+
+class DestroyingInput : public KRO::CInputBase {
+public:
+  DestroyingInput() : CInputBase("DestroyingInput") {}
+  long onLButtonDown(unsigned int, long) override {
+    DestroyWindow(doomed);
+    return 0;
+  }
+};
+
+class DestroyingPlugin : public KRO::FunctionPluginBase {
+public:
+  void registerFunctions() override {}
+  void executeFunction(const std::string&, unsigned, long) override {}
+  long onLButtonDown(KRO::KRO_WORK_CONTEXT*, unsigned int, long) override {
+    DestroyWindow(doomed);
+    return 1;  // passes the message on
+  }
+};
+
+// A handler that destroys its own view: the view's own procedure has its
+// WM_DESTROY and WM_NCDESTROY along the road as ever, and then nothing more
+// of the message whose road destroyed it.
+TEST_F(WindowSubclassTest, AViewDestroyedByAHandlerOnTheRoadGetsNothingMoreOfThatMessage) {
+  DestroyingPlugin plugin;
+  const struct Case {
+    const char* name;
+    std::function<void(WindowMsgDispatcher&, HWND)> arrange;
+  } cases[] = {
+      {"a UI component", [](WindowMsgDispatcher&, HWND hWnd) { new DestroyingUI(hWnd); }},
+      {"an input controller",
+       [](WindowMsgDispatcher& d, HWND hWnd) { ASSERT_EQ(d.AddInputBase(hWnd, new DestroyingInput), 1); }},
+      {"a function plugin",
+       [&plugin](WindowMsgDispatcher& d, HWND hWnd) { d.getSubFrame(hWnd)->setActiveFunctionPlugin(&plugin); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto view = std::make_unique<TestWindow>();
+    doomed = view->handle();
+    TestScene viewScene(doomed);
+    ASSERT_EQ(dispatcher->addWnd(doomed, &viewScene.viewport), 1);
+    c.arrange(*dispatcher, doomed);
+    view->clear();
+    EXPECT_EQ(SendMessageA(doomed, WM_LBUTTONDOWN, 0, 0), 0);
+    ASSERT_FALSE(IsWindow(doomed));
+    EXPECT_EQ(view->count(WM_DESTROY), 1);
+    EXPECT_EQ(view->count(WM_NCDESTROY), 1);
+    EXPECT_EQ(view->count(WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(dispatcher->getSubFrame(doomed), nullptr);
+  }
+}
+
+// A host subclass above the library's procedure that swallows WM_NCDESTROY.
+struct SwallowingHost {
+  static WNDPROC library;
+  static LRESULT CALLBACK procedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCDESTROY) return 0;
+    return CallWindowProcA(library, hWnd, message, wParam, lParam);
+  }
+};
+WNDPROC SwallowingHost::library = nullptr;
+
+// The library never saw the window go: the first use of its handle finds it
+// gone and drops it, sub-frame and components, as WM_NCDESTROY would have.
+TEST_F(WindowSubclassTest, ARegisteredWindowDestroyedUnseenIsDroppedAtTheNextUseOfItsHandle) {
+  const struct Case {
+    const char* name;
+    std::function<void(WindowMsgDispatcher&, HWND, YAV::Viewport&)> use;
+  } cases[] = {
+      {"getSubFrame", [](WindowMsgDispatcher& d, HWND h, YAV::Viewport&) { EXPECT_EQ(d.getSubFrame(h), nullptr); }},
+      {"setActiveWnd", [](WindowMsgDispatcher& d, HWND h, YAV::Viewport&) { EXPECT_EQ(d.setActiveWnd(h), 0); }},
+      {"addWnd", [](WindowMsgDispatcher& d, HWND h, YAV::Viewport& v) { EXPECT_EQ(d.addWnd(h, &v), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto view = std::make_unique<TestWindow>();
+    const HWND hWndView = view->handle();
+    TestScene viewScene(hWndView);
+    ASSERT_EQ(dispatcher->addWnd(hWndView, &viewScene.viewport), 1);
+    new ScriptedUI(hWndView, "A");
+    SwallowingHost::library = reinterpret_cast<WNDPROC>(
+        static_cast<LONG_PTR>(SetWindowLongA(hWndView, GWL_WNDPROC, asLong(&SwallowingHost::procedure))));
+    DestroyWindow(hWndView);
+    ASSERT_FALSE(IsWindow(hWndView));
+    takeViewEvents();
+    c.use(*dispatcher, hWndView, viewScene.viewport);
+    EXPECT_THAT(takeViewEvents(), ElementsAre("A deleted"));
+    EXPECT_EQ(dispatcher->getSubFrame(hWndView), nullptr);
+  }
+}
+
+// The host put the window's own procedure back behind the library: the
+// library's procedure is out of the chain, so its record stands for nothing
+// and the window is registered anew (as a new window that took a dead one's
+// handle is).
+TEST_F(WindowSubclassTest, AWindowWhoseChainNoLongerHoldsTheLibrarysProcedureIsRegisteredAgain) {
+  new ScriptedUI(hWnd(), "A");
+  SetWindowLongA(hWnd(), GWL_WNDPROC, asLong(TestWindow::ownProcedure()));
+  takeViewEvents();
+  EXPECT_EQ(dispatcher->addWnd(hWnd(), &scene.viewport), 1);
+  EXPECT_THAT(takeViewEvents(), ElementsAre("A deleted"));
+  EXPECT_NE(procedureOf(hWnd()), TestWindow::ownProcedure());
+  new ScriptedUI(hWnd(), "B");
+  EXPECT_EQ(send(WM_KEYDOWN), TestWindow::kAnswer);
+  EXPECT_THAT(takeViewEvents(), ElementsAre("B _OnMessage 256 0 0"));
+  // A window still registered, with the library's procedure in its chain, is refused as ever.
+  EXPECT_EQ(dispatcher->addWnd(hWnd(), &scene.viewport), 0);
 }
 
 // A host that registers its view while handling the view's WM_CREATE, and

@@ -48,12 +48,36 @@ public:
   static long PostMessageA(CMessageListenerBase* listener, long msgId, WPARAM wParam, LPARAM lParam);
   /// The same for a named message; a null name is delivered as null.
   static long PostMessageA(CMessageListenerBase* listener, const char* msgName, WPARAM wParam, LPARAM lParam);
+
+  /// For the framework library, before it unloads a plug-in library:
+  /// unsubscribes every listener for which `leaves(listener, context)`
+  /// returns true. No listener is called; those that stay keep their order,
+  /// and a delivery under way does not reach the ones taken out. `leaves` is
+  /// asked once for each listener and must not use the bus; an exception from
+  /// it passes to the caller with nothing unsubscribed.
+  static void unsubscribeListeners(bool (*leaves)(const CMessageListenerBase* listener, void* context), void* context);
 };
+
+/// Whether `test(code, context)` holds for a bus listener whose
+/// OnNotifyMessage is running now (a delivery has called it and it has not
+/// returned), innermost first; `code` is the listener's virtual table as it
+/// was called, so a listener that destroyed itself meanwhile is still named
+/// by its code. For the framework library, which unloads no plug-in library
+/// while a listener of it runs. `test` must not throw.
+KROPLATFORM_API bool anyListenerNotified(bool (*test)(const void* code, const void* context),
+                                         const void* context) noexcept;
+
+/// Calls `hook` each time a listener's OnNotifyMessage returns (null: none),
+/// so that the framework library learns when a listener that it waits for
+/// is done. One hook at a time; `hook` must not throw.
+KROPLATFORM_API void whenListenerReturns(void (*hook)() noexcept) noexcept;
 
 /// Importance of a log line; the framework library writes at LML_CRITICAL (3).
 enum LogMessageLevel { LML_TRIVIAL = 1, LML_NORMAL = 2, LML_CRITICAL = 3 };
 
-/// Receives every line written to the log manager.
+/// Receives every line written to the log manager while registered with
+/// it (LogManager::addListener). Destroying one unregisters it, so that no
+/// line reaches a listener that has died, a static one included.
 class KROPLATFORM_API LogListener {
 public:
   virtual ~LogListener();
@@ -84,6 +108,11 @@ public:
   /// Unregisters `listener`; an unknown one is ignored. Neither call depends
   /// on the number of listeners.
   void removeListener(LogListener* listener);
+  /// For the framework library, before it unloads a plug-in library:
+  /// unregisters every listener for which `leaves(listener, context)` returns
+  /// true, as CMessageOper::unsubscribeListeners does on the bus; `leaves`
+  /// must not log.
+  void removeListeners(bool (*leaves)(const LogListener* listener, void* context), void* context);
 
   LogManager(const LogManager&) = delete;  // one log per process
   LogManager& operator=(const LogManager&) = delete;

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "KROPlatformExport.h"
 
 namespace YAV {
+
+/// The addresses from `begin` up to, not including, `end`.
+struct AddressRange {
+  std::uintptr_t begin;
+  std::uintptr_t end;
+};
 
 /// One dynamic library, named by the path it is created with. Loading writes
 /// "Loading library <path>" and unloading "Unloading library <path>" to the
@@ -34,7 +42,8 @@ public:
   void load();
   /// Unloads the library; does nothing when it is not loaded. Never throws,
   /// since owners unload from destructors: a refusal of the system is written
-  /// to the log at LML_CRITICAL and the handle is forgotten all the same.
+  /// to the log at LML_CRITICAL and the handle is forgotten all the same. What
+  /// a log listener throws meanwhile is stopped and written to stderr.
   void unload() noexcept;
   /// The path given to the constructor.
   const std::string& libraryName() const { return m_name; }
@@ -51,7 +60,8 @@ public:
   /// The address of the exported function `symbol`, or null when the library
   /// is not loaded, has no such export, or exports a variable under that
   /// name: a caller would run its bytes as code. Use it for entry points
-  /// that are called unseen.
+  /// that are called unseen. What a log listener throws while the variable
+  /// is logged is stopped and written to stderr.
   void* getFunction(const std::string& symbol) const noexcept;
   /// Whether `address` lies in this library's module as the system has it
   /// mapped: its code, its constant data (the virtual tables of its classes)
@@ -59,6 +69,16 @@ public:
   /// for the heap, the stack or any other module. Asks the system only; never
   /// reads or writes memory at `address`, so any value may be passed.
   bool contains(const void* address) const noexcept;
+  /// The memory that unload() would give back to the system now: the
+  /// loadable segments of this library's module and of every library that
+  /// the system loaded with it when it was loaded (the libraries it ships
+  /// beside itself) and that it alone still needs; a library that a module
+  /// loaded later needs as well stays, and so do libraries that were loaded
+  /// already. Empty when the library is not loaded, also on failure (no
+  /// memory). Read it once and ask it of many addresses: when the library
+  /// brought no others, it costs the same however many modules are loaded,
+  /// else a step per module loaded after it.
+  std::vector<AddressRange> unloadRanges() const noexcept;
 
 private:
   std::string m_name;

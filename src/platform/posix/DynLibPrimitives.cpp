@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "LibraryFilePrimitives.h"
 
@@ -20,6 +24,55 @@ std::string lastError() {
   return text != nullptr ? text : "unknown error";
 }
 
+// The loader's count of the modules it has mapped so far, read from the
+// first module alone.
+unsigned long long mappedCount() {
+  unsigned long long adds = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* module, std::size_t size, void* data) {
+        if (size >= offsetof(dl_phdr_info, dlpi_adds) + sizeof module->dlpi_adds)
+          *static_cast<unsigned long long*>(data) = module->dlpi_adds;
+        return 1;
+      },
+      &adds);
+  return adds;
+}
+
+// The records of the modules that the system mapped along with a library
+// opened here (the libraries a plug-in ships beside itself), while they are
+// mapped. Never destroyed: libraries are closed during the program's exit
+// too.
+std::vector<const link_map*>& broughtModules() {
+  static auto* const brought = new std::vector<const link_map*>;
+  return *brought;
+}
+
+const link_map* linkMapOf(void* handle) {
+  link_map* module = nullptr;
+  return dlinfo(handle, RTLD_DI_LINKMAP, &module) == 0 ? module : nullptr;
+}
+
+// The loader appends each module it maps to the end of its list, the
+// library's own first and then the libraries it needs, so that the modules
+// after the library's own are those that came with it, when its open mapped
+// any: a library that was loaded already maps nothing.
+void recordBrought(void* handle) {
+  const link_map* self = linkMapOf(handle);
+  if (self == nullptr) return;
+  for (const link_map* module = self->l_next; module != nullptr; module = module->l_next)
+    broughtModules().push_back(module);
+}
+
+// Forgets the records of modules that are no longer mapped.
+void forgetUnmapped() {
+  std::vector<const link_map*>& brought = broughtModules();
+  if (brought.empty()) return;
+  std::vector<const link_map*> mapped;
+  for (const link_map* module = _r_debug.r_map; module != nullptr; module = module->l_next)
+    if (std::find(brought.begin(), brought.end(), module) != brought.end()) mapped.push_back(module);
+  brought = std::move(mapped);
+}
+
 void* open(const std::string& path, std::string& error) {
   if (path.find('/') != std::string::npos && takeLibraryFile(path).kind == LibraryFile::Kind::Truncated) {
     error = path + ": file too short: it ends before the segments it declares (a truncated library?)";
@@ -27,8 +80,19 @@ void* open(const std::string& path, std::string& error) {
   }
   // RTLD_NOW: a plug-in with an unresolved symbol fails here, with the
   // loader's reason, rather than crashing on its first call.
+  const unsigned long long mapped = mappedCount();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) error = lastError();
+  if (handle == nullptr) {
+    error = lastError();
+    return nullptr;
+  }
+  if (mappedCount() != mapped) {
+    try {
+      recordBrought(handle);
+    } catch (const std::bad_alloc&) {
+      // Unrecorded, the libraries that came with it count as loaded already.
+    }
+  }
   return handle;
 }
 
@@ -186,9 +250,14 @@ void* openLibrary(const std::string& path, std::string& error) {
 }
 
 bool closeLibrary(void* handle, std::string& error) {
-  if (dlclose(handle) == 0) return true;
-  error = lastError();
-  return false;
+  const bool closed = dlclose(handle) == 0;
+  if (!closed) error = lastError();
+  try {
+    forgetUnmapped();
+  } catch (const std::bad_alloc&) {
+    broughtModules().clear();  // what came with a library counts as loaded already from now on
+  }
+  return closed;
 }
 
 void* findSymbol(void* handle, const char* symbol) { return dlsym(handle, symbol); }
@@ -225,6 +294,132 @@ bool moduleContains(void* handle, const void* address) {
   link_map* module = nullptr;
   if (dlinfo(handle, RTLD_DI_LINKMAP, &module) != 0 || module == nullptr) return false;
   return owner == module;
+}
+
+namespace {
+
+// The names of a module's dynamic section: what it needs (DT_NEEDED) and
+// the name it answers to (DT_SONAME), which the loader matches them with.
+struct DynamicNames {
+  std::vector<const char*> needed;
+  const char* soname = nullptr;
+};
+
+DynamicNames dynamicNames(const link_map& module) {
+  const ElfW(Addr) base = module.l_addr;
+  const auto at = [base](ElfW(Addr) value) { return value < base ? value + base : value; };
+  const char* strings = nullptr;
+  for (const ElfW(Dyn)* dynamic = module.l_ld; dynamic != nullptr && dynamic->d_tag != DT_NULL; ++dynamic)
+    if (dynamic->d_tag == DT_STRTAB) strings = reinterpret_cast<const char*>(at(dynamic->d_un.d_ptr));
+  DynamicNames names;
+  if (strings == nullptr) return names;
+  for (const ElfW(Dyn)* dynamic = module.l_ld; dynamic->d_tag != DT_NULL; ++dynamic) {
+    if (dynamic->d_tag == DT_NEEDED) names.needed.push_back(strings + dynamic->d_un.d_val);
+    if (dynamic->d_tag == DT_SONAME) names.soname = strings + dynamic->d_un.d_val;
+  }
+  return names;
+}
+
+// Whether the needed name `name` is `module`: its own name, or the last
+// part of the path it was loaded from.
+bool isNamed(const char* name, const link_map& module, const DynamicNames& own) {
+  if (own.soname != nullptr && std::strcmp(name, own.soname) == 0) return true;
+  const char* path = module.l_name != nullptr ? module.l_name : "";
+  const char* slash = std::strrchr(path, '/');
+  return std::strcmp(name, slash != nullptr ? slash + 1 : path) == 0;
+}
+
+void appendLoadable(ElfW(Addr) base, const ElfW(Phdr) * segments, int count, std::vector<YAV::AddressRange>& ranges) {
+  for (int i = 0; i < count; ++i)
+    if (segments[i].p_type == PT_LOAD)
+      ranges.push_back({base + segments[i].p_vaddr, base + segments[i].p_vaddr + segments[i].p_memsz});
+}
+
+void appendSegments(const link_map& module, std::vector<YAV::AddressRange>& ranges) {
+  const ElfW(Phdr)* segments = nullptr;
+  const int count = segmentsOf(const_cast<link_map*>(&module), segments);
+  if (count > 0) {
+    appendLoadable(module.l_addr, segments, count, ranges);
+    return;
+  }
+  // Where the loader does not hand out a module's headers, every module's
+  // are walked, once per unload.
+  struct Search {
+    const link_map* module;
+    std::vector<YAV::AddressRange>* ranges;
+  } search{&module, &ranges};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* search = static_cast<Search*>(data);
+        const char* name = search->module->l_name != nullptr ? search->module->l_name : "";
+        if (info->dlpi_addr != search->module->l_addr || std::strcmp(info->dlpi_name, name) != 0) return 0;
+        appendLoadable(info->dlpi_addr, info->dlpi_phdr, info->dlpi_phnum, *search->ranges);
+        return 1;
+      },
+      &search);
+}
+
+}  // namespace
+
+// dlclose unmaps a module that came with a library opened here when nothing
+// holds it any more. Of those modules, the ones that the library needs
+// (directly or through each other) are candidates; any other module that
+// needs one keeps it, and what it needs in turn. A module that was mapped
+// before any library opened here needed it (the host's) is never one.
+void unloadRanges(void* handle, std::vector<YAV::AddressRange>& ranges) {
+  const link_map* self = linkMapOf(handle);
+  if (self == nullptr) return;
+  appendSegments(*self, ranges);
+  const std::vector<const link_map*>& brought = broughtModules();
+  if (brought.empty()) return;
+  const DynamicNames own = dynamicNames(*self);
+  bool needsOne = false;
+  for (const link_map* module : brought) {
+    const DynamicNames names = dynamicNames(*module);
+    for (const char* name : own.needed) needsOne = needsOne || isNamed(name, *module, names);
+  }
+  if (!needsOne) return;
+
+  struct Module {
+    const link_map* record;
+    DynamicNames names;
+    bool cameWith;   // mapped along with a library opened here
+    bool candidate;  // and needed by this library
+    bool held;       // needed by a module that stays
+  };
+  std::vector<Module> modules;  // every module but this library's own
+  for (const link_map* module = _r_debug.r_map; module != nullptr; module = module->l_next) {
+    if (module == self) continue;
+    const bool cameWith = std::find(brought.begin(), brought.end(), module) != brought.end();
+    modules.push_back({module, dynamicNames(*module), cameWith, false, false});
+  }
+  // Marks each module that came with a library and that `needs` names with
+  // `mark`, and returns whether it marked one that was not marked yet.
+  const auto markNeeded = [&modules](const std::vector<const char*>& needs, bool Module::*mark) {
+    bool changed = false;
+    for (const char* name : needs)
+      for (Module& module : modules)
+        if (module.cameWith && !(module.*mark) && isNamed(name, *module.record, module.names)) {
+          module.*mark = true;
+          changed = true;
+        }
+    return changed;
+  };
+  markNeeded(own.needed, &Module::candidate);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const Module& module : modules)
+      if (module.candidate) changed = markNeeded(module.names.needed, &Module::candidate) || changed;
+  }
+  for (const Module& module : modules)
+    if (!module.candidate) markNeeded(module.names.needed, &Module::held);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const Module& module : modules)
+      if (module.held) changed = markNeeded(module.names.needed, &Module::held) || changed;
+  }
+  for (const Module& module : modules)
+    if (module.candidate && !module.held) appendSegments(*module.record, ranges);
 }
 
 }  // namespace KROPlatform::detail

@@ -1,8 +1,15 @@
 // Windows backend only: dynamic libraries over LoadLibraryA/GetProcAddress/FreeLibrary.
 #include "DynLibPrimitives.h"
 
+#include <algorithm>
+#include <cctype>
+#include <new>
+#include <vector>
+
 #include "KROWin32.h"
 #include "LibraryFilePrimitives.h"
+
+#include <tlhelp32.h>  // after <windows.h>, which it needs
 
 namespace KROPlatform::detail {
 namespace {
@@ -57,6 +64,78 @@ std::string missingImport(const std::string& path) {
   return "";
 }
 
+// The modules of the process as the system lists them now; empty when it
+// cannot say.
+std::vector<HMODULE> loadedModules() {
+  std::vector<HMODULE> modules;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return modules;
+  MODULEENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Module32First(snapshot, &entry); more != FALSE; more = Module32Next(snapshot, &entry))
+    modules.push_back(entry.hModule);
+  CloseHandle(snapshot);
+  return modules;
+}
+
+// The modules that the system loaded along with a library loaded here (the
+// libraries a plug-in ships beside itself), while they are loaded. Never
+// destroyed: libraries are freed during the program's exit too.
+std::vector<HMODULE>& broughtModules() {
+  static auto* const brought = new std::vector<HMODULE>;
+  return *brought;
+}
+
+// Forgets the modules that are no longer loaded.
+void forgetUnloaded() {
+  std::vector<HMODULE>& brought = broughtModules();
+  if (brought.empty()) return;
+  const std::vector<HMODULE> loaded = loadedModules();
+  std::vector<HMODULE> kept;
+  for (HMODULE module : brought)
+    if (std::find(loaded.begin(), loaded.end(), module) != loaded.end()) kept.push_back(module);
+  brought = std::move(kept);
+}
+
+const IMAGE_NT_HEADERS* headersOf(HMODULE module) {
+  const auto* base = reinterpret_cast<const unsigned char*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return nullptr;
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  return nt->Signature == IMAGE_NT_SIGNATURE ? nt : nullptr;
+}
+
+// The names of the libraries that `module` imports, as its import table in
+// memory has them (delay-loaded ones are not held until they are used).
+std::vector<std::string> importsOf(HMODULE module) {
+  std::vector<std::string> names;
+  const IMAGE_NT_HEADERS* nt = headersOf(module);
+  if (nt == nullptr || nt->OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_IMPORT) return names;
+  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (directory.VirtualAddress == 0) return names;
+  const auto* base = reinterpret_cast<const unsigned char*>(module);
+  for (const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+       entry->Name != 0; ++entry)
+    names.emplace_back(reinterpret_cast<const char*>(base + entry->Name));
+  return names;
+}
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The file name of `module` without its directory, in lower case: how an
+// import table names it, as the loader compares them.
+std::string baseName(HMODULE module) {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return "";
+  const std::string file(path, length);
+  return lowerCase(file.substr(file.find_last_of("\\/") + 1));
+}
+
 }  // namespace
 
 void* openLibrary(const std::string& path, std::string& error) {
@@ -71,6 +150,12 @@ void* openLibrary(const std::string& path, std::string& error) {
   const std::string file = hasDirectory(path) ? fullPath(path) : path;
   // A library that cannot be loaded must fail the call, not stop the GUI
   // thread in a system error box.
+  std::vector<HMODULE> before;
+  try {
+    before = loadedModules();
+  } catch (const std::bad_alloc&) {
+    // Unrecorded, the libraries that come with it count as loaded already.
+  }
   DWORD previousMode = 0;
   const bool modeSet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode) != FALSE;
   const HMODULE module = hasDirectory(path) ? LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
@@ -81,14 +166,29 @@ void* openLibrary(const std::string& path, std::string& error) {
     error = systemMessage(code, path);
     const std::string missing = code == ERROR_MOD_NOT_FOUND && hasDirectory(path) ? missingImport(file) : "";
     if (!missing.empty()) error += " The library " + missing + " that it imports is not found.";
+    return nullptr;
+  }
+  if (!before.empty()) {
+    try {
+      std::sort(before.begin(), before.end());
+      for (HMODULE loaded : loadedModules())
+        if (loaded != module && !std::binary_search(before.begin(), before.end(), loaded))
+          broughtModules().push_back(loaded);
+    } catch (const std::bad_alloc&) {
+    }
   }
   return reinterpret_cast<void*>(module);
 }
 
 bool closeLibrary(void* handle, std::string& error) {
-  if (FreeLibrary(static_cast<HMODULE>(handle)) != FALSE) return true;
-  error = systemMessage(GetLastError(), "");
-  return false;
+  const bool freed = FreeLibrary(static_cast<HMODULE>(handle)) != FALSE;
+  if (!freed) error = systemMessage(GetLastError(), "");
+  try {
+    forgetUnloaded();
+  } catch (const std::bad_alloc&) {
+    broughtModules().clear();  // what came with a library counts as loaded already from now on
+  }
+  return freed;
 }
 
 void* findSymbol(void* handle, const char* symbol) {
@@ -112,6 +212,70 @@ bool moduleContains(void* handle, const void* address) {
                          static_cast<LPCSTR>(address), &owner) == FALSE)
     return false;
   return owner == static_cast<HMODULE>(handle);
+}
+
+// FreeLibrary frees a module that came with a library loaded here when
+// nothing holds it any more. Of those modules, the ones that the library
+// imports (directly or through each other) are candidates; any other module
+// that imports one keeps it, and what it imports in turn. A module's memory
+// is its image, from its base for the size its headers give.
+void unloadRanges(void* handle, std::vector<YAV::AddressRange>& ranges) {
+  const auto append = [&ranges](HMODULE module) {
+    if (const IMAGE_NT_HEADERS* nt = headersOf(module)) {
+      const auto base = reinterpret_cast<std::uintptr_t>(module);
+      ranges.push_back({base, base + nt->OptionalHeader.SizeOfImage});
+    }
+  };
+  const auto self = static_cast<HMODULE>(handle);
+  append(self);
+  if (broughtModules().empty()) return;
+  const std::vector<std::string> own = importsOf(self);
+  bool importsOne = false;
+  for (HMODULE module : broughtModules()) {
+    const std::string name = baseName(module);
+    for (const std::string& imported : own) importsOne = importsOne || lowerCase(imported) == name;
+  }
+  if (!importsOne) return;
+
+  struct Module {
+    HMODULE handle;
+    std::string name;
+    bool candidate;  // came with a library and is imported by this one
+    bool held;       // imported by a module that stays
+  };
+  std::vector<Module> brought;
+  for (HMODULE module : broughtModules()) brought.push_back({module, baseName(module), false, false});
+  const auto markImported = [&brought](const std::vector<std::string>& imports, bool Module::*mark) {
+    bool changed = false;
+    for (const std::string& name : imports) {
+      const std::string imported = lowerCase(name);
+      for (Module& module : brought)
+        if (!(module.*mark) && module.name == imported) {
+          module.*mark = true;
+          changed = true;
+        }
+    }
+    return changed;
+  };
+  markImported(own, &Module::candidate);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const Module& module : brought)
+      if (module.candidate) changed = markImported(importsOf(module.handle), &Module::candidate) || changed;
+  }
+  for (HMODULE module : loadedModules()) {
+    if (module == self) continue;
+    const auto known =
+        std::find_if(brought.begin(), brought.end(), [module](const Module& m) { return m.handle == module; });
+    if (known == brought.end() || !known->candidate) markImported(importsOf(module), &Module::held);
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const Module& module : brought)
+      if (module.held) changed = markImported(importsOf(module.handle), &Module::held) || changed;
+  }
+  for (const Module& module : brought)
+    if (module.candidate && !module.held) append(module.handle);
 }
 
 }  // namespace KROPlatform::detail
