@@ -122,6 +122,11 @@ void Session::unload(const std::string& path) {
   m_mark.mark("(between calls)");
 }
 
+bool Session::reload(const std::string& path, std::string& why) {
+  unload(path);
+  return load(path, why);
+}
+
 HWND Session::addView(const std::string& name, int width, int height) {
   WNDCLASSA viewClass{};
   viewClass.lpfnWndProc = viewProcedure;

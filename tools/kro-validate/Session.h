@@ -46,6 +46,9 @@ public:
   /// (through the manager, which calls only those not yet called), then its
   /// stop entry and the unload, with the library's sweep of what it left.
   void unload(const std::string& path);
+  /// unload(), then load() of the same path, as a host that keeps running
+  /// takes a new build: the views stay.
+  bool reload(const std::string& path, std::string& why);
   /// Whether the manager lists a library loaded from `path`.
   bool isLoaded(const std::string& path) const;
 

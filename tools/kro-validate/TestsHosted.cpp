@@ -156,15 +156,19 @@ void testLifeCycle(TestContext& context) {
   // file goes and comes back while the views stay.
   session.addView("main", 800, 600);
   std::string why;
-  for (const char* step : {"load", "reload"}) {
-    if (!session.load(context.file, why)) {
-      context.fail(std::string("the ") + step + " with a view: " + name + " did not load and start: " + why);
-      return;
-    }
-    failLoggedFaults(session, context, std::string("the ") + step + " with a view, dllStartPlugin");
-    session.unload(context.file);
-    failLoggedFaults(session, context, std::string("the ") + step + " with a view, after the unload");
+  if (!session.load(context.file, why)) {
+    context.fail("the load with a view: " + name + " did not load and start: " + why);
+    return;
   }
+  failLoggedFaults(session, context, "the load with a view, dllStartPlugin");
+  if (!session.reload(context.file, why)) {
+    failLoggedFaults(session, context, "the reload with a view");
+    context.fail("the reload with a view: " + name + " did not load and start again: " + why);
+    return;
+  }
+  failLoggedFaults(session, context, "the reload with a view");
+  session.unload(context.file);
+  failLoggedFaults(session, context, "the unload after the reload");
   context.note(std::to_string(cycles) + " load and unload cycles, then a load and a reload with a view");
 }
 
