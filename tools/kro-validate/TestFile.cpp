@@ -171,6 +171,8 @@ bool libraryFound(const std::string& name, const std::string& besidePath) {
 std::string unhostableReason(const std::string& file) {
   const KROPlatform::LibraryFile look = KROPlatform::inspectLibraryFile(file);
   if (look.kind != KROPlatform::LibraryFile::Kind::Library) return std::string("the file is ") + kindText(look.kind);
+  const std::string refusal = KRO::PluginFile::refusal(file, look);
+  if (!refusal.empty()) return refusal;
   std::string missing;
   for (const std::string& name : importedLibraries(file))
     if (!libraryFound(name, file)) missing += (missing.empty() ? "" : ", ") + name;

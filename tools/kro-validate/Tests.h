@@ -100,8 +100,9 @@ void testControllers(TestContext& context);
 void testMessages(TestContext& context);
 void testResources(TestContext& context);
 
-/// Why the file cannot be hosted at all (not a library for this process, an
-/// imported library missing), in the file test's words; empty when it can.
+/// Why the file cannot be hosted at all (not a library for this process, a
+/// build stamp the loader refuses, an imported library missing), in the file
+/// test's words; empty when it can.
 /// The tests after the file test skip such a file rather than fail it a
 /// second time.
 std::string unhostableReason(const std::string& file);

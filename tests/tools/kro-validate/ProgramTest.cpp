@@ -71,13 +71,15 @@ TEST(ValidateProgram, EachFixtureIsFlaggedByItsTestAloneAndTheCallIsNamed) {
        "passed"},
       {"SlowHandler", "messages", "failed", "controller FixtureInput::onRButtonDown took", "passed"},
       {"Misnamed", "controllers", "failed", "made a controller of the class \\\"OtherInput\\\"", "passed"},
-      {"Leftover", "life cycle", "failed", "Warning: ", "passed"},
+      {"Leftover", "life cycle", "failed", "Warning: function plugin FixtureTool of library", "passed"},
+      {"ListenerLeft", "life cycle", "failed", "Warning: bus listener", "passed"},
 #ifdef _WIN32
       {"Growing", "resources", "failed", "kernel handles grew", "passed"},
 #else
       {"Growing", "resources", "failed", "file descriptors grew", "passed"},
 #endif
       {"Unstamped", "file", "failed", "carries no build stamp", "passed"},
+      {"OtherInterface", "file", "failed", "with binary interface 999; this library is KROPluginBase7", "skipped"},
       {"NeedsLibrary", "file", "failed", "kro_test_dependency", "skipped"},
   };
   for (const auto& item : cases) {
