@@ -98,6 +98,21 @@ TEST(ValidateRun, InProcessTheCleanFixturePassesAtStrictnessTenWithALinePerTest)
       << text;
 }
 
+TEST(ValidateRun, ARepeatRunsEachTestAgainWithItsNextSeed) {
+  Options options;
+  options.paths = {KRO_VALIDATE_FIXTURE_DIR "/Clean.rpk"};
+  options.inProcess = true;
+  options.only = {"^file$"};
+  options.repeat = 2;
+  options.seedGiven = true;
+  options.seed = 7;
+  std::ostringstream out, err;
+  EXPECT_EQ(runValidator(options, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("Clean.rpk: file: passed"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Clean.rpk: file #2: passed"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("2 passed, 0 failed"), std::string::npos) << out.str();
+}
+
 TEST(ValidateRun, AnOnlyThatLeavesNoTestExitsTwo) {
   Options options;
   options.paths = {KRO_VALIDATE_FIXTURE_DIR "/Clean.rpk"};
