@@ -129,7 +129,10 @@ TEST(ValidateRun, TestsAboveTheStrictnessAreSkippedAndAloneTheyExitTwo) {
   options.strictness = 1;
   std::ostringstream out, err;
   EXPECT_EQ(runValidator(options, out, err), 2);
-  EXPECT_NE(out.str().find("resources: skipped (0 ms): runs from strictness 4"), std::string::npos) << out.str();
+  const std::string text = out.str();
+  const std::size_t line = text.find("Clean.rpk: resources: skipped (");
+  ASSERT_NE(line, std::string::npos) << text;
+  EXPECT_NE(text.find(" ms): runs from strictness 4\n", line), std::string::npos) << text;
   EXPECT_NE(err.str().find("no test ran"), std::string::npos);
 }
 
