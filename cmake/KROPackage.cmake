@@ -11,15 +11,16 @@
 #                                  kro_add_plugin_test()
 #   bin/kro-host, bin/plugins/     the demo host with the samples (when the
 #                                  examples are built), to try a plug-in on
+#   bin/kro-validate               (with kro-host) the plug-in validator
 #   bin/kro-new-plugin,            (with kro-host) a new plug-in project from
 #   share/KROPluginBase7/starter/  the starter, built and tested in one command
 #   share/doc/KROPluginBase7/api/  the API reference of the headers (with
 #                                  KRO_API_DOCS=ON; index.html)
 #   lib/cmake/KROPluginBase7/i686-w64-mingw32.cmake, wine-emulator.sh,
 #   bin/kro-host-wine,             Windows only: the toolchain for plug-ins,
-#   bin/kro-wine-stop              kro-host.exe run under wine, and the stop
-#                                  of the wine and X servers that the runner
-#                                  started
+#   bin/kro-wine-stop,             kro-host.exe and kro-validate.exe run under
+#   bin/kro-validate-wine          wine, and the stop of the wine and X servers
+#                                  that the runner started
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

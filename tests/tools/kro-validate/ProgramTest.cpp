@@ -1,0 +1,133 @@
+// kro-validate as CI runs it: a child process per test, on each fixture
+// plug-in, read back from its JSON report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "ChildProcess.h"
+
+namespace KROValidate {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Verdict {
+  std::string result;
+  std::string message;
+};
+
+struct ValidatorRun {
+  ChildEnd end;
+  std::map<std::string, Verdict> tests;  // by test name
+  std::string report;
+};
+
+// Runs the program with `args` and a JSON report, which it reads back.
+ValidatorRun validate(std::vector<std::string> args) {
+  const fs::path report =
+      fs::temp_directory_path() / ("kro-validate-program-test-" + std::to_string(ownProcessId()) + ".json");
+  std::error_code error;
+  fs::remove(report, error);
+  args.insert(args.begin(), {"--json", report.string()});
+  ValidatorRun run;
+  run.end = runChild(KRO_VALIDATE_PROGRAM, args, 120);
+  std::ifstream in(report, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  run.report = text.str();
+  in.close();
+  fs::remove(report, error);
+  static const std::regex entry(
+      "\\{\"name\": \"([^\"]*)\", \"result\": \"([^\"]*)\", \"message\": \"((?:[^\"\\\\]|\\\\.)*)\"");
+  for (std::sregex_iterator it(run.report.begin(), run.report.end(), entry), end; it != end; ++it)
+    run.tests[(*it)[1]] = Verdict{(*it)[2], (*it)[3]};
+  return run;
+}
+
+std::string fixture(const std::string& name) { return KRO_VALIDATE_FIXTURE_DIR "/" + name + ".rpk"; }
+
+TEST(ValidateProgram, EachFixtureIsFlaggedByItsTestAloneAndTheCallIsNamed) {
+  const char* const allTests[] = {"file", "life cycle", "function plugins", "controllers", "messages", "resources"};
+  const struct {
+    const char* fixture;
+    const char* test;     // the test that flags it; null for none
+    const char* result;   // its result there
+    const char* message;  // a part of its message
+    const char* others;   // the result of the other tests
+  } cases[] = {
+      {"Clean", nullptr, "", "", "passed"},
+      {"ThrowingCommand", "function plugins", "failed",
+       "(class FixtureTool)::executeFunction, command 10002 \\\"Explode\\\" with no view: an exception left it, "
+       "std::runtime_error: the fixture's command Explode throws",
+       "passed"},
+      {"ThrowingHandler", "messages", "failed", "the fixture's onMouseMove throws", "passed"},
+      {"NullHandler", "messages", "crashed", "NullHandler.rpk: controller FixtureInput::onLButtonDown, WM_LBUTTONDOWN",
+       "passed"},
+      {"EndlessHandler", "messages", "timed out", "EndlessHandler.rpk: controller FixtureInput::onKeyDown, WM_KEYDOWN",
+       "passed"},
+      {"SlowHandler", "messages", "failed", "controller FixtureInput::onRButtonDown took", "passed"},
+      {"Misnamed", "controllers", "failed", "made a controller of the class \\\"OtherInput\\\"", "passed"},
+      {"Leftover", "life cycle", "failed", "Warning: function plugin FixtureTool of library", "passed"},
+      {"ListenerLeft", "life cycle", "failed", "Warning: bus listener", "passed"},
+#ifdef _WIN32
+      {"Growing", "resources", "failed", "kernel handles grew", "passed"},
+#else
+      {"Growing", "resources", "failed", "file descriptors grew", "passed"},
+#endif
+      {"Unstamped", "file", "failed", "carries no build stamp", "passed"},
+      {"OtherInterface", "file", "failed", "with binary interface 999; this library is KROPluginBase7", "skipped"},
+      {"NeedsLibrary", "file", "failed", "kro_test_dependency", "skipped"},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.fixture);
+    const ValidatorRun run = validate({"--strictness", "10", "--timeout", "3", "--seed", "1", fixture(item.fixture)});
+    ASSERT_EQ(run.end.how, ChildEnd::How::Exited) << run.end.description;
+    EXPECT_EQ(run.end.code, item.test == nullptr ? 0u : 1u) << run.report;
+    for (const char* test : allTests) {
+      ASSERT_EQ(run.tests.count(test), 1u) << test << "\n" << run.report;
+      const Verdict& verdict = run.tests.at(test);
+      if (item.test != nullptr && std::string(test) == item.test) {
+        EXPECT_EQ(verdict.result, item.result) << test << ": " << verdict.message;
+        EXPECT_NE(verdict.message.find(item.message), std::string::npos) << test << ": " << verdict.message;
+      } else {
+        EXPECT_EQ(verdict.result, item.others) << test << ": " << verdict.message;
+      }
+    }
+  }
+}
+
+TEST(ValidateProgram, TheSameSeedReproducesAStormsFailureAndAnotherSeedChangesIt) {
+  const auto storm = [](const char* seed) {
+    return validate({"--only", "messages", "--seed", seed, fixture("ThrowingHandler")}).tests["messages"].message;
+  };
+  const std::string first = storm("1234");
+  EXPECT_NE(first.find("message "), std::string::npos) << first;
+  EXPECT_EQ(storm("1234"), first);
+  EXPECT_NE(storm("98765"), first);
+}
+
+TEST(ValidateProgram, ACrashCostsOneTestAndTheNextOneRuns) {
+  ValidatorRun run = validate({"--only", "messages|resources", fixture("NullHandler")});
+  EXPECT_EQ(run.end.code, 1u);
+  EXPECT_EQ(run.tests["messages"].result, "crashed");
+  EXPECT_EQ(run.tests["resources"].result, "passed") << run.tests["resources"].message;
+}
+
+TEST(ValidateProgram, NoArgumentAndAMissingFileExitTwo) {
+  EXPECT_EQ(runChild(KRO_VALIDATE_PROGRAM, {}, 60).code, 2u);
+  EXPECT_EQ(runChild(KRO_VALIDATE_PROGRAM, {fixture("Missing")}, 60).code, 2u);
+  EXPECT_EQ(runChild(KRO_VALIDATE_PROGRAM, {"--strictness", "11", fixture("Clean")}, 60).code, 2u);
+}
+
+TEST(ValidateProgram, TheSamplesPassAtStrictnessTen) {
+  const ValidatorRun run = validate({"--strictness", "10", KRO_SAMPLE_PLUGIN_DIR});
+  EXPECT_EQ(run.end.code, 0u) << run.report;
+  EXPECT_EQ(run.report.find("\"result\": \"failed\""), std::string::npos) << run.report;
+}
+
+}  // namespace
+}  // namespace KROValidate

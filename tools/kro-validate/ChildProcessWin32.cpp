@@ -1,0 +1,129 @@
+#include <windows.h>
+
+#include <cstdio>
+
+#include "ChildProcess.h"
+
+namespace KROValidate {
+namespace {
+
+// One argument as the C runtime's command line parser reads it back.
+std::string quoted(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (const char ch : arg) {
+    if (ch == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (ch == '"')
+      out.append(2 * backslashes + 1, '\\');
+    else
+      out.append(backslashes, '\\');
+    backslashes = 0;
+    out += ch;
+  }
+  out.append(2 * backslashes, '\\');
+  return out + "\"";
+}
+
+std::string hex(unsigned long code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", code);
+  return text;
+}
+
+}  // namespace
+
+std::string ownProgram() {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  return length == 0 || length >= sizeof path ? std::string("kro-validate.exe") : std::string(path, length);
+}
+
+std::string crashName(unsigned long code) {
+  switch (code) {
+    case 0xC0000005ul: return "access violation";
+    case 0xC00000FDul: return "stack overflow";
+    case 0xC0000094ul: return "integer division by zero";
+    case 0xC000001Dul: return "illegal instruction";
+    case 0xC0000409ul: return "stack buffer overrun";
+    case 0xC0000374ul: return "heap corruption";
+    case 0x80000003ul: return "breakpoint";
+    case 0xE06D7363ul: return "C++ exception";
+    default: return "exception";
+  }
+}
+
+ChildEnd runChild(const std::string& program, const std::vector<std::string>& args, double timeoutSeconds) {
+  ChildEnd end;
+  std::string line = quoted(program);
+  for (const std::string& arg : args) line += " " + quoted(arg);
+
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE nowhere = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nowhere;
+  startup.hStdOutput = nowhere;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
+  if (!started) {
+    end.description = "could not start " + program + ": error " + std::to_string(GetLastError());
+    return end;
+  }
+  CloseHandle(process.hThread);
+  const double limit = timeoutSeconds * 1000.0;
+  const DWORD wait = WaitForSingleObject(process.hProcess, limit >= 4e9 ? INFINITE - 1 : static_cast<DWORD>(limit));
+  if (wait == WAIT_TIMEOUT) {
+    TerminateProcess(process.hProcess, 0xC000013Aul);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    end.how = ChildEnd::How::TimedOut;
+    end.description = "killed after the time limit";
+    return end;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  end.code = code;
+  if ((code & 0xF0000000ul) == 0xC0000000ul || code == 0x80000003ul) {
+    end.how = ChildEnd::How::Crashed;
+    end.description = "exception " + hex(code) + " (" + crashName(code) + ")";
+  } else {
+    end.how = ChildEnd::How::Exited;
+    end.description = "exit status " + std::to_string(code);
+  }
+  return end;
+}
+
+}  // namespace KROValidate
+
+namespace KROValidate {
+namespace {
+
+// The last filter of an exception that nothing handled: the process ends at
+// once with the exception's code, as the system ends it when no debugger
+// is registered (wine registers its own, which would keep the process
+// waiting for it).
+LONG WINAPI endWithTheExceptionsCode(EXCEPTION_POINTERS* exception) {
+  TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+unsigned long ownProcessId() { return GetCurrentProcessId(); }
+
+void quietCrashes() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(endWithTheExceptionsCode);
+}
+
+}  // namespace KROValidate
