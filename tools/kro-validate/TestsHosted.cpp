@@ -69,11 +69,15 @@ bool loadInto(Session& session, TestContext& context) {
 
 // Each line the library logged that is a fault of the plug-in: the sweep's
 // "Warning: " lines and the "... threw ..." of an exception the library
-// stopped. `during` says what was running.
-int failLoggedFaults(Session& session, TestContext& context, const std::string& during, bool warnings = true) {
+// stopped. `during` says what was running. The warning of a factory whose
+// controller carries another class name is the controllers test's finding,
+// wherever a controller is made.
+int failLoggedFaults(Session& session, TestContext& context, const std::string& during, bool warnings = true,
+                     bool factoryWarnings = false) {
   int count = 0;
   for (const std::string& line : session.takeLog()) {
-    const bool warning = warnings && line.rfind("Warning: ", 0) == 0;
+    const bool ofFactory = line.rfind("Warning: input factory ", 0) == 0;
+    const bool warning = warnings && line.rfind("Warning: ", 0) == 0 && (factoryWarnings || !ofFactory);
     const bool threw = line.find(" threw") != std::string::npos;
     if (!warning && !threw) continue;
     context.fail(during + ": " + line);
@@ -243,7 +247,7 @@ void testControllers(TestContext& context) {
       context.mark.mark(who + "::createObject, " + how);
       KRO::CInputBase* made = byGuid ? KRO::InputCreator::getSingleton().create(guid)
                                      : KRO::InputCreator::getSingleton().createByClassName(className);
-      failLoggedFaults(session, context, who + " creating " + how);
+      failLoggedFaults(session, context, who + " creating " + how, /*warnings=*/true, /*factoryWarnings=*/true);
       if (made == nullptr) {
         context.fail(who + " made no controller " + how);
         continue;
