@@ -20,8 +20,10 @@ namespace KROHost {
 /// reported with the GUI thread's running call, which the line then names
 /// although it may not be the cause.
 /// Windows: an unhandled-exception filter for any exception code, which then
-/// lets the search go on (EXCEPTION_CONTINUE_SEARCH), so the process ends
-/// with that code; and the C runtime's SIGABRT (abort()), after which it
+/// ends the process with that code as its exit code (TerminateProcess), so
+/// that the system's crash dialog or just-in-time debugger neither waits nor
+/// speaks after the line (a debugger already attached sees the exception
+/// first, the filter does not run then); and the C runtime's SIGABRT (abort()), after which it
 /// exits with 3 as abort() does.
 ///
 /// Call once, early in main(), on the GUI thread; `program` must stay valid

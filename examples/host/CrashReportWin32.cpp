@@ -76,7 +76,11 @@ LONG WINAPI lastWords(EXCEPTION_POINTERS* exception) {
     }
   at = appendCall(at);
   say(append(at, "\r\n"));
-  // The system goes on as without the filter: the process ends with `code`.
+  // Ended here with the exception's code, as the system would end it: the
+  // system's own handling would add its words after these (wine's "starting
+  // debugger...") and may wait at a crash dialog, which hangs an unattended
+  // host. A debugger attached gets the exception before this filter runs.
+  TerminateProcess(GetCurrentProcess(), code);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -159,7 +160,11 @@ TEST(CrashReport, TheRunningCallIsTheInnermostEntryVirtualOrListener) {
   const std::string library = " (library " + kCrashDir;
   std::vector<std::string> said;
   for (const std::string& line : lines(out.str()))
-    if (line.find("Crash: ") != std::string::npos) said.push_back(line.substr(line.find("Crash: ")));
+    if (line.find("Crash: ") != std::string::npos) {
+      std::string text = line.substr(line.find("Crash: "));
+      std::replace(text.begin(), text.end(), '\\', '/');  // the system's separators on Windows
+      said.push_back(text);
+    }
   const std::vector<std::string> expected = {
       "Crash: start: dllStartPlugin of ",
       "Crash: command: executeFunction of function plugin Crash",
