@@ -23,9 +23,9 @@ namespace KRO {
 /// virtuals of plug-in objects, factories, bus listeners; a crash in the
 /// library's own code under such a call names that call.
 ///
-/// The text is cut to `size` - 1 bytes and always ended with a 0; bytes
-/// outside printable ASCII in names become '?'. Returns 0, with an empty
-/// text, when no such call runs (nothing is written when `size` is 0).
+/// The text is cut to `size` - 1 bytes and always ended with a 0; control
+/// characters in names become '?'. Returns 0, with an empty text, when no
+/// such call runs (nothing is written when `buffer` is null or `size` 0).
 ///
 /// Allocates nothing, takes no lock and calls no plug-in code: it reads the
 /// marks that the calls leave on the stack, each a few plain stores made as
@@ -37,9 +37,9 @@ namespace KRO {
 /// dlopen could block there), and on Windows GetModuleFileNameA, meant for
 /// an exception filter. The marks belong to the GUI thread: a crash on
 /// another thread gets the GUI thread's innermost call, which a handler
-/// should not present as the crash's cause. A crash that corrupted the
-/// object called may give a wrong name, never a second fault of the library
-/// other than reading that object's class name.
+/// should not present as the crash's cause. Besides the marks it reads the
+/// class name of the object called: a crash that corrupted that object may
+/// give a garbled name.
 KRO_EXPORT std::size_t describeRunningPluginCall(char* buffer, std::size_t size) noexcept;
 
 }  // namespace KRO

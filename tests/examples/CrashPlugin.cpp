@@ -6,9 +6,11 @@
 // describeRunningPluginCall() says there: the start entry; "Describe" in the
 // command; "DescribePanel" puts a panel into the active view whose key
 // handler logs, posts "DESCRIBE_NOW" to the listener, which logs inside it,
-// and logs again once the post has returned.
+// and logs again once the post has returned (key A); "DescribeGone" puts
+// one there that deletes itself in its key handler (key B) and logs then.
 #include <KROPluginBase7.h>
 
+#include <cstddef>
 #include <string>
 
 namespace {
@@ -46,21 +48,29 @@ void post(const char* name) {
   TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, name, 0, 0);
 }
 
+enum class Mode { Crashes, Describes, DeletesItself };
+
 class CrashPanel : public KRO::CUIBase {
 public:
-  CrashPanel(HWND hWnd, bool crashes) : CUIBase(hWnd), m_crashes(crashes) {
-    setClassName(crashes ? "CrashPanel" : "DescribePanel");
+  CrashPanel(HWND hWnd, Mode mode) : CUIBase(hWnd), m_mode(mode) {
+    setClassName(mode == Mode::Crashes ? "CrashPanel" : mode == Mode::Describes ? "DescribePanel" : "GonePanel");
   }
-  long onKeyDown(unsigned int, long) override {
-    if (m_crashes) dereferenceNull();
-    describe("panel");
-    post("DESCRIBE_NOW");
-    describe("panel after the post");
-    return 1;
+  long onKeyDown(unsigned int key, long) override {
+    if (m_mode == Mode::Crashes) dereferenceNull();
+    if (m_mode == Mode::Describes && key == 'A') {
+      describe("panel");
+      post("DESCRIBE_NOW");
+      describe("panel after the post");
+    }
+    if (m_mode == Mode::DeletesItself && key == 'B') {
+      delete this;
+      describe("gone panel");
+    }
+    return 0;
   }
 
 private:
-  bool m_crashes;
+  Mode m_mode;
 };
 
 class Crash : public KRO::FunctionPluginBase {
@@ -76,15 +86,22 @@ public:
     getRootItem()->appendItem(KRO::FIT_ITEM, "Listener");
     getRootItem()->appendItem(KRO::FIT_ITEM, "Describe");
     getRootItem()->appendItem(KRO::FIT_ITEM, "DescribePanel");
+    getRootItem()->appendItem(KRO::FIT_ITEM, "DescribeGone");
   }
 
   void executeFunction(const std::string& name, unsigned, long) override {
     const HWND view = KRO::WindowMsgDispatcher::getSingleton().getActiveWnd();
     if (name == "Command") dereferenceNull();
-    if (name == "Panel") new CrashPanel(view, /*crashes=*/true);
+    if (name == "Panel") new CrashPanel(view, Mode::Crashes);
     if (name == "Listener") post("CRASH_NOW");
-    if (name == "Describe") describe("command");
-    if (name == "DescribePanel") new CrashPanel(view, /*crashes=*/false);
+    if (name == "Describe") {
+      describe("command");
+      char cut[8];
+      const std::size_t length = KRO::describeRunningPluginCall(cut, sizeof cut);
+      TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("Crash: cut to " + std::to_string(length) + ": " + cut);
+    }
+    if (name == "DescribePanel") new CrashPanel(view, Mode::Describes);
+    if (name == "DescribeGone") new CrashPanel(view, Mode::DeletesItself);
   }
 };
 

@@ -112,7 +112,8 @@ Ending runProgram(const std::string& script) {
 
 TEST(CrashReport, KroHostsLastWordsNameThePlugInCallAndItsLibraryAndItEndsAsTheCrashWould) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reports a null dereference with its own handler and exit code";
+  GTEST_SKIP() << "the sanitizers catch the null store first and end the host with their own report and exit "
+                  "code";
 #endif
   struct Case {
     const char* name;
@@ -151,8 +152,8 @@ TEST(CrashReport, NoPlugInCallRunsOutsideTheLibrarysCalls) {
 
 // The plug-in logs what the library says inside its own code.
 TEST(CrashReport, TheRunningCallIsTheInnermostEntryVirtualOrListener) {
-  std::ofstream(testFile(".kro"), std::ios::binary) << "execute Crash Describe\nexecute Crash DescribePanel\n"
-                                                       "key main 65\n";
+  std::ofstream(testFile(".kro"), std::ios::binary)
+      << "execute Crash Describe\nexecute Crash DescribePanel\nexecute Crash DescribeGone\nkey main 65\nkey main 66\n";
   std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;
@@ -165,18 +166,28 @@ TEST(CrashReport, TheRunningCallIsTheInnermostEntryVirtualOrListener) {
       std::replace(text.begin(), text.end(), '\\', '/');  // the system's separators on Windows
       said.push_back(text);
     }
-  const std::vector<std::string> expected = {
-      "Crash: start: dllStartPlugin of ",
-      "Crash: command: executeFunction of function plugin Crash",
-      "Crash: panel: _OnMessage of UI component DescribePanel",
-      "Crash: listener: OnNotifyMessage of a listener of DESCRIBE_NOW",
-      "Crash: panel after the post: _OnMessage of UI component DescribePanel",
+  struct Said {
+    const char* start;
+    bool namesLibrary;
+  };
+  const std::vector<Said> expected = {
+      {"Crash: start: dllStartPlugin of ", true},
+      {"Crash: command: executeFunction of function plugin Crash", true},
+      {"Crash: cut to 7: execute", false},
+      {"Crash: panel: _OnMessage of UI component DescribePanel", true},
+      {"Crash: listener: OnNotifyMessage of a listener of DESCRIBE_NOW", true},
+      {"Crash: panel after the post: _OnMessage of UI component DescribePanel", true},
+      {"Crash: gone panel: _OnMessage of UI component that deleted itself meanwhile", false},
   };
   ASSERT_EQ(said.size(), expected.size()) << out.str();
   for (std::size_t i = 0; i < said.size(); ++i) {
-    EXPECT_THAT(said[i], StartsWith(expected[i]));
-    EXPECT_THAT(said[i], HasSubstr(library));
-    EXPECT_THAT(said[i], EndsWith("Crash.rpk)"));
+    EXPECT_THAT(said[i], StartsWith(expected[i].start));
+    if (expected[i].namesLibrary) {
+      EXPECT_THAT(said[i], HasSubstr(library));
+      EXPECT_THAT(said[i], EndsWith("Crash.rpk)"));
+    } else {
+      EXPECT_EQ(said[i], expected[i].start);
+    }
   }
 }
 
