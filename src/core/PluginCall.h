@@ -99,7 +99,9 @@ public:
 
   /// For the length of a call of the watched object (ObjectCallee): the
   /// call's name, "<what> of <kind> <class name>", as a crash report gives
-  /// it (describeRunningPluginCall). Plain stores of constants.
+  /// it (describeRunningPluginCall). Plain stores of constants, three per
+  /// call with the constructor's, which the road's benchmarks do show (a
+  /// few nanoseconds a message).
   void calling(const char* what, const char* kind) const noexcept {
     m_what = what;
     m_kind = kind;
@@ -138,8 +140,7 @@ class Callee;
 /// nothing names its code.
 class Running {
 public:
-  explicit Running(const void* code) noexcept
-      : m_code(code), m_outer(state().innermostRunning), m_what(nullptr), m_kind(nullptr), m_whose(nullptr) {
+  explicit Running(const void* code) noexcept : m_code(code), m_outer(state().innermostRunning), m_what(nullptr) {
     state().innermostRunning = this;
   }
   /// As above, naming the call for a crash report as its exception's report
@@ -193,11 +194,12 @@ private:
   const void* m_code;
   const Running* m_outer;
   // The call's name for a crash report: `m_what` of [`m_kind`] `m_whose`, a
-  // std::string or (m_whoseIsObject) an Object; no name while m_what is null.
+  // std::string or (m_whoseIsObject) an Object; no name while m_what is
+  // null, and the other three are read only while it is set.
   const char* m_what;
   const char* m_kind;
   const void* m_whose;
-  bool m_whoseIsObject = false;
+  bool m_whoseIsObject;
 };
 
 /// A library whose unload waits until no code of it runs: `finish(owner,
@@ -364,9 +366,7 @@ bool callStopping(const Callee& callee, Call&& call) noexcept(stop == Stop::Ever
 /// the library calls plug-in code whose exceptions it stops, with the next.
 template <Stop stop = Stop::Everything, typename Result, typename Call>
 Result callPlugin(const ObjectCallee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
-  const Result result = callStopping<stop>(callee, fallback, std::forward<Call>(call));
-  callee.returned();
-  return result;
+  return callStopping<stop>(callee, fallback, std::forward<Call>(call));
 }
 
 template <Stop stop = Stop::Everything, typename Call>
@@ -410,7 +410,8 @@ inline Running::Running(const void* code, const Callee& callee) noexcept
       m_outer(state().innermostRunning),
       m_what(callee.m_name == nullptr ? callee.m_what : nullptr),
       m_kind(callee.m_kind),
-      m_whose(callee.m_whose) {
+      m_whose(callee.m_whose),
+      m_whoseIsObject(false) {
   state().innermostRunning = this;
 }
 
