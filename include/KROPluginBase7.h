@@ -30,6 +30,7 @@
 #include "InputBase.h"
 #include "InputFactory.h"
 #include "KRODynLibManager.h"
+#include "KROCrashInfo.h"
 #include "KROExport.h"
 #include "KROMessages.h"
 #include "Object.h"

@@ -1,12 +1,16 @@
 #include "core/PluginCall.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
 
+#include "KROCrashInfo.h"
 #include "KROKernel.h"
+#include "KROPlatform.h"
+#include "Object.h"
 #include "YAVDynLib.h"
 #include "core/Report.h"
 
@@ -124,6 +128,150 @@ void Callee::report(const char* what, const char* kind, const void* whose, Descr
   }
 }
 
+namespace {
+
+// A line written into a caller's buffer from a crash handler: no
+// allocation, no formatting function of the C library, cut where the
+// buffer ends and always ended with a 0.
+class CrashLine {
+public:
+  CrashLine(char* buffer, std::size_t size) noexcept : m_buffer(buffer), m_size(size) { m_buffer[0] = '\0'; }
+
+  void text(const char* text) noexcept {
+    while (*text != '\0') put(*text++);
+  }
+  // A name read from the process's memory: a control character becomes '?'.
+  void name(const char* name, std::size_t length) noexcept {
+    for (std::size_t i = 0; i < length && m_length + 1 < m_size; ++i) {
+      const auto byte = static_cast<unsigned char>(name[i]);
+      put(byte < 0x20 || byte == 0x7F ? '?' : name[i]);
+    }
+  }
+  void hex(unsigned long value) noexcept {
+    char digits[2 * sizeof value];
+    for (std::size_t i = sizeof digits; i-- > 0; value >>= 4) digits[i] = "0123456789abcdef"[value & 0xF];
+    text("0x");
+    // At least eight digits, as the listener's exception report gives them.
+    std::size_t first = 0;
+    while (first + 8 < sizeof digits && digits[first] == '0') ++first;
+    for (std::size_t i = first; i < sizeof digits; ++i) put(digits[i]);
+  }
+  // " (library <path>)" for the module that holds `code`, if any.
+  void libraryOf(const void* code) noexcept {
+    char path[1024];
+    const std::size_t length = code != nullptr ? KROPlatform::moduleFileOf(code, path, sizeof path) : 0;
+    if (length == 0) return;
+    text(" (library ");
+    name(path, length);
+    text(")");
+  }
+  // A plug-in object as its exception's report names it: its class name, or
+  // its handle when it has none. Read in place, not through the virtual
+  // getClassName(), which is plug-in code.
+  void object(const Object& object) noexcept {
+    const std::string& className = object.Object::getClassName();
+    const std::string& shown = className.empty() ? object.getHandle() : className;
+    name(shown.data(), shown.size());
+  }
+
+  std::size_t length() const noexcept { return m_length; }
+
+private:
+  void put(char c) noexcept {
+    if (m_length + 1 >= m_size) return;
+    m_buffer[m_length++] = c;
+    m_buffer[m_length] = '\0';
+  }
+
+  char* m_buffer;
+  std::size_t m_size;
+  std::size_t m_length = 0;
+};
+
+std::uintptr_t addressOf(const void* mark) noexcept { return reinterpret_cast<std::uintptr_t>(mark); }
+
+}  // namespace
+
+// Three stacks of marks, the library's calls, its watches with a call
+// running, and the bus's deliveries, each innermost first. They all live in
+// their callers' frames on the GUI thread's stack, which grows down on both
+// targets: of the innermost mark of each, the one at the lowest address is
+// the innermost call. Comparing addresses costs the calls nothing, where a
+// shared order would cost a counter per mark.
+std::size_t Running::describeInnermost(char* buffer, std::size_t size) noexcept {
+  if (buffer == nullptr || size == 0) return 0;
+  CrashLine line(buffer, size);
+  const Running* running = state().innermostRunning;
+  while (running != nullptr && running->m_what == nullptr && running->m_code == nullptr) running = running->m_outer;
+  const Watch* watch = state().innermostWatch;
+  while (watch != nullptr && watch->m_what == nullptr) watch = watch->m_outer;
+  TOVRAL_KRO_KERNEL::NotifiedListener listener{};
+  const bool notified = TOVRAL_KRO_KERNEL::innermostListenerNotified(listener);
+
+  enum class Innermost { None, Call, ObjectCall, Listener } innermost = Innermost::None;
+  std::uintptr_t deepest = UINTPTR_MAX;
+  const auto consider = [&](const void* mark, Innermost which) {
+    if (mark != nullptr && addressOf(mark) < deepest) {
+      deepest = addressOf(mark);
+      innermost = which;
+    }
+  };
+  consider(running, Innermost::Call);
+  consider(watch, Innermost::ObjectCall);
+  if (notified) consider(listener.mark, Innermost::Listener);
+
+  switch (innermost) {
+    case Innermost::None: break;
+    case Innermost::Call:
+      if (running->m_what == nullptr) {
+        line.text("a plug-in call");
+      } else {
+        line.text(running->m_what);
+        line.text(" of ");
+        if (running->m_kind != nullptr) {
+          line.text(running->m_kind);
+          line.text(" ");
+        }
+        if (running->m_whoseIsObject) {
+          line.object(*static_cast<const Object*>(running->m_whose));
+        } else if (running->m_whose != nullptr) {
+          const std::string& whose = *static_cast<const std::string*>(running->m_whose);
+          line.name(whose.data(), whose.size());
+        }
+      }
+      line.libraryOf(running->m_code);
+      break;
+    case Innermost::ObjectCall: {
+      line.text(watch->m_what);
+      line.text(" of ");
+      line.text(watch->m_kind);
+      const bool isObject = watch->m_role == Watch::Role::Watching || watch->m_role == Watch::Role::Ending;
+      if (!watch->m_alive) {
+        line.text(" that deleted itself meanwhile");
+      } else if (isObject) {
+        const auto& object = *static_cast<const Object*>(watch->m_thing);
+        line.text(" ");
+        line.object(object);
+        line.libraryOf(codeOf(&object));
+      }
+      break;
+    }
+    case Innermost::Listener:
+      line.text("OnNotifyMessage of a listener of ");
+      if (listener.name != nullptr) {
+        std::size_t length = 0;
+        while (length < 256 && listener.name[length] != '\0') ++length;
+        line.name(listener.name, length);
+      } else {
+        line.text("message ");
+        line.hex(static_cast<unsigned long>(listener.id));
+      }
+      line.libraryOf(listener.code);
+      break;
+  }
+  return line.length();
+}
+
 void broadcast(const std::string& name, WPARAM wParam, LPARAM lParam) noexcept {
   callPlugin(Callee("a listener", name), [&name, wParam, lParam] {
     TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, name.c_str(), wParam, lParam);
@@ -149,3 +297,11 @@ void broadcast(long id, WPARAM wParam, LPARAM lParam) noexcept {
 }
 
 }  // namespace KRO::detail
+
+namespace KRO {
+
+std::size_t describeRunningPluginCall(char* buffer, std::size_t size) noexcept {
+  return detail::Running::describeInnermost(buffer, size);
+}
+
+}  // namespace KRO

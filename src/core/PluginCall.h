@@ -15,6 +15,7 @@
 //     says it passes: callPlugin() stops it and logs it, in one form,
 //     "<what> of <whose> threw...".
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -58,7 +59,7 @@ public:
 
   /// Marks `object`; a watching mark is alive until gone(&object).
   explicit Watch(const Object& object, Role role = Role::Watching) noexcept
-      : m_thing(&object), m_outer(state().innermostWatch), m_role(role), m_alive(true) {
+      : m_thing(&object), m_outer(state().innermostWatch), m_what(nullptr), m_role(role), m_alive(true) {
     state().innermostWatch = this;
   }
   /// Marks a thing that is not an Object (the window registry); never with
@@ -66,6 +67,7 @@ public:
   Watch(const void* thing, Role role) noexcept
       : m_thing(thing),
         m_outer(state().innermostWatch),
+        m_what(nullptr),
         m_role(role == Role::Watching ? Role::WatchingThing : role),
         m_alive(true) {
     state().innermostWatch = this;
@@ -95,6 +97,17 @@ public:
       if (mark->m_role == Role::Ending) visit(*const_cast<Object*>(static_cast<const Object*>(mark->m_thing)));
   }
 
+  /// For the length of a call of the watched object (ObjectCallee): the
+  /// call's name, "<what> of <kind> <class name>", as a crash report gives
+  /// it (describeRunningPluginCall). Plain stores of constants, three per
+  /// call with the constructor's, which the road's benchmarks do show (a
+  /// few nanoseconds a message).
+  void calling(const char* what, const char* kind) const noexcept {
+    m_what = what;
+    m_kind = kind;
+  }
+  void returned() const noexcept { m_what = nullptr; }
+
 private:
   static const Watch* innermost() noexcept { return state().innermostWatch; }
 
@@ -102,9 +115,15 @@ private:
 
   const void* m_thing;  // an Object* for Role::Ending
   Watch* m_outer;
+  // The call of the thing that runs (calling()); null: none. m_kind is
+  // read only while m_what is set.
+  mutable const char* m_what;
+  mutable const char* m_kind;
   Role m_role;
   bool m_alive;
 };
+
+class Callee;
 
 /// A call into plug-in code, for as long as it runs, or a call of the
 /// library inside which plug-in objects are called under their watches. The
@@ -121,7 +140,22 @@ private:
 /// nothing names its code.
 class Running {
 public:
-  explicit Running(const void* code) noexcept : m_code(code), m_outer(state().innermostRunning) {
+  explicit Running(const void* code) noexcept : m_code(code), m_outer(state().innermostRunning), m_what(nullptr) {
+    state().innermostRunning = this;
+  }
+  /// As above, naming the call for a crash report as its exception's report
+  /// names it, where the callee's name is plain ("<what> of <whose>"); a
+  /// callee named by a function is named by its code alone.
+  Running(const void* code, const Callee& callee) noexcept;
+  /// As above for `what` of the plug-in object `object`, a `kind`, named by
+  /// its class name (or its handle) as the crash report is written.
+  Running(const void* code, const char* what, const char* kind, const Object& object) noexcept
+      : m_code(code),
+        m_outer(state().innermostRunning),
+        m_what(what),
+        m_kind(kind),
+        m_whose(&object),
+        m_whoseIsObject(true) {
     state().innermostRunning = this;
   }
   ~Running() {
@@ -149,12 +183,23 @@ public:
     if (state().deferredUnloads != nullptr) resumeUnloads();
   }
 
+  /// describeRunningPluginCall (KROCrashInfo.h): the innermost named call
+  /// of the marks of this stack, of the watches' and of the bus's.
+  static std::size_t describeInnermost(char* buffer, std::size_t size) noexcept;
+
 private:
   // Unloads each waiting library whose code no longer runs.
   static void resumeUnloads() noexcept;
 
   const void* m_code;
   const Running* m_outer;
+  // The call's name for a crash report: `m_what` of [`m_kind`] `m_whose`, a
+  // std::string or (m_whoseIsObject) an Object; no name while m_what is
+  // null, and the other three are read only while it is set.
+  const char* m_what;
+  const char* m_kind;
+  const void* m_whose;
+  bool m_whoseIsObject;
 };
 
 /// A library whose unload waits until no code of it runs: `finish(owner,
@@ -205,7 +250,11 @@ protected:
   Callee(const char* what, const char* kind, const void* whose, Describe name, const Watch* watch) noexcept
       : m_what(what), m_kind(kind), m_whose(whose), m_name(name), m_watch(watch) {}
 
+  const Watch* watch() const noexcept { return m_watch; }
+
 private:
+  friend class Running;
+
   // The fields one by one: a callee whose address is never taken costs a
   // call that does not throw nothing, its fields stay constants and
   // registers of the caller.
@@ -246,7 +295,12 @@ public:
   /// that the call deleted is not read, the report says so instead.
   template <typename T>
   ObjectCallee(const char* what, const char* kind, const T& object, const Watch& watch) noexcept
-      : Callee(what, kind, &object, &objectName<T>, &watch) {}
+      : Callee(what, kind, &object, &objectName<T>, &watch) {
+    watch.calling(what, kind);
+  }
+
+  /// The call has returned: a crash from now on is not this call's.
+  void returned() const noexcept { watch()->returned(); }
 
 private:
   // Instantiated where the object's class is complete, so that this layer,
@@ -317,34 +371,48 @@ Result callPlugin(const ObjectCallee& callee, Result fallback, Call&& call) noex
 
 template <Stop stop = Stop::Everything, typename Call>
 bool callPlugin(const ObjectCallee& callee, Call&& call) noexcept(stop == Stop::Everything) {
-  return callStopping<stop>(callee, std::forward<Call>(call));
+  const bool returned = callStopping<stop>(callee, std::forward<Call>(call));
+  callee.returned();
+  return returned;
 }
 
 /// callStopping() of a callee whose code is known, marked (Running) for its
 /// length.
 template <Stop stop = Stop::Everything, typename Result, typename Call>
 Result callPlugin(const CodeCallee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
-  const Running running(callee.code());
+  const Running running(callee.code(), callee);
   return callStopping<stop>(callee, fallback, std::forward<Call>(call));
 }
 
 template <Stop stop = Stop::Everything, typename Call>
 bool callPlugin(const CodeCallee& callee, Call&& call) noexcept(stop == Stop::Everything) {
-  const Running running(callee.code());
+  const Running running(callee.code(), callee);
   return callStopping<stop>(callee, std::forward<Call>(call));
 }
 
 /// callStopping() of any other callee, marked (Running) for its length.
 template <Stop stop = Stop::Everything, typename Result, typename Call>
 Result callPlugin(const Callee& callee, Result fallback, Call&& call) noexcept(stop == Stop::Everything) {
-  const Running running(nullptr);
+  const Running running(nullptr, callee);
   return callStopping<stop>(callee, fallback, std::forward<Call>(call));
 }
 
 template <Stop stop = Stop::Everything, typename Call>
 bool callPlugin(const Callee& callee, Call&& call) noexcept(stop == Stop::Everything) {
-  const Running running(nullptr);
+  const Running running(nullptr, callee);
   return callStopping<stop>(callee, std::forward<Call>(call));
+}
+
+/// The Running mark's constructor of a named callee, below Callee, whose
+/// fields it reads.
+inline Running::Running(const void* code, const Callee& callee) noexcept
+    : m_code(code),
+      m_outer(state().innermostRunning),
+      m_what(callee.m_name == nullptr ? callee.m_what : nullptr),
+      m_kind(callee.m_kind),
+      m_whose(callee.m_whose),
+      m_whoseIsObject(false) {
+  state().innermostRunning = this;
 }
 
 /// Posts the named message `name` to every listener of the host's bus; the

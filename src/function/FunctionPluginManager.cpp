@@ -27,7 +27,8 @@ int FunctionPluginManager::addFunctionPlugin(FunctionPluginBase* plugin) {
   if (handle != Text::kLoginPluginHandle)
     detail::broadcast(MSG_FUNCTION_PLUGIN_ADDED, reinterpret_cast<WPARAM>(&handle), 0);
   {
-    const detail::Running running(detail::Running::codeOf(plugin));
+    const detail::Running running(detail::Running::codeOf(plugin), "registerFunctions", detail::kFunctionPlugin,
+                                  *plugin);
     plugin->registerFunctions();
   }
   // Stored under the handle as it reads now: registerFunctions() may set it.
@@ -74,7 +75,7 @@ long FunctionPluginManager::executePluginFunc(const std::string& handle, unsigne
   // A host without a dispatcher has no view that could be active.
   if (!detail::executeInActiveView(*plugin, itemId, wParam, lParam)) {
     const std::string name = plugin->getItemName(itemId);
-    const detail::Running running(detail::Running::codeOf(plugin));
+    const detail::Running running(detail::Running::codeOf(plugin), "executeFunction", detail::kFunctionPlugin, *plugin);
     plugin->executeFunction(name, wParam, lParam);
   }
   return 1;

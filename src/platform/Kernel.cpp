@@ -126,7 +126,14 @@ OrderedListeners<CMessageListenerBase>& subscribers() {
 // even once the listener has destroyed itself.
 class Notifying {
 public:
-  explicit Notifying(const CMessageListenerBase* listener) noexcept : m_outer(innermost) {
+  // The message is kept as the delivery's caller passed it, for a crash
+  // report (innermostListenerNotified): a name valid for the call, or an id.
+  Notifying(const CMessageListenerBase* listener, const char* name) noexcept
+      : m_outer(innermost), m_name(name), m_id(0) {
+    std::memcpy(&m_code, static_cast<const void*>(listener), sizeof m_code);
+    innermost = this;
+  }
+  Notifying(const CMessageListenerBase* listener, long id) noexcept : m_outer(innermost), m_name(nullptr), m_id(id) {
     std::memcpy(&m_code, static_cast<const void*>(listener), sizeof m_code);
     innermost = this;
   }
@@ -141,6 +148,8 @@ public:
   static void (*returned)() noexcept;
   const void* m_code;
   const Notifying* m_outer;
+  const char* m_name;
+  long m_id;
 };
 
 const Notifying* Notifying::innermost = nullptr;
@@ -151,14 +160,14 @@ long deliver(CMessageListenerBase* target, Message message, WPARAM wParam, LPARA
   OrderedListeners<CMessageListenerBase>& listeners = subscribers();
   if (target != LISTENER_BROADCAST) {
     if (!listeners.contains(target)) return 0;
-    const Notifying notifying(target);
+    const Notifying notifying(target, message);
     target->OnNotifyMessage(message, wParam, lParam);
     return 1;
   }
   long reached = 0;
   listeners.deliver([&](CMessageListenerBase* listener) {
     reached = 1;
-    const Notifying notifying(listener);
+    const Notifying notifying(listener, message);
     listener->OnNotifyMessage(message, wParam, lParam);
   });
   return reached;
@@ -206,6 +215,16 @@ bool anyListenerNotified(bool (*test)(const void* code, const void* context), co
   for (const Notifying* mark = Notifying::innermost; mark != nullptr; mark = mark->m_outer)
     if (test(mark->m_code, context)) return true;
   return false;
+}
+
+bool innermostListenerNotified(NotifiedListener& listener) noexcept {
+  const Notifying* mark = Notifying::innermost;
+  if (mark == nullptr) return false;
+  listener.mark = mark;
+  listener.code = mark->m_code;
+  listener.name = mark->m_name;
+  listener.id = mark->m_id;
+  return true;
 }
 
 void whenListenerReturns(void (*hook)() noexcept) noexcept { Notifying::returned = hook; }

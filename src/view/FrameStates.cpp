@@ -46,7 +46,7 @@ int SubFrame::setFrameState(unsigned long id, int execute) {
   if (execute != 1) return 1;
   if (FunctionPluginBase* active = m_activeFunctionPlugin) {
     const std::string name = active->getItemName(itemId);
-    const detail::Running running(detail::Running::codeOf(active));
+    const detail::Running running(detail::Running::codeOf(active), "executeFunction", detail::kFunctionPlugin, *active);
     active->executeFunction(name, wParam, lParam);
   }
   return 1;

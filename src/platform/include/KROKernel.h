@@ -67,6 +67,20 @@ public:
 KROPLATFORM_API bool anyListenerNotified(bool (*test)(const void* code, const void* context),
                                          const void* context) noexcept;
 
+/// A bus listener whose OnNotifyMessage runs, as innermostListenerNotified
+/// finds it.
+struct NotifiedListener {
+  const void* mark;  ///< the delivery's mark on the stack: deeper calls have marks at lower addresses
+  const void* code;  ///< the listener's virtual table as it was called
+  const char* name;  ///< the named message (valid while the call runs); null for a numeric one
+  long id;           ///< the numeric message; 0 for a named one
+};
+
+/// Fills `listener` with the innermost listener whose OnNotifyMessage is
+/// running now and returns true; false, `listener` untouched, when none is.
+/// Reads plain data only, so a crash handler may call it (async-signal-safe).
+KROPLATFORM_API bool innermostListenerNotified(NotifiedListener& listener) noexcept;
+
 /// Calls `hook` each time a listener's OnNotifyMessage returns (null: none),
 /// so that the framework library learns when a listener that it waits for
 /// is done. One hook at a time; `hook` must not throw.

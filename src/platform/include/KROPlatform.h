@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -59,5 +60,17 @@ KROPLATFORM_API std::string toUtf8(const std::string& gbk);
 /// after each loading or unloading of a module and searches them. GUI
 /// thread only, like the library that asks.
 KROPLATFORM_API bool inModuleImage(const void* address) noexcept;
+
+/// Writes the path of the module (the program or a library) whose image
+/// holds `address` into `buffer`, cut to `size` - 1 bytes and ended with a
+/// 0, and returns its length; 0, with an empty text, for an address in no
+/// module (or a null `address`), and nothing written when `size` is 0.
+/// Allocates nothing, for a host's crash handler. POSIX: async-signal-safe
+/// with glibc 2.35 or later, which finds the module without a lock
+/// (_dl_find_object); with an older C library through dladdr, which takes
+/// the loader's lock, and so may block in a crash inside the loader. Windows:
+/// GetModuleHandleExA and GetModuleFileNameA, which take the loader's lock:
+/// meant for an unhandled-exception filter, not for a signal handler.
+KROPLATFORM_API std::size_t moduleFileOf(const void* address, char* buffer, std::size_t size) noexcept;
 
 }  // namespace KROPlatform

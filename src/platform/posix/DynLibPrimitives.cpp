@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "KROPlatform.h"
 #include "LibraryFilePrimitives.h"
 
 namespace KROPlatform::detail {
@@ -423,3 +424,36 @@ void unloadRanges(void* handle, std::vector<YAV::AddressRange>& ranges) {
 }
 
 }  // namespace KROPlatform::detail
+
+namespace KROPlatform {
+
+std::size_t moduleFileOf(const void* address, char* buffer, std::size_t size) noexcept {
+  if (buffer == nullptr || size == 0) return 0;
+  buffer[0] = '\0';
+  if (address == nullptr) return 0;
+  const char* name = nullptr;
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 35)
+  dl_find_object module{};
+  if (_dl_find_object(const_cast<void*>(address), &module) != 0 || module.dlfo_link_map == nullptr) return 0;
+  name = module.dlfo_link_map->l_name;
+#else
+  Dl_info info{};
+  if (dladdr(address, &info) == 0) return 0;
+  name = info.dli_fname;
+#endif
+  std::size_t length = 0;
+  if (name == nullptr || name[0] == '\0') {
+    // The program's own entry has no name in the loader's list.
+    const ssize_t read = readlink("/proc/self/exe", buffer, size - 1);
+    length = read > 0 ? static_cast<std::size_t>(read) : 0;
+  } else {
+    while (name[length] != '\0' && length + 1 < size) {
+      buffer[length] = name[length];
+      ++length;
+    }
+  }
+  buffer[length] = '\0';
+  return length;
+}
+
+}  // namespace KROPlatform

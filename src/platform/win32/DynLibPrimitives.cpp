@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KROWin32.h"
+#include "KROPlatform.h"
 #include "LibraryFilePrimitives.h"
 
 #include <tlhelp32.h>  // after <windows.h>, which it needs
@@ -279,3 +280,22 @@ void unloadRanges(void* handle, std::vector<YAV::AddressRange>& ranges) {
 }
 
 }  // namespace KROPlatform::detail
+
+namespace KROPlatform {
+
+std::size_t moduleFileOf(const void* address, char* buffer, std::size_t size) noexcept {
+  if (buffer == nullptr || size == 0) return 0;
+  buffer[0] = '\0';
+  HMODULE module = nullptr;
+  if (address == nullptr ||
+      GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         static_cast<LPCSTR>(address), &module) == FALSE)
+    return 0;
+  const DWORD room = size > 0xFFFFu ? 0xFFFFu : static_cast<DWORD>(size);
+  DWORD length = GetModuleFileNameA(module, buffer, room);
+  if (length >= room) length = room - 1;  // cut: XP leaves it unended
+  buffer[length] = '\0';
+  return length;
+}
+
+}  // namespace KROPlatform
