@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <new>
 
 namespace KRO::detail {
@@ -51,7 +52,10 @@ public:
   void reserve(std::size_t count) {
     if (count <= room(capacity())) return;
     std::size_t grown = capacity() > Traits::kMinSlots ? capacity() : Traits::kMinSlots;
-    while (room(grown) < count) grown *= 2;
+    while (room(grown) < count) {
+      if (grown > std::numeric_limits<std::size_t>::max() / 2 / sizeof(Slot)) throw std::bad_alloc();
+      grown *= 2;
+    }
     Slot* slots = new Slot[grown]();
     Slot* old = m_slots;
     const std::size_t oldCapacity = capacity();

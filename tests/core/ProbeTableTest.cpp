@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
+#include <new>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -152,6 +154,16 @@ TEST(ProbeTableTest, ClearKeepsTheSlotsAndReleaseFreesThem) {
   table.release();
   EXPECT_EQ(table.capacity(), 0u);
   EXPECT_EQ(lookUp(table, 3, 3), nullptr);
+}
+
+TEST(ProbeTableTest, ARoomBeyondWhatMemoryCanHoldFailsLeavingTheTableAsItWas) {
+  Table table;
+  table.insert(Entry{1, 1, 5});
+  const std::size_t capacity = table.capacity();
+  EXPECT_THROW(table.reserve(std::numeric_limits<std::size_t>::max()), std::bad_alloc);
+  EXPECT_EQ(table.capacity(), capacity);
+  ASSERT_NE(lookUp(table, 1, 1), nullptr);
+  EXPECT_EQ(lookUp(table, 1, 1)->value, 5);
 }
 
 TEST(ProbeTableTest, InsertReservedUsesTheRoomMadeBefore) {
