@@ -7,6 +7,7 @@
 #include "LibraryFilePrimitives.h"
 
 namespace KROPlatform {
+
 LibraryFile inspectLibraryFile(const std::string& path, bool withImports) {
   return detail::readLibraryFile(path, withImports);
 }

@@ -39,7 +39,7 @@ struct detail::ComponentSlots {
     /// The slot of `ui`, or null.
     std::size_t* find(const CUIBase* ui) noexcept {
       if (ui == nullptr) return nullptr;
-      Entry* entry = m_table.find(detail::addressHash(ui), [ui](const Entry& e) { return e.ui == ui; });
+      Entry* entry = m_table.find(hashOf(ui), [ui](const Entry& e) { return e.ui == ui; });
       return entry != nullptr ? &entry->slot : nullptr;
     }
     /// Files `ui`, which is not filed, at `slot`; may throw std::bad_alloc,
@@ -48,7 +48,7 @@ struct detail::ComponentSlots {
     /// Forgets `ui`; false if it is not filed.
     bool erase(const CUIBase* ui) noexcept {
       if (ui == nullptr) return false;
-      return m_table.erase(detail::addressHash(ui), [ui](const Entry& e) { return e.ui == ui; });
+      return m_table.erase(hashOf(ui), [ui](const Entry& e) { return e.ui == ui; });
     }
 
     std::size_t vacant = 0;  // the empty slots of the list
@@ -58,11 +58,17 @@ struct detail::ComponentSlots {
       const CUIBase* ui;  // null: free
       std::size_t slot;
     };
+    // Fibonacci hashing: components allocated one after the other, at
+    // addresses a fixed step apart, land in slots far apart.
+    static std::size_t hashOf(const CUIBase* ui) noexcept {
+      const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ui));
+      return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32);
+    }
     // At most half the entries in use.
     struct Traits {
       using Slot = Entry;
       static bool isFree(const Entry& entry) noexcept { return entry.ui == nullptr; }
-      static std::size_t hashOf(const Entry& entry) noexcept { return detail::addressHash(entry.ui); }
+      static std::size_t hashOf(const Entry& entry) noexcept { return Frame::hashOf(entry.ui); }
       static constexpr std::size_t kMinSlots = 16;
       static constexpr std::size_t kLoadNumerator = 1;
       static constexpr std::size_t kLoadDenominator = 2;
