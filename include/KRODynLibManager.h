@@ -11,6 +11,9 @@
 namespace YAV {
 class DynLib;
 }
+namespace KROPlatform {
+struct LibraryFile;
+}
 
 namespace KRO {
 
@@ -32,6 +35,10 @@ public:
   /// cannot load the library its exception passes through unchanged and
   /// nothing of the attempt remains.
   YAV::DynLib* load(const std::string& path);
+  /// As load(path), the library's file checked with `look`, what
+  /// KROPlatform::inspectLibraryFile answered for `path`, instead of being
+  /// read again (YAV::DynLib::load(const LibraryFile&)).
+  YAV::DynLib* load(const std::string& path, const KROPlatform::LibraryFile& look);
   /// Unloads and destroys `lib`, which must come from this registry's load()
   /// and is then gone; null does nothing.
   void unload(YAV::DynLib* lib);

@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <set>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "KROCrt.h"
 #include "KROWin32.h"
@@ -17,6 +13,7 @@
 #include "core/Report.h"
 #include "core/State.h"
 #include "core/Texts.h"
+#include "FactoryIndex.h"
 
 namespace KRO {
 
@@ -70,184 +67,6 @@ const std::string& generateUniqueName(const std::string& prefix) {
   return name.text;
 }
 
-using FactoryMap = std::map<std::string, InputFactory*>;
-
-}  // namespace
-
-namespace detail {
-
-// What the library keeps beside each registry, so that no operation walks
-// all its factories or names: InputCreator's exported layout has no room.
-//
-// A factory is filed under its class name at the first look-up after its
-// registration, not at the registration itself, which runs before the
-// plug-in's own constructor: a subclass that sets m_inputClassName there is
-// found by the name it set. Later, the only change of a class name the
-// library sees is InputFactory's assignment (FactoryIndex::renames), after
-// which every factory is filed again; the look-up also checks its answer, so
-// that a name changed behind the library's back is not answered with a
-// factory that no longer carries it.
-struct CreatorIndex {
-  // The GUIDs filed under each class name, in the map's (byte) order.
-  std::unordered_map<std::string, std::set<std::string>> guidsByName;
-  // Each filed GUID with the class name it is filed under.
-  std::unordered_map<std::string, std::string> filedName;
-  // The registered GUIDs not filed yet.
-  std::unordered_set<std::string> unfiled;
-  // Each registered factory with the GUIDs it is registered under.
-  std::unordered_map<const InputFactory*, std::vector<std::string>> guidsOf;
-  // How often each class name occurs in m_classNames, and the length that
-  // makes: the field is protected, so a subclass may change it itself.
-  std::unordered_map<std::string, std::size_t> listed;
-  std::size_t listedTotal = 0;
-  std::size_t registered = 0;  // the map's size that guidsOf stands for
-  std::uint64_t renamesSeen = 0;
-};
-
-struct FactoryIndex {
-  std::unordered_map<const InputCreator*, CreatorIndex> creators;
-  std::uint64_t renames = 0;
-};
-
-}  // namespace detail
-
-namespace {
-
-using detail::CreatorIndex;
-
-void countListed(CreatorIndex& index, const std::vector<std::string>& classNames) {
-  index.listed.clear();
-  for (const std::string& name : classNames) ++index.listed[name];
-  index.listedTotal = classNames.size();
-}
-
-// The index of `creator`, built again from its map whenever it cannot be
-// trusted: on first use, after a copy was assigned to the registry, after a
-// subclass changed the map or the names itself, after an update ran out of
-// memory.
-CreatorIndex& indexOf(const InputCreator* creator, const FactoryMap& map, const std::vector<std::string>& classNames) {
-  detail::FactoryIndex*& all = detail::state().factoryIndex;
-  if (all == nullptr) all = new detail::FactoryIndex();
-  CreatorIndex& index = all->creators[creator];
-  if (index.registered != map.size()) {
-    index = CreatorIndex();
-    for (const auto& entry : map) {
-      index.guidsOf[entry.second].push_back(entry.first);
-      index.unfiled.insert(entry.first);
-    }
-    index.registered = map.size();
-    index.renamesSeen = all->renames;
-  }
-  if (index.listedTotal != classNames.size()) countListed(index, classNames);
-  return index;
-}
-
-void dropIndexOf(const InputCreator* creator) {
-  detail::FactoryIndex*& all = detail::state().factoryIndex;
-  if (all == nullptr) return;
-  all->creators.erase(creator);
-  if (all->creators.empty()) {
-    delete all;
-    all = nullptr;
-  }
-}
-
-// Makes the next use of the index build it again.
-void distrust(CreatorIndex& index) noexcept { index.registered = static_cast<std::size_t>(-1); }
-
-void unfile(CreatorIndex& index, const std::string& guid) {
-  const auto filed = index.filedName.find(guid);
-  if (filed == index.filedName.end()) return;
-  const auto guids = index.guidsByName.find(filed->second);
-  if (guids != index.guidsByName.end() && guids->second.erase(guid) != 0 && guids->second.empty())
-    index.guidsByName.erase(guids);
-  index.filedName.erase(filed);
-}
-
-// Files what is registered and not filed yet, or everything again after an
-// assignment renamed a factory.
-void fileRegistered(CreatorIndex& index, const FactoryMap& map) {
-  const std::uint64_t renames = detail::state().factoryIndex->renames;
-  if (index.renamesSeen != renames) {
-    index.guidsByName.clear();
-    index.filedName.clear();
-    index.unfiled.clear();
-    for (const auto& entry : map) index.unfiled.insert(entry.first);
-    index.renamesSeen = renames;
-  }
-  // Emptying a hash set costs its buckets, empty or not.
-  if (index.unfiled.empty()) return;
-  for (const std::string& guid : index.unfiled) {
-    const auto entry = map.find(guid);
-    if (entry == map.end()) continue;
-    unfile(index, guid);
-    const std::string& name = entry->second->getClassName();
-    index.filedName.emplace(guid, name);
-    index.guidsByName[name].insert(guid);
-  }
-  index.unfiled.clear();
-}
-
-void registered(CreatorIndex& index, InputFactory* factory, const std::string& guid, const std::string& className) {
-  try {
-    index.guidsOf[factory].push_back(guid);
-    index.unfiled.insert(guid);
-    ++index.listed[className];
-  } catch (...) {
-    distrust(index);
-    index.listedTotal = static_cast<std::size_t>(-1);
-    return;
-  }
-  ++index.registered;
-  ++index.listedTotal;
-}
-
-void unregistered(CreatorIndex& index, InputFactory* factory, const std::string& guid) {
-  unfile(index, guid);
-  index.unfiled.erase(guid);
-  const auto owned = index.guidsOf.find(factory);
-  if (owned == index.guidsOf.end()) return distrust(index);
-  std::vector<std::string>& guids = owned->second;
-  const auto at = std::find(guids.begin(), guids.end(), guid);
-  if (at == guids.end()) return distrust(index);
-  guids.erase(at);
-  if (guids.empty()) index.guidsOf.erase(owned);
-  --index.registered;
-}
-
-// The first element equal to `name`. A name listed once is looked for from
-// both ends at once: a library's static factories go in the reverse order of
-// their registration, so theirs are found at the end, and factories that go
-// in the order they came are found at the front.
-std::vector<std::string>::iterator firstListed(CreatorIndex& index, std::vector<std::string>& classNames,
-                                               const std::string& name) {
-  const auto count = index.listed.find(name);
-  if (count == index.listed.end()) return classNames.end();
-  if (count->second == 1) {
-    for (std::size_t front = 0, back = classNames.size(); front < back; ++front) {
-      if (classNames[front] == name) return classNames.begin() + static_cast<std::ptrdiff_t>(front);
-      if (classNames[--back] == name) return classNames.begin() + static_cast<std::ptrdiff_t>(back);
-    }
-    return classNames.end();
-  }
-  return std::find(classNames.begin(), classNames.end(), name);
-}
-
-void unlisted(CreatorIndex& index, const std::string& name) {
-  const auto count = index.listed.find(name);
-  if (count != index.listed.end() && --count->second == 0) index.listed.erase(count);
-  --index.listedTotal;
-}
-
-// Both forms of addFactory, once the GUID is known to be free.
-void add(const InputCreator* creator, FactoryMap& map, std::vector<std::string>& classNames, InputFactory* factory,
-         const std::string& guid) {
-  CreatorIndex& index = indexOf(creator, map, classNames);
-  map[guid] = factory;
-  classNames.push_back(factory->getClassName());
-  registered(index, factory, guid, classNames.back());
-}
-
 }  // namespace
 
 InputFactory::InputFactory(const std::string& type, const std::string& guid, const std::string& className)
@@ -265,7 +84,7 @@ InputFactory& InputFactory::operator=(const InputFactory& other) {
   const bool renamed = m_inputClassName != other.m_inputClassName;
   ClassFactory<CInputBase>::operator=(other);
   m_inputClassName = other.m_inputClassName;
-  if (renamed && detail::state().factoryIndex != nullptr) ++detail::state().factoryIndex->renames;
+  if (renamed) detail::factoryRenamed();
   return *this;
 }
 
@@ -276,7 +95,7 @@ InputFactory& InputFactory::operator=(const InputFactory& other) {
 InputFactory::~InputFactory() {
   detail::Watch::gone(static_cast<const void*>(this));  // a sweep watches a static factory across its unload
   InputCreator* creator = InputCreator::getSingletonPtr();
-  CreatorIndex& index = indexOf(creator, creator->getFactoryList(), creator->getClassNameSet());
+  detail::CreatorIndex& index = detail::indexOf(creator, creator->getFactoryList(), creator->getClassNameSet());
   const auto entry = index.guidsOf.find(this);
   if (entry == index.guidsOf.end()) return;
   const std::vector<std::string> guids = entry->second;
@@ -290,7 +109,7 @@ InputCreator::InputCreator() = default;
 
 // A copy going away must not take the live registry's place with it.
 InputCreator::~InputCreator() {
-  dropIndexOf(this);
+  detail::dropIndexOf(this);
   if (ms_Singleton == this) ms_Singleton = nullptr;
 }
 
@@ -299,7 +118,7 @@ InputCreator::InputCreator(const InputCreator& other) = default;
 InputCreator& InputCreator::operator=(const InputCreator& other) {
   m_factoryMap = other.m_factoryMap;
   m_classNames = other.m_classNames;
-  dropIndexOf(this);
+  detail::dropIndexOf(this);
   return *this;
 }
 
@@ -318,7 +137,7 @@ void InputCreator::addFactory(InputFactory* factory) {
     throw YAV::Exception(YAV::Exception::ERR_ITEM_NOT_FOUND,
                          Text::kDuplicateInputFactoryPrefix + guid + Text::kDuplicateInputFactorySuffix,
                          "InputFactory::addFactory", kDuplicateFactoryFile, kDuplicateFactoryLine);
-  add(this, m_factoryMap, m_classNames, factory, guid);
+  detail::addFactory(this, m_factoryMap, m_classNames, factory, guid);
 }
 
 void InputCreator::addFactory(InputFactory* factory, const std::string& guid) {
@@ -327,22 +146,22 @@ void InputCreator::addFactory(InputFactory* factory, const std::string& guid) {
     Report::log(Text::kDuplicateFactoryLogPrefix + guid + Text::kDuplicateFactoryLogSuffix);
     return;
   }
-  add(this, m_factoryMap, m_classNames, factory, guid);
+  detail::addFactory(this, m_factoryMap, m_classNames, factory, guid);
 }
 
 void InputCreator::removeFactory(const std::string& guid) {
   const auto it = m_factoryMap.find(guid);
   if (it == m_factoryMap.end()) return;
-  CreatorIndex& index = indexOf(this, m_factoryMap, m_classNames);
+  detail::CreatorIndex& index = detail::indexOf(this, m_factoryMap, m_classNames);
   InputFactory* factory = it->second;
   const std::string& className = factory->getClassName();
-  const auto name = firstListed(index, m_classNames, className);
+  const auto name = detail::firstListed(index, m_classNames, className);
   if (name != m_classNames.end()) {
     m_classNames.erase(name);
-    unlisted(index, className);
+    detail::unlisted(index, className);
   }
   // `guid` may be the key itself: the map entry goes last.
-  unregistered(index, factory, guid);
+  detail::unregistered(index, factory, guid);
   m_factoryMap.erase(it);
 }
 
@@ -397,8 +216,8 @@ CInputBase* InputCreator::create(const std::string& name, const std::string& gui
 // and a factory found so has the index built again.
 CInputBase* InputCreator::createByClassName(const std::string& className) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    CreatorIndex& index = indexOf(this, m_factoryMap, m_classNames);
-    fileRegistered(index, m_factoryMap);
+    detail::CreatorIndex& index = detail::indexOf(this, m_factoryMap, m_classNames);
+    detail::fileRegistered(index, m_factoryMap);
     const auto filed = index.guidsByName.find(className);
     if (filed == index.guidsByName.end()) break;
     const auto entry = m_factoryMap.find(*filed->second.begin());
@@ -406,12 +225,12 @@ CInputBase* InputCreator::createByClassName(const std::string& className) {
       const std::string guid = entry->first;  // the factory may unregister while it creates
       return create(guid);
     }
-    distrust(index);
+    detail::distrust(index);
   }
   for (const auto& entry : m_factoryMap) {
     if (entry.second->getClassName() != className) continue;
     const std::string guid = entry.first;
-    if (detail::state().factoryIndex != nullptr) ++detail::state().factoryIndex->renames;
+    detail::factoryRenamed();
     return create(guid);
   }
   return nullptr;

@@ -12,29 +12,6 @@ constexpr unsigned kWalksBeforeTable = 2;
 
 }  // namespace
 
-void ChildNames::clear() noexcept {
-  std::fill(m_slots.begin(), m_slots.end(), Slot{0, nullptr});
-  m_size = 0;
-}
-
-// At most three quarters of the slots in use, so that runs stay short.
-void ChildNames::reserve(std::size_t count) {
-  std::size_t wanted = 32;
-  while (wanted / 4 * 3 < count) wanted *= 2;
-  if (wanted <= m_slots.size()) return;
-  std::vector<Slot> old(wanted, Slot{0, nullptr});
-  old.swap(m_slots);
-  for (const Slot& slot : old)
-    if (slot.child != nullptr) place(slot);
-}
-
-void ChildNames::place(const Slot& slot) noexcept {
-  const std::size_t mask = m_slots.size() - 1;
-  std::size_t at = slot.hash & mask;
-  while (m_slots[at].child != nullptr) at = (at + 1) & mask;
-  m_slots[at] = slot;
-}
-
 bool ChildNames::contains(std::string_view name) const noexcept {
   bool several = false;
   return only(name, several) != nullptr || several;
@@ -42,48 +19,25 @@ bool ChildNames::contains(std::string_view name) const noexcept {
 
 FunctionItem* ChildNames::only(std::string_view name, bool& several) const noexcept {
   several = false;
-  if (m_slots.empty()) return nullptr;
   const std::size_t hash = hashOf(name);
-  const std::size_t mask = m_slots.size() - 1;
   FunctionItem* found = nullptr;
-  for (std::size_t at = hash & mask; m_slots[at].child != nullptr; at = (at + 1) & mask) {
-    const Slot& slot = m_slots[at];
-    if (slot.hash != hash || slot.child->getName() != name) continue;
+  m_table.find(hash, [&](const Slot& slot) {
+    if (slot.hash != hash || slot.child->getName() != name) return false;
     if (found != nullptr) {
       several = true;
-      return nullptr;
+      found = nullptr;
+      return true;
     }
     found = slot.child;
-  }
+    return false;
+  });
   return found;
 }
 
-void ChildNames::insert(FunctionItem& child) {
-  reserve(m_size + 1);
-  place(Slot{hashOf(child.getName()), &child});
-  ++m_size;
-}
+void ChildNames::insert(FunctionItem& child) { m_table.insert(Slot{hashOf(child.getName()), &child}); }
 
-// Closes the gap by moving back each later slot of the run that may stand
-// there, so that no probe stops early at the freed slot.
 void ChildNames::erase(const FunctionItem& child) noexcept {
-  if (m_slots.empty()) return;
-  const std::size_t mask = m_slots.size() - 1;
-  std::size_t at = hashOf(child.getName()) & mask;
-  while (m_slots[at].child != &child) {
-    if (m_slots[at].child == nullptr) return;
-    at = (at + 1) & mask;
-  }
-  for (std::size_t next = (at + 1) & mask; m_slots[next].child != nullptr; next = (next + 1) & mask) {
-    const std::size_t home = m_slots[next].hash & mask;
-    // Whether `home` lies cyclically in (at, next]: then the slot stays.
-    const bool stays = at <= next ? (at < home && home <= next) : (at < home || home <= next);
-    if (stays) continue;
-    m_slots[at] = m_slots[next];
-    at = next;
-  }
-  m_slots[at] = Slot{0, nullptr};
-  --m_size;
+  m_table.erase(hashOf(child.getName()), [&child](const Slot& slot) { return slot.child == &child; });
 }
 
 bool FunctionItemIndex::hasChild(FunctionItemGroup& group, const std::string& name) {
@@ -268,9 +222,8 @@ void FunctionItemIndex::reposition(FunctionItem& item, unsigned position) {
   FunctionItemGroup* parent = item.m_parent;
   upwards(parent, [&item](FunctionItemIndex& index, bool) { index.m_byPosition.remove(positionKey(item), item); });
   item.m_position = position;
-  upwards(parent, [&item](FunctionItemIndex& index, bool) {
-    index.m_byPosition.add(positionKey(item), item, /*last=*/false);
-  });
+  upwards(parent,
+          [&item](FunctionItemIndex& index, bool) { index.m_byPosition.add(positionKey(item), item, /*last=*/false); });
 }
 
 void FunctionItemIndex::forget(FunctionItem& item) {
@@ -311,13 +264,15 @@ FunctionItem* FunctionItemIndex::find(SubtreeTable<Key>& table, const Key& key, 
 }
 
 FunctionItem* FunctionItemIndex::findName(FunctionItemGroup& group, const std::string& name) {
-  return find(table(group).m_byName, std::string_view(name), [&group, &name] { return walkName(group, name); },
-              [&group](auto& table) { fill(group, table, nameKey); });
+  return find(
+      table(group).m_byName, std::string_view(name), [&group, &name] { return walkName(group, name); },
+      [&group](auto& table) { fill(group, table, nameKey); });
 }
 
 FunctionItem* FunctionItemIndex::findPosition(FunctionItemGroup& group, unsigned position) {
-  return find(table(group).m_byPosition, position, [&group, position] { return walkPosition(group, position); },
-              [&group](auto& table) { fill(group, table, positionKey); });
+  return find(
+      table(group).m_byPosition, position, [&group, position] { return walkPosition(group, position); },
+      [&group](auto& table) { fill(group, table, positionKey); });
 }
 
 FunctionItemIndex& FunctionItemIndex::table(FunctionItemGroup& group) {

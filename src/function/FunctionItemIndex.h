@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FunctionItem.h"
+#include "core/ProbeTable.h"
 
 namespace KRO::detail {
 
@@ -19,11 +20,11 @@ inline constexpr unsigned kCommandIdOffset = 10000;
 /// name (setName does not check).
 class ChildNames {
 public:
-  std::size_t size() const noexcept { return m_size; }
+  std::size_t size() const noexcept { return m_table.size(); }
   /// Forgets every child; keeps the slots.
-  void clear() noexcept;
+  void clear() noexcept { m_table.clear(); }
   /// Room for `count` children without growing; may throw std::bad_alloc.
-  void reserve(std::size_t count);
+  void reserve(std::size_t count) { m_table.reserve(count); }
   bool contains(std::string_view name) const noexcept;
   /// The child named `name` if exactly one is; null otherwise, `several`
   /// telling which.
@@ -38,11 +39,18 @@ private:
     std::size_t hash;
     FunctionItem* child;  // null: free
   };
+  // At most three quarters of the slots in use, so that runs stay short.
+  struct Traits {
+    using Slot = ChildNames::Slot;
+    static bool isFree(const Slot& slot) noexcept { return slot.child == nullptr; }
+    static std::size_t hashOf(const Slot& slot) noexcept { return slot.hash; }
+    static constexpr std::size_t kMinSlots = 32;
+    static constexpr std::size_t kLoadNumerator = 3;
+    static constexpr std::size_t kLoadDenominator = 4;
+  };
   static std::size_t hashOf(std::string_view name) noexcept { return std::hash<std::string_view>{}(name); }
-  void place(const Slot& slot) noexcept;
 
-  std::vector<Slot> m_slots;  // a power of two of them, or none
-  std::size_t m_size = 0;
+  OwnedProbeTable<Traits> m_table;
 };
 
 /// The look-up tables of a function item tree.

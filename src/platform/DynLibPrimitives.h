@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "KROLibraryFile.h"
 #include "YAVDynLib.h"
 
 // What each backend supplies to YAV::DynLib.
@@ -19,7 +20,11 @@ namespace KROPlatform::detail {
 /// An empty path fails, and so does a file that ends before the parts of
 /// itself that the loader would map (a library truncated by an interrupted
 /// copy), which some systems' loaders map and then crash on.
-void* openLibrary(const std::string& path, std::string& error);
+/// `look`, when given, is inspectLibraryFile's answer for `path`, which a
+/// caller that checked the file before loading it holds: the check of a
+/// truncated file takes it instead of reading the file again. Without it the
+/// check reads the file itself.
+void* openLibrary(const std::string& path, std::string& error, const LibraryFile* look = nullptr);
 /// Closes a handle of openLibrary; false with the reason in `error`. What
 /// openLibrary recorded of the libraries that came with it goes.
 bool closeLibrary(void* handle, std::string& error);

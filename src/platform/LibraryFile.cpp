@@ -3,41 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "LibraryFilePrimitives.h"
 
 namespace KROPlatform {
-namespace {
-
-// The last look, for the load that follows it. One per thread: a look and
-// its load happen on one thread, and a look of another thread must not be
-// taken for this one's.
-struct KeptLook {
-  std::string path;
-  LibraryFile file;
-  bool held = false;
-};
-thread_local KeptLook kept;
-
-}  // namespace
 
 LibraryFile inspectLibraryFile(const std::string& path, bool withImports) {
-  LibraryFile file = detail::readLibraryFile(path, withImports);
-  kept.path = path;
-  kept.file = file;
-  kept.held = true;
-  return file;
+  return detail::readLibraryFile(path, withImports);
 }
 
 namespace detail {
-
-LibraryFile takeLibraryFile(const std::string& path) {
-  const bool held = kept.held && kept.path == path;
-  kept.held = false;
-  if (held) return std::move(kept.file);
-  return readLibraryFile(path, /*withImports=*/false);
-}
 
 std::string findBuildStamp(const char* bytes, std::size_t size, std::size_t alignment) {
   const auto padded = [alignment](std::uint64_t length) { return (length + alignment - 1) / alignment * alignment; };

@@ -13,10 +13,6 @@ namespace KROPlatform::detail {
 /// own format (ELF on POSIX, PE on Windows).
 LibraryFile readLibraryFile(const std::string& path, bool withImports);
 
-/// The look that inspectLibraryFile kept for `path`, handed over once, or a
-/// fresh reading when the last look was of another path.
-LibraryFile takeLibraryFile(const std::string& path);
-
 /// The stamp text of the first build stamp note among the notes in
 /// `bytes`, each padded to `alignment` (4 or 8); empty when there is none.
 std::string findBuildStamp(const char* bytes, std::size_t size, std::size_t alignment);

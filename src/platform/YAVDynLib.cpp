@@ -25,6 +25,19 @@ void logQuietly(Line line, TOVRAL_KRO_KERNEL::LogMessageLevel level) noexcept {
   }
 }
 
+// Both forms of load(): the log line, the open, and the exception of a
+// failure.
+void* openLogged(const std::string& name, const KROPlatform::LibraryFile* look) {
+  TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("Loading library " + name, TOVRAL_KRO_KERNEL::LML_TRIVIAL);
+  std::string error;
+  void* handle = KROPlatform::detail::openLibrary(name, error, look);
+  if (handle == nullptr)
+    throw Exception(Exception::ERR_INTERNAL_ERROR,
+                    "Could not load dynamic library " + name + ".  System Error: " + error, "DynLib::load", __FILE__,
+                    __LINE__);
+  return handle;
+}
+
 }  // namespace
 
 DynLib::DynLib(const std::string& name) : m_name(name) {}
@@ -37,14 +50,11 @@ DynLib::~DynLib() {
 }
 
 void DynLib::load() {
-  if (m_handle != nullptr) return;
-  TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("Loading library " + m_name, TOVRAL_KRO_KERNEL::LML_TRIVIAL);
-  std::string error;
-  m_handle = KROPlatform::detail::openLibrary(m_name, error);
-  if (m_handle == nullptr)
-    throw Exception(Exception::ERR_INTERNAL_ERROR,
-                    "Could not load dynamic library " + m_name + ".  System Error: " + error, "DynLib::load", __FILE__,
-                    __LINE__);
+  if (m_handle == nullptr) m_handle = openLogged(m_name, nullptr);
+}
+
+void DynLib::load(const KROPlatform::LibraryFile& look) {
+  if (m_handle == nullptr) m_handle = openLogged(m_name, &look);
 }
 
 void DynLib::unload() noexcept {

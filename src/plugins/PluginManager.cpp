@@ -176,7 +176,7 @@ void PluginManager::loadPlugin(const std::string& path) {
   const Clock::time_point loading = trace ? Clock::now() : Clock::time_point{};
   YAV::DynLib* lib = nullptr;
   try {
-    lib = m_libraryRegistry->load(path);
+    lib = m_libraryRegistry->load(path, file);  // the look taken above: the file is not read again
   } catch (const YAV::Exception& failure) {
     reportFailedLoad(path, failure.getDescription());
     return;

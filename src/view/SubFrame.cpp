@@ -13,6 +13,7 @@
 #include "ViewRoad.h"
 #include "WindowMsgDispatcher.h"
 #include "core/PluginHoldings.h"
+#include "core/ProbeTable.h"
 #include "core/State.h"
 #include "core/ViewLink.h"
 #include "YAVScene.h"
@@ -30,47 +31,24 @@ namespace KRO {
 // sweeping constant. A walk calls plug-in code under a Watch, so no list is
 // swept while any Watch stands.
 struct detail::ComponentSlots {
-  // Each listed component's slot, by address: open addressing with linear
-  // probing, so that joining and leaving allocate nothing but the table's
-  // growth.
+  // Each listed component's slot, by address, so that joining and leaving
+  // allocate nothing but the table's growth.
   class Frame {
   public:
-    std::size_t size() const noexcept { return m_count; }
+    std::size_t size() const noexcept { return m_table.size(); }
     /// The slot of `ui`, or null.
     std::size_t* find(const CUIBase* ui) noexcept {
-      if (m_entries.empty() || ui == nullptr) return nullptr;
-      for (std::size_t i = home(ui);; i = (i + 1) & mask()) {
-        Entry& entry = m_entries[i];
-        if (entry.ui == ui) return &entry.slot;
-        if (entry.ui == nullptr) return nullptr;
-      }
+      if (ui == nullptr) return nullptr;
+      Entry* entry = m_table.find(hashOf(ui), [ui](const Entry& e) { return e.ui == ui; });
+      return entry != nullptr ? &entry->slot : nullptr;
     }
     /// Files `ui`, which is not filed, at `slot`; may throw std::bad_alloc,
     /// filing nothing.
-    void insert(const CUIBase* ui, std::size_t slot) {
-      if (2 * (m_count + 1) > m_entries.size()) grow();
-      place(Entry{ui, slot});
-      ++m_count;
-    }
+    void insert(const CUIBase* ui, std::size_t slot) { m_table.insert(Entry{ui, slot}); }
     /// Forgets `ui`; false if it is not filed.
     bool erase(const CUIBase* ui) noexcept {
-      if (m_entries.empty() || ui == nullptr) return false;
-      std::size_t i = home(ui);
-      while (m_entries[i].ui != ui) {
-        if (m_entries[i].ui == nullptr) return false;
-        i = (i + 1) & mask();
-      }
-      // Moves back every later entry of the run that may stand in the gap.
-      for (std::size_t next = (i + 1) & mask(); m_entries[next].ui != nullptr; next = (next + 1) & mask()) {
-        const std::size_t wanted = home(m_entries[next].ui);
-        if (((next - wanted) & mask()) >= ((next - i) & mask())) {
-          m_entries[i] = m_entries[next];
-          i = next;
-        }
-      }
-      m_entries[i] = Entry{nullptr, 0};
-      --m_count;
-      return true;
+      if (ui == nullptr) return false;
+      return m_table.erase(hashOf(ui), [ui](const Entry& e) { return e.ui == ui; });
     }
 
     std::size_t vacant = 0;  // the empty slots of the list
@@ -80,25 +58,23 @@ struct detail::ComponentSlots {
       const CUIBase* ui;  // null: free
       std::size_t slot;
     };
-    std::size_t mask() const noexcept { return m_entries.size() - 1; }
-    std::size_t home(const CUIBase* ui) const noexcept {
+    // Fibonacci hashing: components allocated one after the other, at
+    // addresses a fixed step apart, land in slots far apart.
+    static std::size_t hashOf(const CUIBase* ui) noexcept {
       const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ui));
-      return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask();
+      return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32);
     }
-    void place(const Entry& entry) noexcept {
-      std::size_t i = home(entry.ui);
-      while (m_entries[i].ui != nullptr) i = (i + 1) & mask();
-      m_entries[i] = entry;
-    }
-    void grow() {
-      std::vector<Entry> old(m_entries.empty() ? 16 : 2 * m_entries.size(), Entry{nullptr, 0});
-      old.swap(m_entries);
-      for (const Entry& entry : old)
-        if (entry.ui != nullptr) place(entry);
-    }
+    // At most half the entries in use.
+    struct Traits {
+      using Slot = Entry;
+      static bool isFree(const Entry& entry) noexcept { return entry.ui == nullptr; }
+      static std::size_t hashOf(const Entry& entry) noexcept { return Frame::hashOf(entry.ui); }
+      static constexpr std::size_t kMinSlots = 16;
+      static constexpr std::size_t kLoadNumerator = 1;
+      static constexpr std::size_t kLoadDenominator = 2;
+    };
 
-    std::vector<Entry> m_entries;  // a power of two of them, or none
-    std::size_t m_count = 0;
+    detail::OwnedProbeTable<Traits> m_table;
   };
   std::unordered_map<const SubFrame*, Frame> frames;
   // The frame looked up last, and its entry (which stays where it is until

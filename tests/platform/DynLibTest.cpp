@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KROKernel.h"
+#include "KROLibraryFile.h"
 #include "KROPlatform.h"
 #include "KROWin32.h"
 #include "PlatformSide.h"
@@ -308,6 +309,68 @@ TEST(DynLib, ATruncatedLibraryFailsToLoadRatherThanCrashing) {
   std::error_code ignored;
   library.unload();
   fs::remove_all(dir, ignored);
+}
+
+// A caller that looked at the file hands its look to the load, which acts on
+// it; a load without one reads the file itself, whatever was looked at on
+// this thread before.
+class DynLibLook : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fs::create_directories(m_dir);
+    std::ifstream whole(KRO_DYNLIB_PROBE, std::ios::binary);
+    m_bytes.assign((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(m_dir, ignored);
+  }
+  std::string place(const std::string& name, std::size_t size) {
+    const fs::path path = m_dir / name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(m_bytes.data(), static_cast<std::streamsize>(size));
+    return path.string();
+  }
+
+  fs::path m_dir = fs::temp_directory_path() / ("kro_look_" + std::to_string(::getpid()));
+  std::string m_bytes;
+};
+
+TEST_F(DynLibLook, ALoadWithoutALookReadsTheFileAsItIsNow) {
+  const std::string path = place("probe.rpk", 300);
+  const KROPlatform::LibraryFile::Kind looked = KROPlatform::inspectLibraryFile(path).kind;
+#ifndef _WIN32
+  EXPECT_EQ(looked, KROPlatform::LibraryFile::Kind::Truncated);  // a PE image's headers fit in 300 bytes
+#else
+  static_cast<void>(looked);
+#endif
+  place("probe.rpk", m_bytes.size());  // made whole after the look
+  YAV::DynLib library(path);
+  EXPECT_EQ(failureOfLoad(library), "");
+  EXPECT_TRUE(library.isLoaded());
+  library.unload();
+}
+
+TEST_F(DynLibLook, ALoadGivenALookTakesItsAnswerForTheFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's loader checks the image itself on Windows: the look goes unused";
+#else
+  const std::string path = place("probe.rpk", m_bytes.size());
+  KROPlatform::LibraryFile look = KROPlatform::inspectLibraryFile(path);
+  ASSERT_EQ(look.kind, KROPlatform::LibraryFile::Kind::Library);
+  look.kind = KROPlatform::LibraryFile::Kind::Truncated;
+  YAV::DynLib library(path);
+  try {
+    library.load(look);
+    ADD_FAILURE() << "a library whose look says truncated was loaded";
+  } catch (const YAV::Exception& e) {
+    EXPECT_NE(e.getDescription().find("file too short"), std::string::npos) << e.getDescription();
+  }
+  EXPECT_FALSE(library.isLoaded());
+  look.kind = KROPlatform::LibraryFile::Kind::Library;
+  library.load(look);
+  EXPECT_TRUE(library.isLoaded());
+  library.unload();
+#endif
 }
 
 }  // namespace

@@ -31,10 +31,8 @@ struct LibraryFile {
 /// notes and, when `withImports`, its import table). Never throws for what
 /// the file holds; anything unexpected is taken for Kind::NotALibrary.
 ///
-/// The look is kept: where YAV::DynLib::load looks at the file itself (for a
-/// truncated library, on POSIX), a load of the same path that comes next on
-/// this thread uses it instead of reading the file again, so that a caller
-/// who checks a plug-in before loading it costs the file one reading.
+/// A caller that checks a plug-in before loading it passes the look on to
+/// YAV::DynLib::load(const LibraryFile&), so that the file costs one reading.
 KROPLATFORM_API LibraryFile inspectLibraryFile(const std::string& path, bool withImports = false);
 
 /// The build stamp's note, as the SDK's CMake helper writes it: an ELF note

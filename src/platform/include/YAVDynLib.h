@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "KROLibraryFile.h"
 #include "KROPlatformExport.h"
 
 namespace YAV {
@@ -40,6 +41,10 @@ public:
   /// library truncated by an interrupted copy). Does nothing when the library
   /// is loaded already.
   void load();
+  /// Loads the library as load() does, with `look`, what inspectLibraryFile
+  /// answered for this name, taken for the check of a truncated file instead
+  /// of reading the file again.
+  void load(const KROPlatform::LibraryFile& look);
   /// Unloads the library; does nothing when it is not loaded. Never throws,
   /// since owners unload from destructors: a refusal of the system is written
   /// to the log at LML_CRITICAL and the handle is forgotten all the same. What

@@ -74,8 +74,11 @@ void forgetUnmapped() {
   brought = std::move(mapped);
 }
 
-void* open(const std::string& path, std::string& error) {
-  if (path.find('/') != std::string::npos && takeLibraryFile(path).kind == LibraryFile::Kind::Truncated) {
+// `look`, when given, is the look at `path` itself.
+void* open(const std::string& path, std::string& error, const LibraryFile* look = nullptr) {
+  if (path.find('/') != std::string::npos &&
+      (look != nullptr ? look->kind : readLibraryFile(path, /*withImports=*/false).kind) ==
+          LibraryFile::Kind::Truncated) {
     error = path + ": file too short: it ends before the segments it declares (a truncated library?)";
     return nullptr;
   }
@@ -230,13 +233,13 @@ bool inExecutableSegmentOf(void* handle, const link_map& module, const void* add
 
 }  // namespace
 
-void* openLibrary(const std::string& path, std::string& error) {
+void* openLibrary(const std::string& path, std::string& error, const LibraryFile* look) {
   // dlopen("") would hand out the program itself.
   if (path.empty()) {
     error = "no library name";
     return nullptr;
   }
-  if (path.find('/') != std::string::npos) return open(path, error);
+  if (path.find('/') != std::string::npos) return open(path, error, look);
 
   // A bare name, searched for in LoadLibraryA's order: the program's
   // directory, the system's search (which dlopen alone would stop at), the

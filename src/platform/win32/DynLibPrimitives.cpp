@@ -139,7 +139,9 @@ std::string baseName(HMODULE module) {
 
 }  // namespace
 
-void* openLibrary(const std::string& path, std::string& error) {
+// The system's loader refuses a truncated image itself, so no look is
+// needed here: `look` goes unused.
+void* openLibrary(const std::string& path, std::string& error, const LibraryFile* /*look*/) {
   if (path.empty()) {
     error = "no library name";
     return nullptr;
