@@ -15,7 +15,7 @@
 #include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
 #include "core/Report.h"
-#include "core/State.h"
+#include "components/ComponentState.h"
 #include "core/Texts.h"
 
 namespace KRO {
@@ -56,7 +56,7 @@ void refresh(detail::GeneratedName& now) {
 const std::string& generateUniqueName(const std::string& prefix) {
   detail::GeneratedName& name = detail::generatedName();
   refresh(name);
-  const unsigned int n = detail::state().generatedNames++;
+  const unsigned int n = detail::componentState().generatedNames++;
   // The decimal digits, no padding: what YAV::StringConverter::toString(n, 0,
   // ' ', 0) writes, without a string stream.
   char digits[16];
@@ -126,7 +126,7 @@ void countListed(CreatorIndex& index, const std::vector<std::string>& classNames
 // subclass changed the map or the names itself, after an update ran out of
 // memory.
 CreatorIndex& indexOf(const InputCreator* creator, const FactoryMap& map, const std::vector<std::string>& classNames) {
-  detail::FactoryIndex*& all = detail::state().factoryIndex;
+  detail::FactoryIndex*& all = detail::componentState().factoryIndex;
   if (all == nullptr) all = new detail::FactoryIndex();
   CreatorIndex& index = all->creators[creator];
   if (index.registered != map.size()) {
@@ -143,7 +143,7 @@ CreatorIndex& indexOf(const InputCreator* creator, const FactoryMap& map, const 
 }
 
 void dropIndexOf(const InputCreator* creator) {
-  detail::FactoryIndex*& all = detail::state().factoryIndex;
+  detail::FactoryIndex*& all = detail::componentState().factoryIndex;
   if (all == nullptr) return;
   all->creators.erase(creator);
   if (all->creators.empty()) {
@@ -167,7 +167,7 @@ void unfile(CreatorIndex& index, const std::string& guid) {
 // Files what is registered and not filed yet, or everything again after an
 // assignment renamed a factory.
 void fileRegistered(CreatorIndex& index, const FactoryMap& map) {
-  const std::uint64_t renames = detail::state().factoryIndex->renames;
+  const std::uint64_t renames = detail::componentState().factoryIndex->renames;
   if (index.renamesSeen != renames) {
     index.guidsByName.clear();
     index.filedName.clear();
@@ -265,7 +265,7 @@ InputFactory& InputFactory::operator=(const InputFactory& other) {
   const bool renamed = m_inputClassName != other.m_inputClassName;
   ClassFactory<CInputBase>::operator=(other);
   m_inputClassName = other.m_inputClassName;
-  if (renamed && detail::state().factoryIndex != nullptr) ++detail::state().factoryIndex->renames;
+  if (renamed && detail::componentState().factoryIndex != nullptr) ++detail::componentState().factoryIndex->renames;
   return *this;
 }
 
@@ -411,7 +411,7 @@ CInputBase* InputCreator::createByClassName(const std::string& className) {
   for (const auto& entry : m_factoryMap) {
     if (entry.second->getClassName() != className) continue;
     const std::string guid = entry.first;
-    if (detail::state().factoryIndex != nullptr) ++detail::state().factoryIndex->renames;
+    if (detail::componentState().factoryIndex != nullptr) ++detail::componentState().factoryIndex->renames;
     return create(guid);
   }
   return nullptr;

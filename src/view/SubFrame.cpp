@@ -14,6 +14,7 @@
 #include "WindowMsgDispatcher.h"
 #include "core/PluginHoldings.h"
 #include "core/State.h"
+#include "view/ViewState.h"
 #include "core/ViewLink.h"
 #include "YAVScene.h"
 #include "KROPlatform.h"
@@ -133,7 +134,7 @@ void forEachDyingFrame(Visit&& visit) noexcept {
 using Slots = detail::ComponentSlots::Frame;
 
 Slots* slotsOf(const SubFrame& frame) noexcept {
-  detail::ComponentSlots* table = detail::state().componentSlots;
+  detail::ComponentSlots* table = detail::viewState().componentSlots;
   if (table == nullptr) return nullptr;
   if (table->lastFrame == &frame) return table->lastSlots;
   const auto found = table->frames.find(&frame);
@@ -145,7 +146,7 @@ Slots* slotsOf(const SubFrame& frame) noexcept {
 
 Slots& slotsFor(const SubFrame& frame) {
   if (Slots* slots = slotsOf(frame)) return *slots;
-  detail::ComponentSlots*& table = detail::state().componentSlots;
+  detail::ComponentSlots*& table = detail::viewState().componentSlots;
   if (table == nullptr) table = new detail::ComponentSlots;
   Slots& slots = table->frames[&frame];
   table->lastFrame = &frame;
@@ -154,7 +155,7 @@ Slots& slotsFor(const SubFrame& frame) {
 }
 
 void forgetSlots(const SubFrame& frame) noexcept {
-  detail::ComponentSlots*& table = detail::state().componentSlots;
+  detail::ComponentSlots*& table = detail::viewState().componentSlots;
   if (table == nullptr) return;
   table->frames.erase(&frame);
   table->lastFrame = nullptr;
@@ -263,7 +264,7 @@ void detail::ViewRoad::dropController(SubFrame& frame, const CInputBase& input) 
 
 void detail::controllerGone(const CInputBase& input) noexcept {
   // The one that a sub-frame deletes has left its map already.
-  if (state().controllerGoing == &input) return;
+  if (viewState().controllerGoing == &input) return;
   // Views are registered only while a dispatcher exists; a controller that
   // a static of some module holds may die after the library's registry.
   if (WindowMsgDispatcher::getSingletonPtr() != nullptr)
@@ -280,7 +281,7 @@ namespace {
 // destructor.
 void deleteController(CInputBase* input) {
   if (KROPlatform::inModuleImage(input)) return;
-  const CInputBase*& going = detail::state().controllerGoing;
+  const CInputBase*& going = detail::viewState().controllerGoing;
   const CInputBase* const outer = going;
   going = input;
   delete input;

@@ -13,6 +13,7 @@
 #include "YAVScene.h"
 #include "core/PluginCall.h"
 #include "core/State.h"
+#include "view/ViewState.h"
 
 namespace KRO {
 namespace {
@@ -22,23 +23,24 @@ using detail::callPlugin;
 using detail::Watch;
 using detail::WindowRecord;
 
-// The window procedure's memory between messages (src/core/State.h).
-detail::RoadState& road() { return detail::state().road; }
+// The window procedure's memory between messages (src/view/ViewState.h).
+detail::RoadState& road() { return detail::viewState().road; }
+detail::RegistryState& registry() { return detail::viewState().registry; }
 
 void forgetCache() {
-  road().cachedWnd = nullptr;
-  road().cached = WindowRecord{nullptr, nullptr, nullptr, false};
+  registry().cachedWnd = nullptr;
+  registry().cached = WindowRecord{nullptr, nullptr, nullptr, false};
 }
 
 LONG asLong(WNDPROC proc) { return static_cast<LONG>(reinterpret_cast<LONG_PTR>(proc)); }
 
 WNDPROC asProc(LONG value) { return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(value)); }
 
-// The registry's hash index (src/core/State.h): open addressing with linear
+// The registry's hash index (src/view/ViewState.h): open addressing with linear
 // probing, at most half full. Every insertion into the registry reserves
 // first, so that what can fail for want of memory fails before the entry
 // exists; insertion, removal and look-up then allocate nothing.
-detail::WindowIndex& index() { return detail::state().windowIndex; }
+detail::WindowIndex& index() { return detail::viewState().registry.index; }
 
 std::size_t slotOf(HWND hWnd, std::size_t mask) {
   // Handles are word-aligned and close together: mixed so that they spread.
@@ -115,7 +117,7 @@ WindowRecord* findRecord(HWND hWnd) {
 }
 
 // Takes the entry of `hWnd` out of the registry and its index.
-void eraseRecord(detail::WindowRegistry::iterator entry) noexcept {
+void eraseRecord(detail::WindowMap::iterator entry) noexcept {
   removeFromIndex(entry->first);
   detail::windowRegistry().erase(entry);
 }
@@ -183,7 +185,7 @@ void unhook(const WindowRecord& record) noexcept {
 // registered: one that was unhooked under a later subclass goes on along its
 // chain; any other gets 0.
 LRESULT passOnUnregistered(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  detail::WindowRegistry& chained = detail::chainedWindows();
+  detail::WindowMap& chained = detail::chainedWindows();
   const auto found = chained.find(hWnd);
   if (found == chained.end()) return 0;
   const WindowRecord record = found->second;
@@ -304,14 +306,14 @@ template <typename Road>
 LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road& trace) {
   // Locals, not the cache, from here on: a handler that sends a message to
   // another view window refills the cache with that window's record.
-  WNDPROC previous = road().cached.previousProc;
-  bool unicode = road().cached.unicode;
-  SubFrame* frame = road().cached.subFrame;
-  if (hWnd != road().cachedWnd || frame == nullptr) {
+  WNDPROC previous = registry().cached.previousProc;
+  bool unicode = registry().cached.unicode;
+  SubFrame* frame = registry().cached.subFrame;
+  if (hWnd != registry().cachedWnd || frame == nullptr) {
     const WindowRecord* record = findRecord(hWnd);
     if (record == nullptr) return passOnUnregistered(hWnd, message, wParam, lParam);
-    road().cachedWnd = hWnd;
-    road().cached = *record;
+    registry().cachedWnd = hWnd;
+    registry().cached = *record;
     previous = record->previousProc;
     unicode = record->unicode;
     frame = record->subFrame;
@@ -446,7 +448,7 @@ WindowMsgDispatcher::~WindowMsgDispatcher() {
 
 long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
   if (viewport == nullptr) return 0;
-  detail::WindowRegistry& windows = detail::windowRegistry();
+  detail::WindowMap& windows = detail::windowRegistry();
   if (const WindowRecord* known = findRecord(hWnd)) {
     // A stale record goes as the window's WM_NCDESTROY would have taken it,
     // and the handle is registered anew.
@@ -465,7 +467,7 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
   reserveInIndex();
   const auto entry = windows.emplace(hWnd, WindowRecord{nullptr, hWnd, nullptr, false}).first;
   addToIndex(entry->second);
-  detail::WindowRegistry& chained = detail::chainedWindows();
+  detail::WindowMap& chained = detail::chainedWindows();
   auto link = chained.find(hWnd);
   if (link != chained.end() && stale(link->second)) {
     chained.erase(link);
@@ -496,11 +498,11 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
 }
 
 void WindowMsgDispatcher::removeWnd(HWND hWnd) {
-  detail::WindowRegistry& windows = detail::windowRegistry();
+  detail::WindowMap& windows = detail::windowRegistry();
   const auto found = windows.find(hWnd);
   if (found == windows.end()) return;
   const WindowRecord record = found->second;
-  if (road().cachedWnd == hWnd) forgetCache();
+  if (registry().cachedWnd == hWnd) forgetCache();
   if (m_activeWnd == hWnd) m_activeWnd = nullptr;
   unhook(record);
   eraseRecord(found);
@@ -515,13 +517,13 @@ void WindowMsgDispatcher::removeWnd(HWND hWnd) {
 // out only after its sub-frame is gone: the components' destructors may add
 // or remove windows meanwhile, so no iterator is kept across a deletion.
 void WindowMsgDispatcher::removeAllWnds() {
-  detail::WindowRegistry& windows = detail::windowRegistry();
+  detail::WindowMap& windows = detail::windowRegistry();
   if (!Watch::ending(&windows)) {
     const Watch emptying(&windows, Watch::Role::Emptying);
     while (!windows.empty()) {
       const WindowRecord record = windows.begin()->second;
       Watch::changed(&windows);
-      if (road().cachedWnd == record.hWnd) forgetCache();
+      if (registry().cachedWnd == record.hWnd) forgetCache();
       // Destructors that run meanwhile must not see a window that is going
       // as the active one.
       if (m_activeWnd == record.hWnd) m_activeWnd = nullptr;
@@ -623,7 +625,7 @@ long WindowMsgDispatcher::GetKROWorkContext(HWND hWnd, KRO_WORK_CONTEXT& context
 
 long WindowMsgDispatcher::_routeMessage(KRO_WORK_CONTEXT& context, unsigned int message, unsigned int wParam,
                                         long lParam) {
-  SubFrame* frame = road().cachedWnd != nullptr ? road().cached.subFrame : nullptr;
+  SubFrame* frame = registry().cachedWnd != nullptr ? registry().cached.subFrame : nullptr;
   FunctionPluginBase* plugin = frame != nullptr ? frame->getActiveFunctionPlugin() : nullptr;
   if (plugin == nullptr || !m_enabled) return 0;
   const detail::Running running(nullptr);  // the handler runs under its watch
