@@ -14,6 +14,7 @@
 #include "WindowMsgDispatcher.h"
 #include "core/PluginHoldings.h"
 #include "core/State.h"
+#include "view/ViewScene.h"
 #include "view/ViewState.h"
 #include "core/ViewLink.h"
 #include "YAVScene.h"
@@ -343,8 +344,9 @@ long SubFrame::AddInputBase(CInputBase* input) {
     chosen = held->second;
   } else {
     m_inputMap.emplace(input->getClassName(), input);
-    YAV::Camera* camera = m_viewport != nullptr ? m_viewport->getCamera() : nullptr;
-    YAV::SceneManager* sceneManager = camera != nullptr ? camera->getSceneManager() : nullptr;
+    const detail::ViewScene scene = detail::sceneOf(m_viewport);
+    YAV::Camera* const camera = scene.camera;
+    YAV::SceneManager* const sceneManager = scene.sceneManager;
     const HWND window = m_hParentWnd;
     const Watch taken(*input);
     callPlugin(detail::ObjectCallee("setParam", detail::kInputController, *input, taken),
