@@ -539,8 +539,7 @@ FunctionPluginBase* SubFrame::getActiveFunctionPlugin() { return m_activeFunctio
 
 long SubFrame::MsgProc(unsigned int message, unsigned int wParam, long lParam) {
   const detail::Running running(nullptr);  // the handlers run under their watches
-  detail::SilentRoad road;
-  return detail::ViewRoad::offer(*this, road, message, wParam, lParam).result;
+  return detail::ViewRoad::offerSilently(*this, message, wParam, lParam).result;
 }
 
 }  // namespace KRO

@@ -24,11 +24,6 @@ WNDPROC installLibraryProc(HWND hWnd, bool unicode) {
   return asProc(unicode ? SetWindowLongW(hWnd, GWL_WNDPROC, library) : SetWindowLongA(hWnd, GWL_WNDPROC, library));
 }
 
-LRESULT passOn(WNDPROC previous, bool unicode, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return unicode ? CallWindowProcW(previous, hWnd, message, wParam, lParam)
-                 : CallWindowProcA(previous, hWnd, message, wParam, lParam);
-}
-
 bool libraryProcIsCurrent(const WindowRecord& record) { return currentProc(record) == &subclassWndProc; }
 
 // A record that no longer stands for its window: the window is gone without

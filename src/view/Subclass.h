@@ -16,8 +16,12 @@ LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
 /// replaced, null if it failed.
 WNDPROC installLibraryProc(HWND hWnd, bool unicode);
 
-/// Passes a message on to `previous`.
-LRESULT passOn(WNDPROC previous, bool unicode, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+/// Passes a message on to `previous`, in the character set the window was
+/// subclassed in. Inline: the road passes nearly every message on.
+inline LRESULT passOn(WNDPROC previous, bool unicode, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return unicode ? CallWindowProcW(previous, hWnd, message, wParam, lParam)
+                 : CallWindowProcA(previous, hWnd, message, wParam, lParam);
+}
 
 /// Whether the library's procedure is the window's current one.
 bool libraryProcIsCurrent(const WindowRecord& record);

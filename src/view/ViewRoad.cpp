@@ -3,10 +3,12 @@
 // the window's own procedure.
 #include "ViewRoad.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "KROMessages.h"
 #include "YAVScene.h"
@@ -18,17 +20,25 @@
 
 namespace KRO::detail {
 
+namespace {
+
+// The walk over the sub-frame's components and controller, telling `road`
+// each stage. Plug-in handlers may change the list: its length is read
+// before every step, no element or iterator is held across a call, and the
+// controller is fetched after the walk. A component that throws has not
+// consumed the message; the controller's answer is ignored.
 template <typename Road>
-Offered ViewRoad::offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam) {
-  const Watch watch(frame);  // and no list is swept while it stands (sweepSlots)
+Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam) {
+  const Watch watch(frame);  // and no list is swept while it stands (ViewRoad::sweepSlots)
+  const std::vector<CUIBase*>& list = ViewRoad::componentsOf(frame);
   long result = 0;
   long vacant = 0;  // the empty slots passed: the position is the slot's less these
-  for (std::size_t i = 0; i < frame.m_uiList.size(); ++i) {
-    CUIBase* ui = frame.m_uiList[i];
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    CUIBase* ui = list[i];
     while (ui == nullptr) {  // it left
       ++vacant;
-      if (++i == frame.m_uiList.size()) break;
-      ui = frame.m_uiList[i];
+      if (++i == list.size()) break;
+      ui = list[i];
     }
     if (ui == nullptr) break;
     const Watch called(*ui);
@@ -38,8 +48,8 @@ Offered ViewRoad::offer(SubFrame& frame, Road& road, unsigned int message, unsig
     if (!watch.alive()) return Offered{result, true};
     if (result > 0) return Offered{result, false};
   }
-  if (frame.m_enable) {
-    if (CInputBase* input = frame.m_activeInput) {
+  if (ViewRoad::enabled(frame)) {
+    if (CInputBase* input = ViewRoad::controllerOf(frame)) {
       const Watch called(*input);
       const long answer =
           callPlugin(ObjectCallee("_OnMessage", kInputController, *input, called), 0L,
@@ -51,8 +61,17 @@ Offered ViewRoad::offer(SubFrame& frame, Road& road, unsigned int message, unsig
   return Offered{result, false};
 }
 
-template Offered ViewRoad::offer<SilentRoad>(SubFrame& frame, SilentRoad& road, unsigned int message,
-                                             unsigned int wParam, long lParam);
+// SubFrame::MsgProc's road: silent too, but a type of its own, so that the
+// window procedure's walk is the only use of its instantiation and the
+// compiler puts it inline there.
+struct MsgProcRoad : SilentRoad {};
+
+}  // namespace
+
+Offered ViewRoad::offerSilently(SubFrame& frame, unsigned int message, unsigned int wParam, long lParam) {
+  MsgProcRoad road;
+  return offer(frame, road, message, wParam, lParam);
+}
 
 namespace {
 
@@ -81,10 +100,9 @@ long withHandlerOf(unsigned int message, Visit&& visit) {
   }
 }
 
-}  // namespace
-
-long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
-               long lParam) noexcept {
+// askPlugin(), inline for the window procedure.
+inline long ask(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
+                long lParam) noexcept {
   const Watch called(plugin);
   return withHandlerOf(message, [&](const char* name, auto handler) {
     return callPlugin(ObjectCallee(name, kFunctionPlugin, plugin, called), 1L, [&]() -> long {
@@ -94,6 +112,13 @@ long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned i
         return (plugin.*handler)(context, wParam, lParam);
     });
   });
+}
+
+}  // namespace
+
+long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
+               long lParam) noexcept {
+  return ask(plugin, context, message, wParam, lParam);
 }
 
 namespace {
@@ -262,11 +287,11 @@ LRESULT offerAndPassOn(HWND hWnd, const RoadWindow& window, const RoadPlugin& pl
                        LPARAM lParam, Road& trace) {
   const auto w = static_cast<unsigned int>(wParam);
   const auto l = static_cast<long>(lParam);
-  const Offered offered = ViewRoad::offer(*window.frame, trace, message, w, l);
+  const Offered offered = offer(*window.frame, trace, message, w, l);
   // A handler that removed the window has put its own procedure back: the
   // message goes there, past the plugin of a view that is no more.
   if (!offered.frameGone && offered.result <= 0 && plugin.askable()) {
-    const long answer = askPlugin(*plugin.plugin(), &road().context, message, w, l);
+    const long answer = ask(*plugin.plugin(), &road().context, message, w, l);
     trace.functionPlugin(plugin.plugin(), answer);
     if (answer != 1) {
       trace.swallowed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "InputBase.h"
 #include "SubFrame.h"
@@ -28,14 +29,15 @@ struct Offered {
 /// The road of a message through a sub-frame, for the window procedure,
 /// which is not a member of the view classes (it must not be exported).
 struct ViewRoad {
-  /// SubFrame::MsgProc, telling `road` each stage. Plug-in handlers may
-  /// change the list: its length is read before every step, no element or
-  /// iterator is held across a call, and the controller is fetched after the
-  /// walk. A component that throws has not consumed the message; the
-  /// controller's answer is ignored. Made in src/view/ViewRoad.cpp for the
-  /// roads there and SilentRoad.
-  template <typename Road>
-  static Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam);
+  /// SubFrame::MsgProc: the walk of the window procedure's road
+  /// (src/view/ViewRoad.cpp) along a road that nobody watches.
+  static Offered offerSilently(SubFrame& frame, unsigned int message, unsigned int wParam, long lParam);
+
+  /// The sub-frame's components, whether its controller is asked, and its
+  /// active controller, for the walk.
+  static const std::vector<CUIBase*>& componentsOf(const SubFrame& frame) { return frame.m_uiList; }
+  static bool enabled(const SubFrame& frame) { return frame.m_enable; }
+  static CInputBase* controllerOf(const SubFrame& frame) { return frame.m_activeInput; }
 
   /// The sub-frame's viewport and active plugin, read in place: the window
   /// procedure asks for them with every message, and the exported accessors
@@ -61,10 +63,6 @@ struct ViewRoad {
   /// The active window, set for a window known to be registered.
   static void activate(WindowMsgDispatcher& dispatcher, HWND hWnd) { dispatcher.m_activeWnd = hWnd; }
 };
-
-// SubFrame::MsgProc's road, made in src/view/ViewRoad.cpp.
-extern template Offered ViewRoad::offer<SilentRoad>(SubFrame& frame, SilentRoad& road, unsigned int message,
-                                                    unsigned int wParam, long lParam);
 
 /// The plugin's handler for `message`, shared by the window procedure and
 /// _routeMessage(). A handler that throws had no say: it counts as the base
