@@ -1,4 +1,5 @@
-// Every static object of the library (src/core/State.h declares them).
+// Every static object of the library (src/core/State.h, src/view/ViewState.h
+// and src/components/ComponentState.h declare them).
 // Within a translation unit objects are built in the order written and
 // destroyed in the reverse order, and that order, given in State.h, is part
 // of the start-up contract: this file is where it is kept.
@@ -9,7 +10,9 @@
 #include "KROMessages.h"
 #include "SubDLLThreadManager.h"
 #include "WindowMsgDispatcher.h"
+#include "components/ComponentState.h"
 #include "core/State.h"
+#include "view/ViewState.h"
 
 // The instance pointers of the four singletons and the item limit of the
 // function item managers are exported data members whose names and types
@@ -28,7 +31,9 @@ unsigned KRO::FunctionItemManager::mNumMaxItems = 100;
 
 namespace KRO::detail {
 
-State State::instance{RoadState{}, nullptr, /*generatedNames=*/0, /*abandoned=*/nullptr};
+State State::instance{/*innermostWatch=*/nullptr, /*abandoned=*/nullptr};
+ViewState ViewState::instance{RegistryState{}, RoadState{}};
+ComponentState ComponentState::instance{/*generatedNames=*/0};
 
 }  // namespace KRO::detail
 
@@ -78,8 +83,8 @@ namespace {
 // The rest belongs to the library alone: one struct, its members built in
 // the order declared.
 struct OrderedState {
-  KRO::detail::WindowRegistry windows;
-  KRO::detail::WindowRegistry chainedWindows;
+  KRO::detail::WindowMap windows;
+  KRO::detail::WindowMap chainedWindows;
   AFX_MODULE_STATE moduleState{libraryModule(), &theApp};
   KRO::detail::GeneratedName generatedName;
 };
@@ -90,9 +95,9 @@ OrderedState ordered;
 
 namespace KRO::detail {
 
-WindowRegistry& windowRegistry() { return ordered.windows; }
+WindowMap& windowRegistry() { return ordered.windows; }
 
-WindowRegistry& chainedWindows() { return ordered.chainedWindows; }
+WindowMap& chainedWindows() { return ordered.chainedWindows; }
 
 AFX_MODULE_STATE* libraryModuleState() { return &ordered.moduleState; }
 

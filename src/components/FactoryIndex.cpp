@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/State.h"
+#include "components/ComponentState.h"
 
 namespace KRO::detail {
 namespace {
@@ -39,7 +39,7 @@ void registered(CreatorIndex& index, InputFactory* factory, const std::string& g
 }  // namespace
 
 CreatorIndex& indexOf(const InputCreator* creator, const FactoryMap& map, const std::vector<std::string>& classNames) {
-  FactoryIndex*& all = state().factoryIndex;
+  FactoryIndex*& all = componentState().factoryIndex;
   if (all == nullptr) all = new FactoryIndex();
   CreatorIndex& index = all->creators[creator];
   if (index.registered != map.size()) {
@@ -56,7 +56,7 @@ CreatorIndex& indexOf(const InputCreator* creator, const FactoryMap& map, const 
 }
 
 void dropIndexOf(const InputCreator* creator) {
-  FactoryIndex*& all = state().factoryIndex;
+  FactoryIndex*& all = componentState().factoryIndex;
   if (all == nullptr) return;
   all->creators.erase(creator);
   if (all->creators.empty()) {
@@ -68,7 +68,7 @@ void dropIndexOf(const InputCreator* creator) {
 void distrust(CreatorIndex& index) noexcept { index.registered = static_cast<std::size_t>(-1); }
 
 void fileRegistered(CreatorIndex& index, const FactoryMap& map) {
-  const std::uint64_t renames = state().factoryIndex->renames;
+  const std::uint64_t renames = componentState().factoryIndex->renames;
   if (index.renamesSeen != renames) {
     index.guidsByName.clear();
     index.filedName.clear();
@@ -135,7 +135,7 @@ void addFactory(const InputCreator* creator, FactoryMap& map, std::vector<std::s
 }
 
 void factoryRenamed() noexcept {
-  if (state().factoryIndex != nullptr) ++state().factoryIndex->renames;
+  if (componentState().factoryIndex != nullptr) ++componentState().factoryIndex->renames;
 }
 
 }  // namespace KRO::detail

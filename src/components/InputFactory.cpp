@@ -11,7 +11,7 @@
 #include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
 #include "core/Report.h"
-#include "core/State.h"
+#include "components/ComponentState.h"
 #include "core/Texts.h"
 #include "FactoryIndex.h"
 
@@ -53,7 +53,7 @@ void refresh(detail::GeneratedName& now) {
 const std::string& generateUniqueName(const std::string& prefix) {
   detail::GeneratedName& name = detail::generatedName();
   refresh(name);
-  const unsigned int n = detail::state().generatedNames++;
+  const unsigned int n = detail::componentState().generatedNames++;
   // The decimal digits, no padding: what YAV::StringConverter::toString(n, 0,
   // ' ', 0) writes, without a string stream.
   char digits[16];

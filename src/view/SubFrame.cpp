@@ -15,6 +15,8 @@
 #include "core/PluginHoldings.h"
 #include "core/ProbeTable.h"
 #include "core/State.h"
+#include "view/ViewScene.h"
+#include "view/ViewState.h"
 #include "core/ViewLink.h"
 #include "YAVScene.h"
 #include "KROPlatform.h"
@@ -109,7 +111,7 @@ void forEachDyingFrame(Visit&& visit) noexcept {
 using Slots = detail::ComponentSlots::Frame;
 
 Slots* slotsOf(const SubFrame& frame) noexcept {
-  detail::ComponentSlots* table = detail::state().componentSlots;
+  detail::ComponentSlots* table = detail::viewState().componentSlots;
   if (table == nullptr) return nullptr;
   if (table->lastFrame == &frame) return table->lastSlots;
   const auto found = table->frames.find(&frame);
@@ -121,7 +123,7 @@ Slots* slotsOf(const SubFrame& frame) noexcept {
 
 Slots& slotsFor(const SubFrame& frame) {
   if (Slots* slots = slotsOf(frame)) return *slots;
-  detail::ComponentSlots*& table = detail::state().componentSlots;
+  detail::ComponentSlots*& table = detail::viewState().componentSlots;
   if (table == nullptr) table = new detail::ComponentSlots;
   Slots& slots = table->frames[&frame];
   table->lastFrame = &frame;
@@ -130,7 +132,7 @@ Slots& slotsFor(const SubFrame& frame) {
 }
 
 void forgetSlots(const SubFrame& frame) noexcept {
-  detail::ComponentSlots*& table = detail::state().componentSlots;
+  detail::ComponentSlots*& table = detail::viewState().componentSlots;
   if (table == nullptr) return;
   table->frames.erase(&frame);
   table->lastFrame = nullptr;
@@ -239,7 +241,7 @@ void detail::ViewRoad::dropController(SubFrame& frame, const CInputBase& input) 
 
 void detail::controllerGone(const CInputBase& input) noexcept {
   // The one that a sub-frame deletes has left its map already.
-  if (state().controllerGoing == &input) return;
+  if (viewState().controllerGoing == &input) return;
   // Views are registered only while a dispatcher exists; a controller that
   // a static of some module holds may die after the library's registry.
   if (WindowMsgDispatcher::getSingletonPtr() != nullptr)
@@ -256,7 +258,7 @@ namespace {
 // destructor.
 void deleteController(CInputBase* input) {
   if (KROPlatform::inModuleImage(input)) return;
-  const CInputBase*& going = detail::state().controllerGoing;
+  const CInputBase*& going = detail::viewState().controllerGoing;
   const CInputBase* const outer = going;
   going = input;
   delete input;
@@ -318,8 +320,9 @@ long SubFrame::AddInputBase(CInputBase* input) {
     chosen = held->second;
   } else {
     m_inputMap.emplace(input->getClassName(), input);
-    YAV::Camera* camera = m_viewport != nullptr ? m_viewport->getCamera() : nullptr;
-    YAV::SceneManager* sceneManager = camera != nullptr ? camera->getSceneManager() : nullptr;
+    const detail::ViewScene scene = detail::sceneOf(m_viewport);
+    YAV::Camera* const camera = scene.camera;
+    YAV::SceneManager* const sceneManager = scene.sceneManager;
     const HWND window = m_hParentWnd;
     const Watch taken(*input);
     callPlugin(detail::ObjectCallee("setParam", detail::kInputController, *input, taken),
@@ -512,8 +515,7 @@ FunctionPluginBase* SubFrame::getActiveFunctionPlugin() { return m_activeFunctio
 
 long SubFrame::MsgProc(unsigned int message, unsigned int wParam, long lParam) {
   const detail::Running running(nullptr);  // the handlers run under their watches
-  detail::SilentRoad road;
-  return detail::ViewRoad::offer(*this, road, message, wParam, lParam).result;
+  return detail::ViewRoad::offerSilently(*this, message, wParam, lParam).result;
 }
 
 }  // namespace KRO

@@ -10,7 +10,7 @@
 #include "UIBase.h"
 #include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
-#include "core/State.h"
+#include "view/ViewState.h"
 
 namespace KRO::detail {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "InputBase.h"
 #include "SubFrame.h"
@@ -28,43 +29,15 @@ struct Offered {
 /// The road of a message through a sub-frame, for the window procedure,
 /// which is not a member of the view classes (it must not be exported).
 struct ViewRoad {
-  /// SubFrame::MsgProc, telling `road` each stage. Plug-in handlers may
-  /// change the list: its length is read before every step, no element or
-  /// iterator is held across a call, and the controller is fetched after the
-  /// walk. A component that throws has not consumed the message; the
-  /// controller's answer is ignored.
-  template <typename Road>
-  static Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam) {
-    const Watch watch(frame);  // and no list is swept while it stands (sweepSlots)
-    long result = 0;
-    long vacant = 0;  // the empty slots passed: the position is the slot's less these
-    for (std::size_t i = 0; i < frame.m_uiList.size(); ++i) {
-      CUIBase* ui = frame.m_uiList[i];
-      while (ui == nullptr) {  // it left
-        ++vacant;
-        if (++i == frame.m_uiList.size()) break;
-        ui = frame.m_uiList[i];
-      }
-      if (ui == nullptr) break;
-      const Watch called(*ui);
-      result = callPlugin(ObjectCallee("_OnMessage", kUIComponent, *ui, called), 0L,
-                          [ui, message, wParam, lParam] { return ui->_OnMessage(message, wParam, lParam); });
-      road.uiComponent(ui, static_cast<long>(i + 1) - vacant, result);
-      if (!watch.alive()) return Offered{result, true};
-      if (result > 0) return Offered{result, false};
-    }
-    if (frame.m_enable) {
-      if (CInputBase* input = frame.m_activeInput) {
-        const Watch called(*input);
-        const long answer =
-            callPlugin(ObjectCallee("_OnMessage", kInputController, *input, called), 0L,
-                       [input, message, wParam, lParam] { return input->_OnMessage(message, wParam, lParam); });
-        road.inputController(input, answer);
-        if (!watch.alive()) return Offered{result, true};
-      }
-    }
-    return Offered{result, false};
-  }
+  /// SubFrame::MsgProc: the walk of the window procedure's road
+  /// (src/view/ViewRoad.cpp) along a road that nobody watches.
+  static Offered offerSilently(SubFrame& frame, unsigned int message, unsigned int wParam, long lParam);
+
+  /// The sub-frame's components, whether its controller is asked, and its
+  /// active controller, for the walk.
+  static const std::vector<CUIBase*>& componentsOf(const SubFrame& frame) { return frame.m_uiList; }
+  static bool enabled(const SubFrame& frame) { return frame.m_enable; }
+  static CInputBase* controllerOf(const SubFrame& frame) { return frame.m_activeInput; }
 
   /// The sub-frame's viewport and active plugin, read in place: the window
   /// procedure asks for them with every message, and the exported accessors
@@ -90,5 +63,11 @@ struct ViewRoad {
   /// The active window, set for a window known to be registered.
   static void activate(WindowMsgDispatcher& dispatcher, HWND hWnd) { dispatcher.m_activeWnd = hWnd; }
 };
+
+/// The plugin's handler for `message`, shared by the window procedure and
+/// _routeMessage(). A handler that throws had no say: it counts as the base
+/// class's answer, 1.
+long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
+               long lParam) noexcept;
 
 }  // namespace KRO::detail

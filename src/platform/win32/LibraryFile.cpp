@@ -83,6 +83,29 @@ std::vector<std::string> importNames(const File& file, const std::vector<Section
   return names;
 }
 
+// The section table of `sectionCount` entries at `sectionTable`, from the
+// file's first bytes where it lies within them.
+std::vector<Section> readSections(const File& file, const std::vector<char>& start, std::size_t sectionTable,
+                                  std::size_t sectionCount) {
+  std::vector<char> table(40u * sectionCount);
+  if (sectionTable + table.size() <= start.size()) {
+    std::memcpy(table.data(), start.data() + sectionTable, table.size());
+  } else {
+    table.resize(file.readAt(table.data(), table.size(), sectionTable));
+  }
+  std::vector<Section> sections;
+  for (std::size_t at = 0; at + 40 <= table.size(); at += 40) {
+    Section section{};
+    std::memcpy(section.name, table.data() + at, sizeof section.name);
+    section.virtualSize = valueAt<std::uint32_t>(table, at + 8);
+    section.virtualAddress = valueAt<std::uint32_t>(table, at + 12);
+    section.rawSize = valueAt<std::uint32_t>(table, at + 16);
+    section.rawOffset = valueAt<std::uint32_t>(table, at + 20);
+    sections.push_back(section);
+  }
+  return sections;
+}
+
 }  // namespace
 
 LibraryFile readLibraryFile(const std::string& path, bool withImports) {
@@ -114,22 +137,7 @@ LibraryFile readLibraryFile(const std::string& path, bool withImports) {
   const auto optionalSize = valueAt<std::uint16_t>(start, header + 20);
   const std::size_t optional = header + 24;
   const std::size_t sectionTable = optional + optionalSize;
-  std::vector<char> table(40u * sectionCount);
-  if (sectionTable + table.size() <= start.size()) {
-    std::memcpy(table.data(), start.data() + sectionTable, table.size());
-  } else {
-    table.resize(file.readAt(table.data(), table.size(), sectionTable));
-  }
-  std::vector<Section> sections;
-  for (std::size_t at = 0; at + 40 <= table.size(); at += 40) {
-    Section section{};
-    std::memcpy(section.name, table.data() + at, sizeof section.name);
-    section.virtualSize = valueAt<std::uint32_t>(table, at + 8);
-    section.virtualAddress = valueAt<std::uint32_t>(table, at + 12);
-    section.rawSize = valueAt<std::uint32_t>(table, at + 16);
-    section.rawOffset = valueAt<std::uint32_t>(table, at + 20);
-    sections.push_back(section);
-  }
+  const std::vector<Section> sections = readSections(file, start, sectionTable, sectionCount);
   for (const Section& section : sections) {
     if (std::memcmp(section.name, kStampSection, sizeof section.name) != 0) continue;
     std::vector<char> notes = sectionBytes(file, section);

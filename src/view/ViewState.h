@@ -1,0 +1,98 @@
+#pragma once
+
+// The state of the view: the window registry with its index, last-window
+// cache and chained windows, the road's work context and observer, and the
+// sub-frames' component records. Defined, like every part of the library's
+// state, in src/KROPluginBasePrj.cpp (src/core/State.h says why there).
+
+#include <cstddef>
+#include <map>
+
+#include "KROWin32.h"
+#include "PluginBase.h"
+
+namespace KRO {
+
+class CInputBase;
+class SubFrame;
+struct ViewRoadStep;
+
+namespace detail {
+
+/// What the registry keeps of one registered view window.
+struct WindowRecord {
+  WNDPROC previousProc;  ///< the procedure that addWnd replaced; never the library's own
+  HWND hWnd;             ///< the key again
+  SubFrame* subFrame;    ///< owned by the registry
+  bool unicode;          ///< subclassed with the W functions (the window was Unicode)
+};
+
+using WindowMap = std::map<HWND, WindowRecord>;
+
+/// One slot of the registry's hash index: a null handle is a free slot (no
+/// null handle is ever registered).
+struct WindowSlot {
+  HWND hWnd;
+  WindowRecord* record;  ///< the registry's own entry, which stays where it is until erased
+};
+
+/// The registry's hash index, so that a look-up costs the same whatever the
+/// number of windows (src/view/WindowRegistry.cpp). The registry stays the
+/// owner and the order of every walk; the index holds an entry for each of
+/// its entries, and nothing else, at every moment that plug-in code may run.
+struct WindowIndex {
+  WindowSlot* slots;  ///< null while no window is registered
+  std::size_t mask;   ///< the number of slots less one, the number a power of two
+  std::size_t count;
+};
+
+/// The registry's plain data (src/view/WindowRegistry.h): its index, and the
+/// window handled last with a copy of its record.
+struct RegistryState {
+  WindowIndex index;
+  HWND cachedWnd;       ///< the window handled last; null: none
+  WindowRecord cached;  ///< a copy of its record; only previousProc, subFrame and unicode are read
+};
+
+/// What the window procedure keeps between messages, besides the registry
+/// (src/view/ViewRoad.cpp).
+struct RoadState {
+  KRO_WORK_CONTEXT context;
+  void (*observer)(const ViewRoadStep& step, void* context);  ///< a ViewRoadObserver
+  void* observerContext;
+};
+
+/// Where each UI component stands in the list of each sub-frame that holds it
+/// (src/view/SubFrame.cpp).
+struct ComponentSlots;
+
+/// The plain data of the view, constant-initialised like the core's State.
+struct ViewState {
+  RegistryState registry;
+  RoadState road;
+  ComponentSlots* componentSlots = nullptr;     ///< made by the first component added, freed with the last sub-frame
+  const CInputBase* controllerGoing = nullptr;  ///< the controller a sub-frame is deleting, out of its map already
+
+  // A member rather than a namespace-scope extern, as State::instance.
+  static ViewState instance;
+};
+
+/// The one ViewState of the process.
+inline ViewState& viewState() noexcept { return ViewState::instance; }
+
+/// The registry of view windows, alive from the loading of the library to
+/// its unloading, whether or not a dispatcher exists. Sub-frames still
+/// registered when the library is unloaded are not deleted: the UI
+/// components and controllers they own come from plug-in libraries that are
+/// gone by then.
+WindowMap& windowRegistry();
+
+/// Windows no longer registered whose chain still holds the library's
+/// procedure, because the host subclassed them later and its own procedure
+/// was the current one when they were unregistered: their records, without
+/// sub-frame, say where the library's procedure passes their messages on. A
+/// window leaves this list when it is destroyed or registered again.
+WindowMap& chainedWindows();
+
+}  // namespace detail
+}  // namespace KRO

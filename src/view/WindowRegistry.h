@@ -1,0 +1,84 @@
+#pragma once
+
+// The window registry: the one owner of the registered windows' map, its
+// hash index, the last-window cache and the chained windows
+// (src/view/ViewState.h holds their data). The look-ups are inline: the
+// window procedure makes one with every message.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "KROWin32.h"
+#include "view/ViewState.h"
+
+namespace KRO::detail {
+
+/// The home slot of `hWnd` in an index of `mask` + 1 slots.
+inline std::size_t slotOf(HWND hWnd, std::size_t mask) {
+  // Handles are word-aligned and close together: mixed so that they spread.
+  std::uint64_t key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hWnd));
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdULL;
+  key ^= key >> 33;
+  return static_cast<std::size_t>(key) & mask;
+}
+
+/// The registry's entry of `hWnd`; null: not registered.
+inline WindowRecord* findRecord(HWND hWnd) {
+  const WindowIndex& table = viewState().registry.index;
+  if (table.slots == nullptr || hWnd == nullptr) return nullptr;
+  for (std::size_t at = slotOf(hWnd, table.mask);; at = (at + 1) & table.mask) {
+    const WindowSlot& slot = table.slots[at];
+    if (slot.hWnd == hWnd) return slot.record;
+    if (slot.hWnd == nullptr) return nullptr;
+  }
+}
+
+/// The record of `hWnd` for the window procedure: the cached copy while
+/// `hWnd` is the window handled last, otherwise a copy of the registry's
+/// entry, which becomes the cached one. Null: not registered. A handler that
+/// sends a message to another view window refills the cache, so the road
+/// reads what it needs of the record at once.
+inline const WindowRecord* roadRecord(HWND hWnd) {
+  RegistryState& registry = viewState().registry;
+  if (hWnd == registry.cachedWnd && registry.cached.subFrame != nullptr) return &registry.cached;
+  const WindowRecord* record = findRecord(hWnd);
+  if (record == nullptr) return nullptr;
+  registry.cachedWnd = hWnd;
+  registry.cached = *record;
+  return &registry.cached;
+}
+
+/// The cached record; null while no window is cached.
+inline const WindowRecord* cachedRecord() {
+  const RegistryState& registry = viewState().registry;
+  return registry.cachedWnd != nullptr ? &registry.cached : nullptr;
+}
+
+/// Empties the last-window cache.
+void forgetCache() noexcept;
+
+/// Empties the last-window cache if it holds `hWnd`.
+inline void forgetCache(HWND hWnd) noexcept {
+  if (viewState().registry.cachedWnd == hWnd) forgetCache();
+}
+
+/// A new entry of `hWnd` (not registered), with an empty record that the
+/// caller fills, in the registry and its index. May throw std::bad_alloc,
+/// leaving both as they were.
+WindowMap::iterator insertRecord(HWND hWnd);
+
+/// Takes the entry out of the registry and its index.
+void eraseRecord(WindowMap::iterator entry) noexcept;
+
+/// The chained window of `hWnd` (src/view/ViewState.h); null: none.
+const WindowRecord* findChained(HWND hWnd);
+
+/// Keeps `record` as a chained window, without sub-frame. May throw
+/// std::bad_alloc.
+void chain(const WindowRecord& record);
+
+/// Takes `hWnd` out of the chained windows, if there.
+void unchain(HWND hWnd) noexcept;
+
+}  // namespace KRO::detail
