@@ -10,6 +10,7 @@
 
 #include "KROWin32.h"
 #include "PluginBase.h"
+#include "core/ProbeTable.h"
 
 namespace KRO {
 
@@ -36,15 +37,23 @@ struct WindowSlot {
   WindowRecord* record;  ///< the registry's own entry, which stays where it is until erased
 };
 
+/// How the registry's index keeps its slots: at most half full, so that a
+/// look-up rarely goes past its home slot.
+struct WindowSlotTraits {
+  using Slot = WindowSlot;
+  static bool isFree(const WindowSlot& slot) noexcept { return slot.hWnd == nullptr; }
+  static std::size_t hashOf(const WindowSlot& slot) noexcept { return addressHash(slot.hWnd); }
+  static constexpr std::size_t kMinSlots = 16;
+  static constexpr std::size_t kLoadNumerator = 1;
+  static constexpr std::size_t kLoadDenominator = 2;
+};
+
 /// The registry's hash index, so that a look-up costs the same whatever the
 /// number of windows (src/view/WindowRegistry.cpp). The registry stays the
 /// owner and the order of every walk; the index holds an entry for each of
 /// its entries, and nothing else, at every moment that plug-in code may run.
-struct WindowIndex {
-  WindowSlot* slots;  ///< null while no window is registered
-  std::size_t mask;   ///< the number of slots less one, the number a power of two
-  std::size_t count;
-};
+/// No slots while no window is registered.
+using WindowIndex = ProbeTable<WindowSlotTraits>;
 
 /// The registry's plain data (src/view/WindowRegistry.h): its index, and the
 /// window handled last with a copy of its record.

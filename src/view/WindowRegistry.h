@@ -13,25 +13,12 @@
 
 namespace KRO::detail {
 
-/// The home slot of `hWnd` in an index of `mask` + 1 slots.
-inline std::size_t slotOf(HWND hWnd, std::size_t mask) {
-  // Handles are word-aligned and close together: mixed so that they spread.
-  std::uint64_t key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hWnd));
-  key ^= key >> 33;
-  key *= 0xff51afd7ed558ccdULL;
-  key ^= key >> 33;
-  return static_cast<std::size_t>(key) & mask;
-}
-
 /// The registry's entry of `hWnd`; null: not registered.
 inline WindowRecord* findRecord(HWND hWnd) {
-  const WindowIndex& table = viewState().registry.index;
-  if (table.slots == nullptr || hWnd == nullptr) return nullptr;
-  for (std::size_t at = slotOf(hWnd, table.mask);; at = (at + 1) & table.mask) {
-    const WindowSlot& slot = table.slots[at];
-    if (slot.hWnd == hWnd) return slot.record;
-    if (slot.hWnd == nullptr) return nullptr;
-  }
+  if (hWnd == nullptr) return nullptr;
+  const WindowSlot* slot = viewState().registry.index.find(
+      addressHash(hWnd), [hWnd](const WindowSlot& candidate) { return candidate.hWnd == hWnd; });
+  return slot != nullptr ? slot->record : nullptr;
 }
 
 /// The record of `hWnd` for the window procedure: the cached copy while
