@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "Keys.h"
+#include "LibraryPeek.h"
 #include "LoaderRule.h"
 #include "PluginCopies.h"
 #include "ScriptLine.h"
@@ -45,25 +46,6 @@ const std::map<std::string, std::string>& lineKinds() {
 struct BadInput {
   std::string problem;
   std::string expected;
-};
-
-// SubFrame shows its UI components and its controllers only to classes
-// derived from it (a component that left may leave an empty slot in the list). The host reads them through member pointers, which name
-// the protected fields without pretending that a sub-frame is something else.
-struct FrameFields : KRO::SubFrame {
-  static const std::vector<KRO::CUIBase*>& components(const KRO::SubFrame& frame) {
-    return frame.*(&FrameFields::m_uiList);
-  }
-  static const std::map<std::string, KRO::CInputBase*>& controllers(const KRO::SubFrame& frame) {
-    return frame.*(&FrameFields::m_inputMap);
-  }
-};
-
-// The manager's list of libraries, in the order of loading, read the same way.
-struct ManagerFields : KRO::PluginManager {
-  static const std::vector<YAV::DynLib*>& libraries(const KRO::PluginManager& manager) {
-    return manager.*(&ManagerFields::m_loadedLibraries);
-  }
 };
 
 LRESULT CALLBACK viewProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -136,14 +118,6 @@ bool isStoppedException(const std::string& message) {
   return message.find(" threw: ") != std::string::npos;
 }
 
-// How an object of the road or of a list is called: by its class name, by its
-// handle when it has none.
-std::string label(const KRO::Object& object) {
-  if (!object.getClassName().empty()) return utf8(object.getClassName());
-  if (!object.getHandle().empty()) return utf8(object.getHandle());
-  return "(unnamed)";
-}
-
 long long number(const std::string& word, const std::string& what, long long least, long long most) {
   long long value = 0;
   if (!parseNumber(word, value) || value < least || value > most)
@@ -161,18 +135,6 @@ long long parameter(const std::string& word, const std::string& what) {
 }
 
 int coordinate(const std::string& word, const char* what) { return static_cast<int>(number(word, what, 0, 65535)); }
-
-// Calls `visit` for every item below `group`, depth first, a group before its
-// children.
-template <typename Visit>
-void eachItem(KRO::FunctionItemGroup* group, Visit&& visit) {
-  auto items = group->getFunctionItemIterator();
-  while (items.hasMore()) {
-    KRO::FunctionItem* item = items.next();
-    visit(*item);
-    if (item->getType() == KRO::FIT_GROUP) eachItem(static_cast<KRO::FunctionItemGroup*>(item), visit);
-  }
-}
 
 void printMenuEntries(std::ostream& out, HMENU menu, int depth) {
   const std::string indent(2 * depth, ' ');

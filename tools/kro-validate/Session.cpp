@@ -3,36 +3,21 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "LibraryPeek.h"
 #include "WindowMessages.h"
 
 namespace KROValidate {
 namespace {
 
+using KROHost::FrameFields;
+using KROHost::label;
+using KROHost::ManagerFields;
+
 constexpr char kViewClass[] = "KROValidateView";
 constexpr DWORD kViewStyle = WS_OVERLAPPEDWINDOW;
 
-// The manager's list of libraries and a sub-frame's UI components are
-// protected; the validator reads them through member pointers of classes
-// derived from them, as kro-host does.
-struct ManagerFields : KRO::PluginManager {
-  static const std::vector<YAV::DynLib*>& libraries(const KRO::PluginManager& manager) {
-    return manager.*(&ManagerFields::m_loadedLibraries);
-  }
-};
-struct FrameFields : KRO::SubFrame {
-  static const std::vector<KRO::CUIBase*>& components(const KRO::SubFrame& frame) {
-    return frame.*(&FrameFields::m_uiList);
-  }
-};
-
 LRESULT CALLBACK viewProcedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hWnd, message, wParam, lParam);
-}
-
-std::string label(const KRO::Object& object) {
-  if (!object.getClassName().empty()) return KROPlatform::toUtf8(object.getClassName());
-  if (!object.getHandle().empty()) return KROPlatform::toUtf8(object.getHandle());
-  return "(unnamed)";
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point began) {
@@ -186,7 +171,8 @@ LRESULT Session::send(HWND view, UINT message, WPARAM wParam, LPARAM lParam) {
   const std::string virtualName = handlerName(message);
   if (KRO::SubFrame* frame = m_dispatcher->getSubFrame(view)) {
     for (KRO::CUIBase* ui : FrameFields::components(*frame))
-      m_road.push_back({KRO::ViewRoadStage::UIComponent, "UI component " + label(*ui) + "::_OnMessage"});
+      if (ui != nullptr)  // an empty slot: a component that left
+        m_road.push_back({KRO::ViewRoadStage::UIComponent, "UI component " + label(*ui) + "::_OnMessage"});
     if (KRO::CInputBase* input = frame->GetActiveInput())
       m_road.push_back({KRO::ViewRoadStage::InputController, "controller " + label(*input) + "::" + virtualName});
     if (KRO::FunctionPluginBase* plugin = frame->getActiveFunctionPlugin())

@@ -12,6 +12,7 @@
 
 #include <cxxabi.h>
 
+#include "LibraryPeek.h"
 #include "ResourceCount.h"
 #include "Session.h"
 #include "Tests.h"
@@ -19,15 +20,12 @@
 namespace KROValidate {
 namespace {
 
+using KROHost::eachItem;
+using KROHost::label;
+
 std::string baseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string utf8(const std::string& gbk) { return KROPlatform::toUtf8(gbk); }
-
-std::string label(const KRO::Object& object) {
-  if (!object.getClassName().empty()) return utf8(object.getClassName());
-  if (!object.getHandle().empty()) return utf8(object.getHandle());
-  return "(unnamed)";
-}
 
 std::string pluginLabel(KRO::FunctionPluginBase& plugin) {
   return "function plugin " + quoted(utf8(plugin.getHandle())) + " (class " + label(plugin) + ")";
@@ -84,18 +82,6 @@ int failLoggedFaults(Session& session, TestContext& context, const std::string& 
     ++count;
   }
   return count;
-}
-
-// Calls `visit` for every item below `group`, depth first, a group before its
-// children.
-template <typename Visit>
-void eachItem(KRO::FunctionItemGroup* group, Visit&& visit) {
-  auto items = group->getFunctionItemIterator();
-  while (items.hasMore()) {
-    KRO::FunctionItem* item = items.next();
-    visit(*item);
-    if (item->getType() == KRO::FIT_GROUP) eachItem(static_cast<KRO::FunctionItemGroup*>(item), visit);
-  }
 }
 
 struct Command {
