@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   });
   static YAV::Root root;
   // The library's window procedure, as a registered window carries it.
-  const HWND probe = CreateWindowExA(0, kWindowClass, "probe", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
-                                     nullptr, nullptr);
+  const HWND probe =
+      CreateWindowExA(0, kWindowClass, "probe", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
   YAV::Viewport viewport(nullptr, nullptr);
   {
     WindowMsgDispatcher dispatcher;
@@ -78,4 +78,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (trace != nullptr) std::fflush(trace);
   return 0;
 }
-

@@ -29,8 +29,7 @@ void require(bool holds, const char* promise, const std::string& detail) {
 void checkMenus(const std::vector<Menu>& menus) {
   for (const Menu& menu : menus) {
     require(menu.id <= 0xFFFF, "menu ids fit 16 bits", std::to_string(menu.id));
-    require(menu.language <= 0xFFFF, "a language is 10 + 6 bits",
-            std::to_string(menu.language));
+    require(menu.language <= 0xFFFF, "a language is 10 + 6 bits", std::to_string(menu.language));
     int level = 0;
     bool opened = false;  // the entry before opened a POPUP
     for (const Entry& entry : menu.entries) {

@@ -21,8 +21,8 @@ namespace KRO {
 // getDescription() below hides Object's virtual getDescription() const on
 // purpose (see there); compilers that warn about hidden virtuals are told so.
 #if defined(__GNUC__)
-#  pragma GCC diagnostic push
-#  pragma GCC diagnostic ignored "-Woverloaded-virtual"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
 #endif
 
 /// Base of the input controllers that plug-in libraries supply: objects that
@@ -179,7 +179,7 @@ protected:
 };
 
 #if defined(__GNUC__)
-#  pragma GCC diagnostic pop
+#pragma GCC diagnostic pop
 #endif
 
 }  // namespace KRO

@@ -18,7 +18,7 @@ class SubDLLThreadManager;
 namespace detail {
 struct PluginHoldings;
 }
-}
+}  // namespace KRO
 
 // The instance pointer of the singleton, defined and exported by the
 // library; the reference leaves it to YAV::Singleton, whose header it

@@ -123,8 +123,7 @@ public:
 
   /// Replaces the viewport, sets the object's name (handle) and description,
   /// stores `viewType`, then enters FRAME_STATE_SYSTEM with execute 1. Always 1.
-  long initilize(YAV::Viewport* viewport, const std::string& name, const std::string& description,
-                 VIEW_TYPE viewType);
+  long initilize(YAV::Viewport* viewport, const std::string& name, const std::string& description, VIEW_TYPE viewType);
   /// The viewport of the constructor or the last initilize(); may be null.
   YAV::Viewport* getFrameViewport();
   /// The view window the sub-frame belongs to, as the constructor got it.
@@ -270,7 +269,7 @@ protected:
   bool m_enable;                                                  ///< isEnable()
 
 private:
-  friend struct detail::ViewRoad;  // the window procedure's walk over the components
+  friend struct detail::ViewRoad;        // the window procedure's walk over the components
   friend struct detail::PluginHoldings;  // what a leaving plugin or library leaves behind
 };
 

@@ -28,8 +28,7 @@ private:
 
 class BenchFactory : public InputFactory {
 public:
-  BenchFactory(const std::string& guid, const std::string& className)
-      : InputFactory("BenchFactory", guid, className) {}
+  BenchFactory(const std::string& guid, const std::string& className) : InputFactory("BenchFactory", guid, className) {}
   CInputBase* createObject(const std::string& name) override { return new BenchInput(getClassName(), name); }
   void destroyObject(CInputBase* object) override { delete object; }
 };
@@ -167,8 +166,8 @@ const int kRegistered = [] {
   using KROBench::GrowthRow;
   KROBench::growth(GrowthRow("BM_InputCreator_CreateByClassName", createByClassName, "BM_Map_FindCreate",
                              mapFindByClassName, "factories", kFactoryCounts));
-  KROBench::growth(GrowthRow("BM_InputFactory_Destroy", destroyFactories, "BM_Map_EraseDestroy",
-                             destroyMappedObjects, "factories", kFactoryCounts)
+  KROBench::growth(GrowthRow("BM_InputFactory_Destroy", destroyFactories, "BM_Map_EraseDestroy", destroyMappedObjects,
+                             "factories", kFactoryCounts)
                        .operationsPerIteration([](int count) { return count; })
                        .manualTime());
   KROBench::growth(GrowthRow("BM_InputFactory_Destroy/last-first", destroyFactoriesLastFirst, "BM_Map_EraseDestroy",

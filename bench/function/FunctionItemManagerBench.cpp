@@ -277,8 +277,8 @@ void hashFindName(benchmark::State& state, const TreeLayout& layout) {
 void hashFindItem(benchmark::State& state, const TreeLayout& layout) {
   NodeTree tree(layout);
   tree.build();
-  const auto byName = indexOf<std::string, const Node*>(tree.root(),
-                                                        [](const Node& n) { return std::make_pair(n.name, &n); });
+  const auto byName =
+      indexOf<std::string, const Node*>(tree.root(), [](const Node& n) { return std::make_pair(n.name, &n); });
   const std::string& name = layout.itemNames.back();
   for (auto _ : state) {
     const auto it = byName.find(name);
@@ -381,8 +381,8 @@ void hashFindWhileOthersEdit(benchmark::State& state, Shape shape, int items) {
   const TreeLayout& layout = layoutOf(shape, items);
   NodeTree tree(layout);
   tree.build();
-  const auto byName = indexOf<std::string, const Node*>(tree.root(),
-                                                        [](const Node& n) { return std::make_pair(n.name, &n); });
+  const auto byName =
+      indexOf<std::string, const Node*>(tree.root(), [](const Node& n) { return std::make_pair(n.name, &n); });
   const std::string& name = layout.itemNames.back();
   lookUpAfterOtherEdits(state, [&] {
     const auto it = byName.find(name);

@@ -161,9 +161,9 @@ void hashUnsubscribe(benchmark::State& state, int listeners) {
 
 const int kRegistered = [] {
   using KROBench::GrowthRow;
-  KROBench::growth(GrowthRow("BM_LogManager_LogMessage", logMessage, "BM_Bare_ListenerLoop", listenerLoop,
-                             "listeners", kSizes)
-                       .operationsPerIteration([](int listeners) { return listeners; }));
+  KROBench::growth(
+      GrowthRow("BM_LogManager_LogMessage", logMessage, "BM_Bare_ListenerLoop", listenerLoop, "listeners", kSizes)
+          .operationsPerIteration([](int listeners) { return listeners; }));
   KROBench::growth(GrowthRow("BM_LogManager_RemoveAddListener", addRemoveListener, "BM_Hash_EraseInsert",
                              hashEraseInsert, "listeners", kSizes));
   KROBench::growth(GrowthRow("BM_CMessageOper_PostMessageA/to:newest", postToOne, "BM_Bare_VirtualNotify",

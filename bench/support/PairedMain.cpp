@@ -164,8 +164,8 @@ int runTable(int rounds, const std::string& filter, Selection selection, const c
       ++failures;
       continue;
     }
-    std::printf("%s\t%.1f\t%.1f\t%.3f\t%s\n", all[i].ours.c_str(), median(s.ours), median(s.baseline),
-                median(s.ratios), notes(s).c_str());
+    std::printf("%s\t%.1f\t%.1f\t%.3f\t%s\n", all[i].ours.c_str(), median(s.ours), median(s.baseline), median(s.ratios),
+                notes(s).c_str());
   }
   std::fflush(stdout);
   return failures == 0 ? 0 : 1;
@@ -204,8 +204,12 @@ Pair pair(const std::string& ours, Body oursBody, const std::string& baseline, B
 
 GrowthRow::GrowthRow(std::string oursName, SizedBody oursRun, std::string baselineName, SizedBody baselineRun,
                      std::string grows, std::vector<int> at)
-    : ours(std::move(oursName)), oursBody(std::move(oursRun)), baseline(std::move(baselineName)),
-      baselineBody(std::move(baselineRun)), sizeName(std::move(grows)), sizes(std::move(at)) {}
+    : ours(std::move(oursName)),
+      oursBody(std::move(oursRun)),
+      baseline(std::move(baselineName)),
+      baselineBody(std::move(baselineRun)),
+      sizeName(std::move(grows)),
+      sizes(std::move(at)) {}
 
 GrowthRow& GrowthRow::operationsPerIteration(std::function<double(int size)> count) {
   operations = std::move(count);

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QObject>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,8 +65,8 @@ void sendEvent(benchmark::State& state, int filterCount) {
     state.SkipWithError("the receiver did not take the event");
     return;
   }
-  KROBench::countAllocationsPerMessage(state,
-                                       [&] { benchmark::DoNotOptimize(QCoreApplication::sendEvent(&receiver, &move)); });
+  KROBench::countAllocationsPerMessage(
+      state, [&] { benchmark::DoNotOptimize(QCoreApplication::sendEvent(&receiver, &move)); });
 }
 
 const int kRegistered = [] {

@@ -76,7 +76,8 @@ LRESULT expectedAnswer(const RoadShape& shape) { return shape.consumer == 0 && s
 class RoutedView {
 public:
   RoutedView(KRO::WindowMsgDispatcher& dispatcher, const RoadShape& shape)
-      : m_dispatcher(dispatcher), m_plugin(shape.pluginAnswer),
+      : m_dispatcher(dispatcher),
+        m_plugin(shape.pluginAnswer),
         m_scene(createWindow("KROBenchViewWindow", &ownProcedure)) {
     m_registered = dispatcher.addWnd(m_scene.hWnd, &m_scene.viewport) == 1;
     for (int i = 1; i <= shape.components; ++i) new BenchUI(m_scene.hWnd, componentAnswer(shape, i));

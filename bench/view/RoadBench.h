@@ -20,10 +20,10 @@ enum class WindowOrder {
 
 /// What the message meets.
 struct RoadShape {
-  int components = 4;  ///< UI components, in front of the controller
-  int consumer = 0;    ///< the 1-based position of the one that consumes it; 0: all decline
+  int components = 4;     ///< UI components, in front of the controller
+  int consumer = 0;       ///< the 1-based position of the one that consumes it; 0: all decline
   long pluginAnswer = 1;  ///< the active function plugin's answer: 1 lets the message on
-  int windows = 1;     ///< how many such windows the messages go to, in `order`
+  int windows = 1;        ///< how many such windows the messages go to, in `order`
   WindowOrder order = WindowOrder::kAlternate;
   bool observed = false;  ///< a road observer is installed (the floor has none)
 };

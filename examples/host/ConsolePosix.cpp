@@ -1,10 +1,9 @@
 // The terminal of the POSIX build: libedit's readline interface.
+#include <editline/readline.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-
-#include <editline/readline.h>
 
 #include "Completion.h"
 #include "Console.h"

@@ -1,11 +1,10 @@
 // The crash report of the POSIX build: signal handlers on an alternate stack.
+#include <KROCrashInfo.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstring>
-
-#include <KROCrashInfo.h>
 
 #include "CrashReport.h"
 

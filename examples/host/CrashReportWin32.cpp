@@ -1,11 +1,10 @@
 // The crash report of the Windows build: an unhandled-exception filter, and
 // the C runtime's SIGABRT.
 #include <windows.h>
+#include <KROCrashInfo.h>
 
 #include <csignal>
 #include <cstddef>
-
-#include <KROCrashInfo.h>
 
 #include "CrashReport.h"
 

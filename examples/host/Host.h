@@ -1,5 +1,7 @@
 #pragma once
 
+#include <KROPluginBase7.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -9,8 +11,6 @@
 #include <streambuf>
 #include <string>
 #include <vector>
-
-#include <KROPluginBase7.h>
 
 #include "PluginCopies.h"
 

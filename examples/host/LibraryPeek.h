@@ -1,10 +1,10 @@
 #pragma once
 
+#include <KROPluginBase7.h>
+
 #include <map>
 #include <string>
 #include <vector>
-
-#include <KROPluginBase7.h>
 
 // What a host of the library's own tools (kro-host, kro-validate) reads of
 // the library's objects beyond their public interface, written once.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include <KROPluginBase7.h>
+
+#include <string>
 
 // The names of the window messages that kro-host sends and shows.
 namespace KROHost {

@@ -1,12 +1,13 @@
 // The checks after every operation: each promise of the headers that is
 // cheap to check, over every window, sub-frame, registry and plugin tree.
+#include "Checks.h"
+
 #include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "Checks.h"
 #include "World.h"
 
 namespace KROFuzz {
@@ -126,12 +127,14 @@ void World::checkFrame(int slot, SubFrame& frame, std::map<const CUIBase*, int>&
   for (std::size_t i = 1; i < ids.size(); ++i) {
     require(i == 1 || ids[i - 1] < ids[i], "getAllState gives the ids in ascending order");
     const _KRO_FRAME_STATE_INFO* info = frame.getFrameStateInfo(ids[i]);
-    require(info != nullptr && (info->plugin == nullptr || ourPlugin(info->plugin)), "a state's plugin is a live plugin");
+    require(info != nullptr && (info->plugin == nullptr || ourPlugin(info->plugin)),
+            "a state's plugin is a live plugin");
   }
   const auto& saved = FramePeek::saved(frame);
   require(saved.size() <= 1, "the edit-state stack holds at most one record");
   require(frame.topEditStateInfo() == (saved.empty() ? nullptr : saved.back()), "topEditStateInfo is the saved record");
-  if (!saved.empty()) require(saved.back()->plugin == nullptr || ourPlugin(saved.back()->plugin), "the saved plugin is live");
+  if (!saved.empty())
+    require(saved.back()->plugin == nullptr || ourPlugin(saved.back()->plugin), "the saved plugin is live");
   FunctionPluginBase* plugin = frame.getActiveFunctionPlugin();
   require(plugin == nullptr || ourPlugin(plugin), "the active function plugin is a live plugin");
   require(m_viewports.count(frame.getFrameViewport()) != 0 || frame.getFrameViewport() == nullptr,
@@ -181,7 +184,8 @@ void World::checkMenu(HMENU menu, FunctionItemGroup* group, int depth) {
     switch (child->getType()) {
       case KRO::FIT_ITEM: {
         if (child->getState()) break;
-        require(GetMenuItemID(menu, entry) == child->getPosition() + 10000u, "an item's entry carries position + 10000");
+        require(GetMenuItemID(menu, entry) == child->getPosition() + 10000u,
+                "an item's entry carries position + 10000");
         char text[64] = {};
         GetMenuStringA(menu, static_cast<UINT>(entry), text, sizeof text, MF_BYPOSITION);
         require(child->getName() == text, "an item's entry shows its name");

@@ -4,9 +4,16 @@ namespace KROFuzz {
 
 bool uiHandles(unsigned message) {
   switch (message) {
-    case WM_KEYDOWN: case WM_COMMAND: case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: case WM_MOUSEWHEEL:
-      return true;
+    case WM_KEYDOWN:
+    case WM_COMMAND:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MOUSEWHEEL: return true;
     default: return false;
   }
 }
@@ -18,9 +25,17 @@ bool inputHandles(unsigned message) {
 
 bool pluginHandles(unsigned message) {
   switch (message) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MOUSEMOVE: case WM_KEYDOWN: case WM_KEYUP:
-    case WM_MOUSEWHEEL: case WM_RBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_COMMAND:
-      return true;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MOUSEMOVE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_MOUSEWHEEL:
+    case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_COMMAND: return true;
     default: return false;
   }
 }

@@ -16,12 +16,12 @@ namespace KROFuzz {
 inline constexpr int kWindows = 4;
 inline constexpr int kPlugins = 3;
 inline constexpr int kFactories = 4;
-inline constexpr int kMaxOps = 160;           // top-level operations of one input
-inline constexpr int kMaxDepth = 4;           // plug-in programs running inside one another
+inline constexpr int kMaxOps = 160;  // top-level operations of one input
+inline constexpr int kMaxDepth = 4;  // plug-in programs running inside one another
 inline constexpr std::size_t kMaxProgram = 12;
 inline constexpr std::size_t kMaxComponents = 16;
 inline constexpr std::size_t kMaxControllers = 16;
-inline constexpr unsigned kMaxItems = 40;     // items of one plugin's tree
+inline constexpr unsigned kMaxItems = 40;  // items of one plugin's tree
 
 inline constexpr LRESULT kOwnAnswer = 0x700;  // + slot: what a window's own procedure answers
 inline constexpr LRESULT kStrangerAnswer = 0x7FF;
@@ -31,14 +31,14 @@ inline const char* const kGuids[] = {"G0", "G1", "G2", "G3", "GX"};
 inline const std::string kLoginHandle = "\xCF\xB5\xCD\xB3\xC6\xF4\xB6\xAF\xB5\xC7\xC2\xBC\xBD\xE7\xC3\xE6";
 inline const std::string kHandles[] = {"P0", "P1", "P2", kLoginHandle, ""};
 inline const char* const kItemNames[] = {"Measure", "Clear", "Export", "More", "Deep", "X", "", "NONE"};
-inline const unsigned long kStateIds[] = {KRO::FRAME_STATE_SYSTEM, KRO::FRAME_STATE_EDIT, KRO::FRAME_STATE_INTERACT,
-                                          999, 0, 0xFFFFFFFFul};
+inline const unsigned long kStateIds[] = {
+    KRO::FRAME_STATE_SYSTEM, KRO::FRAME_STATE_EDIT, KRO::FRAME_STATE_INTERACT, 999, 0, 0xFFFFFFFFul};
 inline const long kUIAnswers[] = {0, 0, 0, 1, 2, -1, 0x7FFF};
 inline const long kPluginAnswers[] = {1, 1, 1, 0, 2, -1};
-inline const unsigned kMessages[] = {WM_SIZE,        WM_ACTIVATE,      WM_SETFOCUS,      WM_KILLFOCUS,     WM_MOUSEMOVE,
-                                     WM_LBUTTONDOWN, WM_LBUTTONUP,     WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,   WM_RBUTTONUP,
-                                     WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP,     WM_MBUTTONDBLCLK, WM_MOUSEWHEEL,
-                                     WM_KEYDOWN,     WM_KEYUP,         WM_COMMAND,       WM_DESTROY,       0x0400};
+inline const unsigned kMessages[] = {
+    WM_SIZE,          WM_ACTIVATE,    WM_SETFOCUS,  WM_KILLFOCUS,     WM_MOUSEMOVE,   WM_LBUTTONDOWN, WM_LBUTTONUP,
+    WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP,   WM_MBUTTONDBLCLK,
+    WM_MOUSEWHEEL,    WM_KEYDOWN,     WM_KEYUP,     WM_COMMAND,       WM_DESTROY,     0x0400};
 inline constexpr unsigned kWindowPosChanged = 0x0047;  // the stand-in's own; never sent by hand
 inline constexpr unsigned kNoHandler = 0xFFFFFFFFu;    // no handler was called
 

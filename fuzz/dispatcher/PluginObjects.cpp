@@ -36,8 +36,8 @@ FuzzUI::~FuzzUI() {
 long FuzzUI::_OnMessage(unsigned int message, unsigned int wParam, long lParam) {
   m_handled = kNoHandler;
   const long answer = CUIBase::_OnMessage(message, wParam, lParam);
-  require((uiHandles(message) ? m_handled == message : m_handled == kNoHandler), "CUIBase::_OnMessage calls exactly the handler of its table",
-          std::to_string(message));
+  require((uiHandles(message) ? m_handled == message : m_handled == kNoHandler),
+          "CUIBase::_OnMessage calls exactly the handler of its table", std::to_string(message));
   require(uiHandles(message) || answer == 0, "CUIBase::_OnMessage gives 0 for a message outside its table");
   World& world = *currentWorld;
   const CUIBase* self = this;
@@ -94,8 +94,8 @@ void FuzzInput::setParam(HWND hWnd, YAV::SceneManager* sceneManager, YAV::Camera
 long FuzzInput::_OnMessage(unsigned int message, unsigned int wParam, long lParam) {
   m_handled = kNoHandler;
   require(CInputBase::_OnMessage(message, wParam, lParam) == 0, "CInputBase::_OnMessage always gives 0");
-  require((inputHandles(message) ? m_handled == message : m_handled == kNoHandler), "CInputBase::_OnMessage calls exactly the handler of its table",
-          std::to_string(message));
+  require((inputHandles(message) ? m_handled == message : m_handled == kNoHandler),
+          "CInputBase::_OnMessage calls exactly the handler of its table", std::to_string(message));
   World& world = *currentWorld;
   const CInputBase* self = this;
   const std::uint8_t thrown = m_reaction.throwKind;
@@ -145,8 +145,7 @@ CInputBase* FuzzFactory::createObject(const std::string& name) {
 void FuzzPlugin::registerFunctions() {
   // Its exceptions pass to addFunctionPlugin's caller, like executeFunction's.
   World& world = *currentWorld;
-  if (world.react(reaction, kAtRegister, 0, Self{Self::Plugin, static_cast<unsigned>(index)}) < 0)
-    throw FuzzError();
+  if (world.react(reaction, kAtRegister, 0, Self{Self::Plugin, static_cast<unsigned>(index)}) < 0) throw FuzzError();
   if (buildMode == 1) return;
   if (buildMode == 2) unRegisterFunctions();
   FunctionItemGroup* root = getRootItem();
@@ -159,13 +158,11 @@ void FuzzPlugin::registerFunctions() {
 
 void FuzzPlugin::executeFunction(const std::string& name, unsigned wParam, long lParam) {
   World& world = *currentWorld;
-  require(name.empty() || getItem(name) != nullptr, "executeFunction gets the name of one of the plugin's items",
-          name);
+  require(name.empty() || getItem(name) != nullptr, "executeFunction gets the name of one of the plugin's items", name);
   world.noteExecute(this, name, wParam, lParam);
   // executeFunction's exceptions reach the host: only this program's own
   // kind, which the top level expects. The other kinds are tried on hooks.
-  if (world.react(reaction, kAtExecute, 0, Self{Self::Plugin, static_cast<unsigned>(index)}) < 0)
-    throw FuzzError();
+  if (world.react(reaction, kAtExecute, 0, Self{Self::Plugin, static_cast<unsigned>(index)}) < 0) throw FuzzError();
 }
 
 int FuzzPlugin::defaultWndProc(KRO_WORK_CONTEXT* c, unsigned int message, unsigned int, long) {

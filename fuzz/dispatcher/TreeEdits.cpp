@@ -44,7 +44,7 @@ struct TreeEditRule {
   bool (*applies)(const TreeEdit&);  // null: always
   int (*throws)(const TreeEdit&);    // the number its rule throws, 0 for none; null: no rule throws
   void (*edit)(TreeEdit&);
-  void (*holds)(const TreeEdit&);    // null: nothing beyond checkTree
+  void (*holds)(const TreeEdit&);  // null: nothing beyond checkTree
 };
 
 bool roomLeft(const TreeEdit& e) { return e.items.size() < kMaxItems; }
@@ -56,13 +56,15 @@ const TreeEditRule kTreeEdits[] = {
      [](TreeEdit& e) { e.added = e.group->appendItem(e.type, e.name); },
      [](const TreeEdit& e) {
        require(e.group->size() == e.size + 1 && (*e.group)[e.size] == e.added, "appendItem adds at the end");
-       require(e.added->getName() == e.name &&
-                   e.added->getType() == (e.type == KRO::FIT_GROUP ? KRO::FIT_GROUP : e.type),
-               "appendItem names and types the item");
+       require(
+           e.added->getName() == e.name && e.added->getType() == (e.type == KRO::FIT_GROUP ? KRO::FIT_GROUP : e.type),
+           "appendItem names and types the item");
        require(static_cast<int>(e.added->getPosition()) == e.last + 1, "appendItem takes the manager's next position");
      }},
     // insertItem
-    {roomLeft, [](const TreeEdit& e) { return e.otherAt < 0 ? 7 : e.nameAt >= 0 ? 6 : 0; },
+    {roomLeft, [](const TreeEdit& e) { return e.otherAt < 0   ? 7
+                                              : e.nameAt >= 0 ? 6
+                                                              : 0; },
      [](TreeEdit& e) { e.added = e.group->insertItem(e.other, e.type, e.name); },
      [](const TreeEdit& e) {
        const auto at = static_cast<unsigned>(e.otherAt);
@@ -70,8 +72,7 @@ const TreeEditRule kTreeEdits[] = {
                "insertItem places the item before its sibling");
      }},
     // removeItem(name)
-    {nullptr, [](const TreeEdit& e) { return e.nameAt < 0 ? 7 : 0; },
-     [](TreeEdit& e) { e.group->removeItem(e.name); },
+    {nullptr, [](const TreeEdit& e) { return e.nameAt < 0 ? 7 : 0; }, [](TreeEdit& e) { e.group->removeItem(e.name); },
      [](const TreeEdit& e) { require(e.group->size() == e.size - 1, "removeItem deletes one direct child"); }},
     // removeItem(item)
     {hasItem, [](const TreeEdit& e) { return e.indexOf(e.item->getName()) < 0 ? 7 : 0; },
@@ -83,8 +84,9 @@ const TreeEditRule kTreeEdits[] = {
     {nullptr, [](const TreeEdit& e) { return e.nameAt < 0 || e.otherAt < 0 ? 7 : 0; },
      [](TreeEdit& e) { e.group->removeRangeItems(e.name, e.other); },
      [](const TreeEdit& e) {
-       require(e.group->size() == (e.nameAt < e.otherAt ? e.size - static_cast<unsigned>(e.otherAt - e.nameAt) : e.size),
-               "removeRangeItems deletes the half-open range");
+       require(
+           e.group->size() == (e.nameAt < e.otherAt ? e.size - static_cast<unsigned>(e.otherAt - e.nameAt) : e.size),
+           "removeRangeItems deletes the half-open range");
      }},
     // clear
     {nullptr, nullptr, [](TreeEdit& e) { e.group->clear(); },
@@ -99,9 +101,9 @@ const TreeEditRule kTreeEdits[] = {
        e.plugin.unRegisterFunctions();
      },
      [](const TreeEdit& e) {
-       require(e.plugin.getRootItem()->size() == 0 && e.plugin.menuField() == nullptr &&
-                   e.plugin.lastPosition() == e.last,
-               "unRegisterFunctions empties the tree, drops the menu and keeps the numbering");
+       require(
+           e.plugin.getRootItem()->size() == 0 && e.plugin.menuField() == nullptr && e.plugin.lastPosition() == e.last,
+           "unRegisterFunctions empties the tree, drops the menu and keeps the numbering");
        if (e.menuBefore != nullptr) require(!IsMenu(e.menuBefore), "unRegisterFunctions destroys the menu");
      }},
     // setName
@@ -117,7 +119,8 @@ const TreeEditRule kTreeEdits[] = {
        }
      },
      [](const TreeEdit& e) {
-       if ((e.typeCode & 1) != 0) require(e.item->getState() != e.stateBefore, "switchItemState inverts the item's state");
+       if ((e.typeCode & 1) != 0)
+         require(e.item->getState() != e.stateBefore, "switchItemState inverts the item's state");
      }},
     // setType
     {hasItem, nullptr,

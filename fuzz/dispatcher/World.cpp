@@ -52,8 +52,7 @@ void World::noteContext(KRO_WORK_CONTEXT* context) {
   require(context != nullptr && context->reserved == 0, "a plugin handler gets a work context whose reserved is 0");
   if (context == m_routeContext) return;
   static KRO_WORK_CONTEXT* const first = context;
-  require(context == first,
-          "a plugin handler gets the one static work context, or _routeMessage's caller's");
+  require(context == first, "a plugin handler gets the one static work context, or _routeMessage's caller's");
 }
 
 void World::noteBegin(long viewport) {
@@ -111,9 +110,7 @@ void World::onStep(const KRO::ViewRoadStep& step) {
               "the previous procedure is the window's own and gets the message unchanged");
       require(step.result == m_own.result, "the window procedure step tells the previous procedure's answer");
       break;
-    case Stage::Swallowed:
-      require(step.result == 0, "a swallowed message is answered with 0");
-      break;
+    case Stage::Swallowed: require(step.result == 0, "a swallowed message is answered with 0"); break;
   }
   if (last.valid && last.step.hWnd == step.hWnd && last.step.message == step.message) {
     if (last.step.stage == Stage::FunctionPlugin)
@@ -194,8 +191,8 @@ World::World(Reader& input) : m_input(input) {
 
 void World::newWindow(int slot, bool hostSubclass) {
   Slot& s = m_slots[slot];
-  s.hWnd = CreateWindowExA(0, kWindowClass, "view", WS_OVERLAPPEDWINDOW, 0, 0, 320 + 16 * slot, 240, nullptr,
-                           nullptr, nullptr, nullptr);
+  s.hWnd = CreateWindowExA(0, kWindowClass, "view", WS_OVERLAPPEDWINDOW, 0, 0, 320 + 16 * slot, 240, nullptr, nullptr,
+                           nullptr, nullptr);
   require(s.hWnd != nullptr, "a stand-in window is created");
   if (hostSubclass) SetWindowLongA(s.hWnd, GWL_WNDPROC, asLong(&hostProc));
   s.ownProc = GetWindowLongA(s.hWnd, GWL_WNDPROC);
@@ -223,8 +220,9 @@ World::~World() {
   require(m_uis.empty(), "every UI component is deleted by its sub-frame or its owner");
   require(m_inputs.empty(), "every input controller is deleted by its sub-frame or its owner");
   for (auto& factory : m_factories) factory.reset();
-  require(InputCreator::getSingleton().getFactoryList().empty() && InputCreator::getSingleton().getClassNameSet().empty(),
-          "deleted factories leave no registration");
+  require(
+      InputCreator::getSingleton().getFactoryList().empty() && InputCreator::getSingleton().getClassNameSet().empty(),
+      "deleted factories leave no registration");
   for (auto& plugin : m_plugins) m_registry->removeFunctionPlugin(plugin->getHandle());
   m_registry.reset();
   for (auto& plugin : m_plugins) plugin.reset();
@@ -267,7 +265,8 @@ HWND World::pickWindow(std::uint8_t code) {
 YAV::Viewport* World::pickViewport(int slot, std::uint8_t code) {
   Scene& scene = *m_slots[(code & 0x10) != 0 ? (slot + 1) % kWindows : slot].scene;
   switch (code % 6) {
-    case 0: case 1: return &scene.full;
+    case 0:
+    case 1: return &scene.full;
     case 2: return &scene.cameraOnly;
     case 3: return &scene.targetOnly;
     case 4: return &scene.foreign;

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "FactoryIndex.h"
 #include "KROCrt.h"
 #include "KROWin32.h"
 #include "YAVException.h"
+#include "components/ComponentState.h"
 #include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
 #include "core/Report.h"
-#include "components/ComponentState.h"
 #include "core/Texts.h"
-#include "FactoryIndex.h"
 
 namespace KRO {
 

@@ -1,8 +1,8 @@
 #include "core/Report.h"
 
 #include "KROKernel.h"
-#include "core/Texts.h"
 #include "KROWin32.h"
+#include "core/Texts.h"
 
 namespace KRO::Report {
 

@@ -243,11 +243,8 @@ void FunctionItemGroup::genMenu(HMENU menu, FunctionItemGroup* group) {
         }
         break;
       }
-      case FIT_SEPARATOR:
-        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-        break;
-      default:
-        break;
+      case FIT_SEPARATOR: AppendMenuA(menu, MF_SEPARATOR, 0, nullptr); break;
+      default: break;
     }
   }
 }

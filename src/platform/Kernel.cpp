@@ -1,11 +1,10 @@
-#include "KROKernel.h"
-
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
+#include "KROKernel.h"
 #include "KROPlatform.h"
 
 namespace TOVRAL_KRO_KERNEL {

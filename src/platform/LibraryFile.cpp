@@ -1,9 +1,8 @@
-#include "KROLibraryFile.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "KROLibraryFile.h"
 #include "LibraryFilePrimitives.h"
 
 namespace KROPlatform {

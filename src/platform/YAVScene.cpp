@@ -47,8 +47,7 @@ bool Root::_fireFrameEnded() {
 SceneManager::SceneManager(const std::string& name) : m_name(name) {}
 SceneManager::~SceneManager() = default;
 
-Camera::Camera(const std::string& name, SceneManager* sceneManager)
-    : m_name(name), m_sceneManager(sceneManager) {}
+Camera::Camera(const std::string& name, SceneManager* sceneManager) : m_name(name), m_sceneManager(sceneManager) {}
 Camera::~Camera() = default;
 
 void Camera::yaw(const Radian& angle) {

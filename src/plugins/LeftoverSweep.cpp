@@ -1,6 +1,4 @@
 // What a library being unloaded leaves behind: the sweep over every holder.
-#include "core/PluginHoldings.h"
-
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -14,6 +12,7 @@
 #include "SubDLLThreadManager.h"
 #include "UIBase.h"
 #include "core/PluginCall.h"
+#include "core/PluginHoldings.h"
 #include "core/Report.h"
 #include "core/State.h"
 

@@ -9,14 +9,14 @@
 #include "KROLibraryFile.h"
 #include "KROMessages.h"
 #include "KROPlatform.h"
+#include "YAVDynLib.h"
+#include "YAVException.h"
 #include "core/PluginCall.h"
+#include "core/PluginHoldings.h"
 #include "core/Report.h"
 #include "core/Texts.h"
 #include "plugins/LoadTrace.h"
 #include "plugins/PluginFile.h"
-#include "YAVDynLib.h"
-#include "YAVException.h"
-#include "core/PluginHoldings.h"
 
 namespace KRO {
 namespace {

@@ -7,19 +7,19 @@
 
 #include "InputBase.h"
 #include "InputFactory.h"
-#include "core/Texts.h"
+#include "KROPlatform.h"
 #include "PluginBase.h"
 #include "UIBase.h"
 #include "ViewRoad.h"
 #include "WindowMsgDispatcher.h"
+#include "YAVScene.h"
 #include "core/PluginHoldings.h"
 #include "core/ProbeTable.h"
 #include "core/State.h"
+#include "core/Texts.h"
+#include "core/ViewLink.h"
 #include "view/ViewScene.h"
 #include "view/ViewState.h"
-#include "core/ViewLink.h"
-#include "YAVScene.h"
-#include "KROPlatform.h"
 
 namespace KRO {
 

@@ -9,9 +9,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "ExpectedTexts.h"
 #include "VirtualSlot.h"
 #include "YAVScene.h"
-#include "ExpectedTexts.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "ExpectedTexts.h"
 #include "Journal.h"
+#include "KROCrt.h"
 #include "VirtualSlot.h"
 #include "YAVException.h"
-#include "ExpectedTexts.h"
-#include "KROCrt.h"
 
 namespace {
 

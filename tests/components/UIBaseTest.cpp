@@ -60,11 +60,16 @@ TEST(CUIBase, OnMessageCallsTheOneHandlerOfEachMessageAndReturnsItsAnswer) {
     const char* handler;
     long answer;
   } cases[] = {
-      {WM_KEYDOWN, "onKeyDown", 8},           {WM_COMMAND, "onCommond", 13},
-      {WM_MOUSEMOVE, "onMouseMove", 7},       {WM_LBUTTONDOWN, "onLButtonDown", 4},
-      {WM_LBUTTONUP, "onLButtonUp", 5},       {WM_LBUTTONDBLCLK, "onLButtonDblClk", 12},
-      {WM_RBUTTONDOWN, "onRButtonDown", 11},  {WM_RBUTTONUP, "onRButtonUp", 6},
-      {WM_RBUTTONDBLCLK, "onRButtonDblClk", -10}, {WM_MOUSEWHEEL, "onMouseWheel", 9},
+      {WM_KEYDOWN, "onKeyDown", 8},
+      {WM_COMMAND, "onCommond", 13},
+      {WM_MOUSEMOVE, "onMouseMove", 7},
+      {WM_LBUTTONDOWN, "onLButtonDown", 4},
+      {WM_LBUTTONUP, "onLButtonUp", 5},
+      {WM_LBUTTONDBLCLK, "onLButtonDblClk", 12},
+      {WM_RBUTTONDOWN, "onRButtonDown", 11},
+      {WM_RBUTTONUP, "onRButtonUp", 6},
+      {WM_RBUTTONDBLCLK, "onRButtonDblClk", -10},
+      {WM_MOUSEWHEEL, "onMouseWheel", 9},
   };
   RecordingUI ui(nullptr, "U");
   for (const Case& c : cases) {
@@ -78,8 +83,8 @@ TEST(CUIBase, OnMessageCallsTheOneHandlerOfEachMessageAndReturnsItsAnswer) {
 TEST(CUIBase, MessagesWithoutHandlerGive0AndCallNothing) {
   RecordingUI ui(nullptr, "U");
   takeViewEvents();
-  for (UINT message : {UINT{WM_KEYUP}, UINT{WM_MBUTTONDOWN}, UINT{WM_MBUTTONUP}, UINT{WM_MBUTTONDBLCLK},
-                       UINT{WM_SIZE}, UINT{WM_CHAR}, UINT{WM_USER}}) {
+  for (UINT message : {UINT{WM_KEYUP}, UINT{WM_MBUTTONDOWN}, UINT{WM_MBUTTONUP}, UINT{WM_MBUTTONDBLCLK}, UINT{WM_SIZE},
+                       UINT{WM_CHAR}, UINT{WM_USER}}) {
     EXPECT_EQ(ui._OnMessage(message, 1, 2), 0);
   }
   EXPECT_THAT(takeViewEvents(), IsEmpty());
@@ -87,9 +92,9 @@ TEST(CUIBase, MessagesWithoutHandlerGive0AndCallNothing) {
 
 TEST(CUIBase, EveryBaseHandlerAnswers0) {
   CUIBase ui(nullptr);
-  for (UINT message : {UINT{WM_KEYDOWN}, UINT{WM_COMMAND}, UINT{WM_MOUSEMOVE}, UINT{WM_LBUTTONDOWN},
-                       UINT{WM_LBUTTONUP}, UINT{WM_LBUTTONDBLCLK}, UINT{WM_RBUTTONDOWN}, UINT{WM_RBUTTONUP},
-                       UINT{WM_RBUTTONDBLCLK}, UINT{WM_MOUSEWHEEL}}) {
+  for (UINT message : {UINT{WM_KEYDOWN}, UINT{WM_COMMAND}, UINT{WM_MOUSEMOVE}, UINT{WM_LBUTTONDOWN}, UINT{WM_LBUTTONUP},
+                       UINT{WM_LBUTTONDBLCLK}, UINT{WM_RBUTTONDOWN}, UINT{WM_RBUTTONUP}, UINT{WM_RBUTTONDBLCLK},
+                       UINT{WM_MOUSEWHEEL}}) {
     EXPECT_EQ(ui._OnMessage(message, 1, 2), 0);
   }
 }
@@ -127,7 +132,7 @@ public:
 TEST_F(CUIBaseInAView, ComponentsJoinTheirWindowInTheOrderOfConstruction) {
   RecordingUI* first = new RecordingUI(window.handle(), "first");
   new RecordingUI(window.handle(), "second");
-  EXPECT_EQ(frame->AddUIBase(first), 1);  // already there
+  EXPECT_EQ(frame->AddUIBase(first), 1);                  // already there
   SendMessageA(window.handle(), WM_RBUTTONDBLCLK, 1, 2);  // both answer -10: not consumed
   EXPECT_THAT(takeViewEvents(), ElementsAre("first onRButtonDblClk 1 2", "second onRButtonDblClk 1 2"));
 }
@@ -138,8 +143,7 @@ TEST_F(CUIBaseInAView, DestroyedComponentLeavesItsWindowAndTheOthersKeepTheirOrd
   new RecordingUI(window.handle(), "c");
   delete b;
   SendMessageA(window.handle(), WM_RBUTTONDBLCLK, 1, 2);
-  EXPECT_THAT(takeViewEvents(),
-              ElementsAre("b deleted", "a onRButtonDblClk 1 2", "c onRButtonDblClk 1 2"));
+  EXPECT_THAT(takeViewEvents(), ElementsAre("b deleted", "a onRButtonDblClk 1 2", "c onRButtonDblClk 1 2"));
 }
 
 TEST_F(CUIBaseInAView, ConsumingComponentKeepsTheClickFromControllerAndPlugin) {

@@ -1,10 +1,11 @@
 // What Tab completes on kro-host's command line, by the place of the word.
+#include "Completion.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Completion.h"
 #include "Keys.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // A host names the plug-in call that crashed it: kro-host's last words, and
 // the library's answer to "what runs now" that they are made of.
+#include <KROPluginBase7.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <KROPluginBase7.h>
 
 #include "HostMain.h"
 

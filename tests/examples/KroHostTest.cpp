@@ -1,6 +1,7 @@
 // kro-host as its users see it: scripts of commands in, the trace out. Each
 // run brings the host up on the sample plug-ins and shuts it down again, in
 // the test's own process.
+#include <KROPluginBase7.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <KROPluginBase7.h>
 
 #include "HostMain.h"
 

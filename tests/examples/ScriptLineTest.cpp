@@ -1,10 +1,10 @@
+#include "ScriptLine.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "ScriptLine.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include "FunctionItem.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "FunctionItem.h"
 #include "FunctionTestSupport.h"
 
 namespace {
@@ -83,10 +82,10 @@ TEST_F(GroupTest, NameSearchComparesAChildBeforeItsSubtree) {
 }
 
 TEST_F(GroupTest, PositionSearchFindsItemsAtAnyDepth) {
-  FunctionItemGroup* g = group("G");                                                 // 0
+  FunctionItemGroup* g = group("G");                                                      // 0
   FunctionItemGroup* h = static_cast<FunctionItemGroup*>(g->appendItem(FIT_GROUP, "H"));  // 1
-  FunctionItem* deep = h->appendItem(FIT_ITEM, "deep");                              // 2
-  FunctionItem* top = root()->appendItem(FIT_ITEM, "top");                           // 3
+  FunctionItem* deep = h->appendItem(FIT_ITEM, "deep");                                   // 2
+  FunctionItem* top = root()->appendItem(FIT_ITEM, "top");                                // 3
 
   EXPECT_EQ(root()->getItem(2u), deep);
   EXPECT_EQ(root()->getItem(0u), g);
@@ -132,10 +131,10 @@ TEST_F(GroupTest, FailedEditsThrowAndLeaveTreeAndNumberingAlone) {
        148},
       {"remove by an item whose name is absent", [&] { root()->removeItem(&outsider); }, 7,
        "Cannot find an FunctionItemzz", 148},
-      {"range with absent first name", [&] { root()->removeRangeItems("zz", "b"); }, 7,
-       "Cannot find an FunctionItemzz", 148},
-      {"range with absent last name", [&] { root()->removeRangeItems("a", "zz"); }, 7,
-       "Cannot find an FunctionItemzz", 148},
+      {"range with absent first name", [&] { root()->removeRangeItems("zz", "b"); }, 7, "Cannot find an FunctionItemzz",
+       148},
+      {"range with absent last name", [&] { root()->removeRangeItems("a", "zz"); }, 7, "Cannot find an FunctionItemzz",
+       148},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

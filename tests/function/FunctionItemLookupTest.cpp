@@ -146,7 +146,9 @@ public:
   KROTest::TestManager manager;
 
 private:
-  static std::string name(const char* prefix, int i) { return prefix + std::string(i < 10 ? "0" : "") + std::to_string(i); }
+  static std::string name(const char* prefix, int i) {
+    return prefix + std::string(i < 10 ? "0" : "") + std::to_string(i);
+  }
   static FunctionItemGroup* group(FunctionItemGroup* parent, const std::string& name) {
     return static_cast<FunctionItemGroup*>(parent->appendItem(FIT_GROUP, name));
   }
@@ -235,7 +237,8 @@ TEST(FunctionItemLookup, TablesOfEveryGroupFollowASequenceOfEdits) {
       {"append a group at the end", [](Tree& t) { t.root()->appendItem(FIT_GROUP, "Late"); }},
       {"append into that group", [](Tree& t) { t.groupNamed("Late")->appendItem(FIT_ITEM, "X"); }},
       {"insert before the first child", [](Tree& t) { t.root()->insertItem("Big", FIT_ITEM, "first"); }},
-      {"insert a shared name before a sibling", [](Tree& t) { t.groupNamed("Inner")->insertItem("d0", FIT_ITEM, "b01"); }},
+      {"insert a shared name before a sibling",
+       [](Tree& t) { t.groupNamed("Inner")->insertItem("d0", FIT_ITEM, "b01"); }},
       {"rename to a name held elsewhere", [](Tree& t) { t.item("b05")->setName("tail"); }},
       {"rename the first of a shared name", [](Tree& t) { t.item("s0")->setName("gone"); }},
       {"move a position onto another's", [](Tree& t) { t.item("fresh")->setPosition(2); }},

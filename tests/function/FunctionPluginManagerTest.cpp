@@ -206,10 +206,9 @@ TEST_F(FunctionPlugins, WithoutAnActiveViewTheFunctionRunsDirectly) {
     EXPECT_EQ(m_registry.executePluginFunc(alpha.get(), 0, 0, 0), 1);
     EXPECT_EQ(m_registry.executePluginFunc(twin.get(), 99999, 1, 1), 1);  // runs the stored plugin
   }
-  EXPECT_THAT(m_calls, ElementsAre("execute alpha 'second' 7 -3", "execute alpha 'first' 0 0",
-                                   "execute alpha '' 1 1"));
-  EXPECT_THAT(alpha->m_resources, ElementsAre(KROTest::libraryModule(), KROTest::libraryModule(),
-                                              KROTest::libraryModule()));
+  EXPECT_THAT(m_calls, ElementsAre("execute alpha 'second' 7 -3", "execute alpha 'first' 0 0", "execute alpha '' 1 1"));
+  EXPECT_THAT(alpha->m_resources,
+              ElementsAre(KROTest::libraryModule(), KROTest::libraryModule(), KROTest::libraryModule()));
   EXPECT_EQ(AfxGetModuleState(), &m_callerState);
 }
 
@@ -231,8 +230,8 @@ protected:
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "KROTestRegistryView";
     RegisterClassA(&windowClass);
-    m_window = CreateWindowExA(0, "KROTestRegistryView", "view", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
+    m_window = CreateWindowExA(0, "KROTestRegistryView", "view", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(m_window, nullptr);
     ASSERT_EQ(m_dispatcher.addWnd(m_window, &m_viewport), 1);
     ASSERT_EQ(m_dispatcher.setActiveWnd(m_window), 1);

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "ExpectedTexts.h"
 #include "FunctionTestSupport.h"
 #include "MenuText.h"
-#include "ExpectedTexts.h"
 
 namespace {
 
@@ -91,16 +91,11 @@ TEST(FunctionPluginBase, DefaultHandlersLetEveryMessageThrough) {
     Handler handler;
   };
   const Case cases[] = {
-      {"onLButtonDown", &FunctionPluginBase::onLButtonDown},
-      {"onLButtonUp", &FunctionPluginBase::onLButtonUp},
-      {"onRButtonUp", &FunctionPluginBase::onRButtonUp},
-      {"onMouseMove", &FunctionPluginBase::onMouseMove},
-      {"onKeyDown", &FunctionPluginBase::onKeyDown},
-      {"onKeyUp", &FunctionPluginBase::onKeyUp},
-      {"onMouseWheel", &FunctionPluginBase::onMouseWheel},
-      {"onRButtonDblClk", &FunctionPluginBase::onRButtonDblClk},
-      {"onRButtonDown", &FunctionPluginBase::onRButtonDown},
-      {"onLButtonDblClk", &FunctionPluginBase::onLButtonDblClk},
+      {"onLButtonDown", &FunctionPluginBase::onLButtonDown}, {"onLButtonUp", &FunctionPluginBase::onLButtonUp},
+      {"onRButtonUp", &FunctionPluginBase::onRButtonUp},     {"onMouseMove", &FunctionPluginBase::onMouseMove},
+      {"onKeyDown", &FunctionPluginBase::onKeyDown},         {"onKeyUp", &FunctionPluginBase::onKeyUp},
+      {"onMouseWheel", &FunctionPluginBase::onMouseWheel},   {"onRButtonDblClk", &FunctionPluginBase::onRButtonDblClk},
+      {"onRButtonDown", &FunctionPluginBase::onRButtonDown}, {"onLButtonDblClk", &FunctionPluginBase::onLButtonDblClk},
       {"onCommond", &FunctionPluginBase::onCommond},
   };
   MinimalPlugin plugin;

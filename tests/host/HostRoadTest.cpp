@@ -3,14 +3,13 @@
 // view gets a UI component and a controller created by class name; window
 // messages pass each stage in order; a menu command runs the plugin in the
 // view; and the host shuts everything down again.
+#include <KROPluginBase7.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <KROPluginBase7.h>
 
 namespace {
 
@@ -100,8 +99,8 @@ TEST(HostRoad, PluginsViewsMessagesAndMenusWorkTogetherFromStartToShutdown) {
   viewClass.hInstance = GetModuleHandleA(nullptr);
   viewClass.lpszClassName = "KROHostRoadView";
   ASSERT_NE(RegisterClassA(&viewClass), 0);
-  HWND view = CreateWindowExA(0, "KROHostRoadView", "3D view", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND view = CreateWindowExA(0, "KROHostRoadView", "3D view", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(view, nullptr);
   YAV::SceneManager scene("scene");
   YAV::Camera camera("camera", &scene);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "VirtualSlot.h"
 #include "ExpectedTexts.h"
+#include "VirtualSlot.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "KROCrt.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KROCrt.h"
 #include "KROPlatform.h"
 #include "PlatformSide.h"
 

@@ -1,7 +1,4 @@
-#include "YAVDynLib.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +14,7 @@
 #include "KROPlatform.h"
 #include "KROWin32.h"
 #include "PlatformSide.h"
+#include "YAVDynLib.h"
 #include "YAVException.h"
 
 namespace {

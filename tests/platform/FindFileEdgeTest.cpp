@@ -1,7 +1,5 @@
 // The C runtime's wildcard search at its edges: directories, patterns without
 // an extension, handles already closed.
-#include "KROCrt.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KROCrt.h"
 #include "KROPlatform.h"
 #include "PlatformSide.h"
 

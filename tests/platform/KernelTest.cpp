@@ -1,5 +1,3 @@
-#include "KROKernel.h"
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KROKernel.h"
 #include "VirtualSlot.h"
 
 namespace {

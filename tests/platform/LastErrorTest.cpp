@@ -6,8 +6,8 @@
 #include <string>
 
 #include "KROPlatform.h"
-#include "PlatformSide.h"
 #include "KROWin32.h"
+#include "PlatformSide.h"
 #include "WindowMsgDispatcher.h"
 
 namespace {
@@ -156,8 +156,8 @@ TEST_F(LastError, ModulesAndResourcesThatAreNotThere) {
        ERROR_RESOURCE_TYPE_NOT_FOUND},
       {"FindResourceExA of a language the module lacks",
        [&] {
-         return FindResourceExA(m_library, RT_MENU, MAKEINTRESOURCEA(1000),
-                                MAKELANGID(LANG_GERMAN, SUBLANG_DEFAULT)) == nullptr;
+         return FindResourceExA(m_library, RT_MENU, MAKEINTRESOURCEA(1000), MAKELANGID(LANG_GERMAN, SUBLANG_DEFAULT)) ==
+                nullptr;
        },
        ERROR_RESOURCE_LANG_NOT_FOUND},
   };

@@ -49,8 +49,8 @@ TEST(MenuScript, ReadsMenusAndSkipsEverythingElse) {
       {"default language and numeric language",
        "1 MENU { MENUITEM \"a\", 1 }\nLANGUAGE 0x07, 0x01\n2 MENU DISCARDABLE { MENUITEM \"b\", 2 }",
        "1/0409: 0,0,1,a; 2/0407: 0,0,2,b"},
-      {"language of one resource only",
-       "3 MENU LANGUAGE LANG_GERMAN, SUBLANG_DEFAULT BEGIN END\n4 MENU BEGIN END", "3/0407:; 4/0409:"},
+      {"language of one resource only", "3 MENU LANGUAGE LANG_GERMAN, SUBLANG_DEFAULT BEGIN END\n4 MENU BEGIN END",
+       "3/0407:; 4/0409:"},
       {"options, separators, nesting and hexadecimal ids",
        "5 MENU BEGIN POPUP \"p\", GRAYED BEGIN MENUITEM \"x\", 0x10, CHECKED INACTIVE\n"
        "MENUITEM SEPARATOR POPUP \"q\" BEGIN END END MENUITEM \"h\" 7 HELP MENUBREAK END",
@@ -154,7 +154,11 @@ TEST(MenuScript, RefusesWhatItCannotReadFaithfully) {
 }
 
 TEST(MenuScript, GeneratedSourceQuotesEveryByteItCannotWritePlainly) {
-  const std::vector<Menu> menus = {{9, 0x0804, {{0, 0, 1, "a\"b\\c?\xCC\xE1" "0"}}}};
+  const std::vector<Menu> menus = {{9,
+                                    0x0804,
+                                    {{0, 0, 1,
+                                      "a\"b\\c?\xCC\xE1"
+                                      "0"}}}};
   const std::string source = KROPlatform::MenuScript::emitRegistration(menus, "x.rc");
   EXPECT_NE(source.find("\"a\\042b\\134c\\077\\314\\3410\""), std::string::npos) << source;
   EXPECT_NE(source.find("registerMenuResource(thisModule(), 9, 0x0804, kMenu0, 1)"), std::string::npos) << source;

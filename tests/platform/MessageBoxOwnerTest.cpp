@@ -19,8 +19,8 @@ protected:
     windowClass.lpfnWndProc = plainProc;
     windowClass.lpszClassName = "KROMessageBoxOwner";
     RegisterClassA(&windowClass);  // 0 when an earlier case of this process registered it
-    m_top = CreateWindowExA(0, "KROMessageBoxOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
-                            nullptr, nullptr);
+    m_top = CreateWindowExA(0, "KROMessageBoxOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr, nullptr,
+                            nullptr);
     m_child = CreateWindowExA(0, "KROMessageBoxOwner", "", WS_CHILD, 0, 0, 20, 20, m_top, nullptr, nullptr, nullptr);
     m_grandChild =
         CreateWindowExA(0, "KROMessageBoxOwner", "", WS_CHILD, 0, 0, 5, 5, m_child, nullptr, nullptr, nullptr);

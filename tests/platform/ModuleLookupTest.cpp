@@ -7,8 +7,8 @@
 
 #include "KROPlatform.h"
 #include "KROWin32.h"
-#include "WindowMsgDispatcher.h"
 #include "MenuText.h"
+#include "WindowMsgDispatcher.h"
 
 namespace {
 
@@ -100,8 +100,8 @@ TEST(ModuleLookup, PopupWithoutItems) {
   const HMENU empty = CreatePopupMenu();
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(empty), "Empty");
   char text[8] = "xxxxxxx";
-  const std::string seen = std::to_string(GetMenuItemCount(empty)) + " " + std::to_string(GetMenuItemID(bar, 0)) +
-                           " " + std::to_string(GetMenuState(bar, 0, MF_BYPOSITION)) + " " +
+  const std::string seen = std::to_string(GetMenuItemCount(empty)) + " " + std::to_string(GetMenuItemID(bar, 0)) + " " +
+                           std::to_string(GetMenuState(bar, 0, MF_BYPOSITION)) + " " +
                            std::to_string(GetMenuStringA(bar, 0, text, sizeof text, MF_BYPOSITION)) + " " +
                            (GetSubMenu(bar, 0) == empty ? "sub" : "nosub") + " " +
                            std::to_string(GetMenuStringA(empty, 0, text, sizeof text, MF_BYPOSITION)) + " " +

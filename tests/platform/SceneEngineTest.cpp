@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "KROKernel.h"
 #include "VirtualSlot.h"
 #include "YAVException.h"
 #include "YAVIterator.h"
@@ -11,7 +12,6 @@
 #include "YAVScene.h"
 #include "YAVSingleton.h"
 #include "YAVStringConverter.h"
-#include "KROKernel.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include "KROWin32.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 #include "KROPlatform.h"
+#include "KROWin32.h"
 #include "MenuText.h"
 #include "PlatformSide.h"
 

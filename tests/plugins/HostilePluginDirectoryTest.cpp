@@ -3,8 +3,6 @@
 // loadPlugins tries each accepted name once, posts the right counts, reports
 // each failure and goes on, and the manager's end unloads every library that
 // loaded.
-#include "PluginManager.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,15 +19,16 @@
 #include "Journal.h"
 #include "LoadEvents.h"
 #include "PluginDirectory.h"
+#include "PluginManager.h"
 
 namespace {
 
 using KRO::PluginManager;
+using KROTest::append;
 using KROTest::builtPlugin;
 using KROTest::contentsOf;
-using KROTest::Journal;
-using KROTest::append;
 using KROTest::failedLoad;
+using KROTest::Journal;
 using KROTest::PluginDirectory;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -60,7 +59,7 @@ std::string foreignElf(bool wide, std::uint16_t machine) {
   const int address = wide ? 8 : 4;
   put(3, 2);  // ET_DYN
   put(machine, 2);
-  put(1, 4);  // EV_CURRENT
+  put(1, 4);        // EV_CURRENT
   put(0, address);  // entry
   put(0, address);  // program headers: none
   put(0, address);  // section headers: none
@@ -175,8 +174,8 @@ TEST(HostilePluginDirectory, LinksThatLeadNowhereFailToLoadAndALinkToAPluginLoad
 // of them LoginFace.rpk.
 TEST(HostilePluginDirectory, TenThousandFilesGiveOneAttemptPerAcceptedNameAndExactCounts) {
   PluginDirectory plugins("crowd");
-  const char* const refused[] = {"%04d.txt", "%04d.dll", "%04d.rpk.bak", "%04d.b.rpk", "%04d.RPK", "%04d", "%04d.rpkx",
-                                 "%04d.Rpk", "%04d.rp"};
+  const char* const refused[] = {"%04d.txt", "%04d.dll",  "%04d.rpk.bak", "%04d.b.rpk", "%04d.RPK",
+                                 "%04d",     "%04d.rpkx", "%04d.Rpk",     "%04d.rp"};
   int placed = 0;
   for (int i = 0; i < 1000; ++i) {
     for (const char* pattern : refused) {
@@ -252,11 +251,8 @@ TEST(HostilePluginDirectory, NamesWithSpacesPunctuationAndBytesBeyondAsciiLoadUn
     const char* tag;
   } named[] = {
       // in the order of the search
-      {" leading space.rpk", "Alpha"},
-      {"caf\xC3\xA9.rpk", "Beta"},
-      {"it's & semi;colon.rpk", "Gamma"},
-      {"two  words.rpk", "Delta"},
-      {"\xD6\xD0\xCE\xC4.rpk", "Epsilon"},  // GBK for 中文
+      {" leading space.rpk", "Alpha"}, {"caf\xC3\xA9.rpk", "Beta"},         {"it's & semi;colon.rpk", "Gamma"},
+      {"two  words.rpk", "Delta"},     {"\xD6\xD0\xCE\xC4.rpk", "Epsilon"},  // GBK for 中文
   };
   PluginDirectory plugins("names");
   for (const Named& n : named) plugins.placePlugin(n.tag, n.name);
@@ -285,11 +281,11 @@ TEST(HostilePluginDirectory, NamesWithSpacesPunctuationAndBytesBeyondAsciiLoadUn
 TEST(HostilePluginDirectory, AFileReplacedAfterTheSearchIsLoadedAsItIsThen) {
   PluginDirectory plugins("replaced");
   plugins.placePlugin("LoginFace", "LoginFace.rpk");
-  plugins.placePlugin("Alpha", "Alpha.rpk");   // becomes junk
-  plugins.placeGarbage("Beta.rpk");            // becomes a plug-in
-  plugins.placePlugin("Gamma", "Gamma.rpk");   // goes
-  plugins.placePlugin("Alpha", "Delta.rpk");   // becomes another plug-in
-  plugins.placePlugin("Alpha", "Epsilon.rpk"); // becomes a directory
+  plugins.placePlugin("Alpha", "Alpha.rpk");    // becomes junk
+  plugins.placeGarbage("Beta.rpk");             // becomes a plug-in
+  plugins.placePlugin("Gamma", "Gamma.rpk");    // goes
+  plugins.placePlugin("Alpha", "Delta.rpk");    // becomes another plug-in
+  plugins.placePlugin("Alpha", "Epsilon.rpk");  // becomes a directory
   const auto path = [&](const char* name) { return plugins.pathOf(name); };
 
   Journal journal;
@@ -322,10 +318,9 @@ TEST(HostilePluginDirectory, AFileReplacedAfterTheSearchIsLoadedAsItIsThen) {
 
   journal.clear();
   manager.reset();
-  EXPECT_THAT(journal.events(),
-              ElementsAre("shutdown Delta", "shutdown Beta", "shutdown LoginFace", "stop Delta",
-                          "unload " + path("Delta.rpk"), "stop Beta", "unload " + path("Beta.rpk"), "stop LoginFace",
-                          "unload " + path("LoginFace.rpk")));
+  EXPECT_THAT(journal.events(), ElementsAre("shutdown Delta", "shutdown Beta", "shutdown LoginFace", "stop Delta",
+                                            "unload " + path("Delta.rpk"), "stop Beta", "unload " + path("Beta.rpk"),
+                                            "stop LoginFace", "unload " + path("LoginFace.rpk")));
 }
 
 }  // namespace

@@ -62,8 +62,7 @@ TEST(KRODynLibManager, DestructionUnloadsInAscendingPathOrder) {
     registry.load(plugins.pathOf("a.rpk"));
     journal.clear();
   }
-  EXPECT_THAT(journal.events(),
-              ElementsAre("unload " + plugins.pathOf("a.rpk"), "unload " + plugins.pathOf("b.rpk")));
+  EXPECT_THAT(journal.events(), ElementsAre("unload " + plugins.pathOf("a.rpk"), "unload " + plugins.pathOf("b.rpk")));
 }
 
 TEST(KRODynLibManager, LoadAfterUnloadLoadsAgain) {

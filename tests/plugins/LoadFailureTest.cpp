@@ -1,6 +1,4 @@
 // The reason a library failed to load, as the log gives it.
-#include "PluginManager.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include "Journal.h"
 #include "KROPlatform.h"
 #include "PluginDirectory.h"
+#include "PluginManager.h"
 
 namespace {
 

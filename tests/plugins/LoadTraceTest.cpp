@@ -1,6 +1,4 @@
 // The load trace that KRO_LOAD_TRACE switches on.
-#include "PluginManager.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include "Journal.h"
 #include "KROPlatform.h"
 #include "PluginDirectory.h"
+#include "PluginManager.h"
 
 namespace {
 

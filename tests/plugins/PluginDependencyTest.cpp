@@ -1,8 +1,6 @@
 // A plug-in that needs a library of its own, which the system finds beside
 // the plug-in only: through the plug-in's run path ($ORIGIN) on POSIX, the
 // altered search path of the plug-in's directory on Windows.
-#include "PluginManager.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +12,7 @@
 #include "ExpectedTexts.h"
 #include "Journal.h"
 #include "PluginDirectory.h"
+#include "PluginManager.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "Journal.h"
-#include "LoadEvents.h"
-#include "KROMessages.h"
-#include "KROPlatform.h"
-#include "PluginDirectory.h"
-#include "PlatformSide.h"
 #include "EntryScript.h"
 #include "ExpectedTexts.h"
+#include "Journal.h"
+#include "KROMessages.h"
+#include "KROPlatform.h"
+#include "LoadEvents.h"
+#include "PlatformSide.h"
+#include "PluginDirectory.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "PluginManager.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +12,7 @@
 #include "KROPlatform.h"
 #include "PlatformSide.h"
 #include "PluginDirectory.h"
+#include "PluginManager.h"
 
 namespace {
 

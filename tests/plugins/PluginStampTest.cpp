@@ -1,7 +1,5 @@
 // The build stamp that kro_add_plugin puts into every plug-in, read from the
 // file before the plug-in is loaded.
-#include "PluginManager.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include "ExpectedTexts.h"
 #include "Journal.h"
 #include "PluginDirectory.h"
+#include "PluginManager.h"
 
 namespace {
 

@@ -21,8 +21,8 @@ std::string shortName(const std::string& id) {
 
 Journal::Journal() {
   TOVRAL_KRO_KERNEL::LogManager::getSingleton().addListener(this);
-  m_previousHandler = KROPlatform::setMessageBoxHandler(
-      [this](HWND, const std::string& text, const std::string& caption, UINT type) {
+  m_previousHandler =
+      KROPlatform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string& caption, UINT type) {
         EXPECT_EQ(type, UINT{MB_OK});
         m_events.push_back("box " + caption + "|" + text);
         return IDOK;
@@ -37,8 +37,7 @@ Journal::~Journal() {
 long Journal::OnNotifyMessage(const char* msgName, WPARAM wParam, LPARAM lParam) {
   if (msgName != nullptr && std::strcmp(msgName, kEntryMessage) == 0) return 1;  // the plug-ins' own question
   const std::string name = shortName(msgName != nullptr ? msgName : "(null)");
-  const std::string parameter =
-      wParam == 0 ? std::string("0") : *reinterpret_cast<const std::string*>(wParam);
+  const std::string parameter = wParam == 0 ? std::string("0") : *reinterpret_cast<const std::string*>(wParam);
   m_events.push_back("post " + name + " " + parameter + " " + std::to_string(lParam));
   return 1;
 }

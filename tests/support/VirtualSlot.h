@@ -11,8 +11,8 @@ namespace KROTest {
 /// pointer holds 1 + the byte offset of the operation in its virtual table,
 /// plus the adjustment that selects the table (0: the primary one).
 struct VirtualSlot {
-  int slot;                 ///< -1 when the operation is not virtual
-  std::ptrdiff_t table;     ///< this-adjustment: offset of the base whose table holds it
+  int slot;              ///< -1 when the operation is not virtual
+  std::ptrdiff_t table;  ///< this-adjustment: offset of the base whose table holds it
 };
 
 /// The documented slot of a virtual operation. A virtual destructor, always

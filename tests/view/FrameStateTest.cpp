@@ -172,35 +172,57 @@ TEST_F(FrameStateTest, EveryTransitionLeavesTheStateAndPluginItShould) {
     bool qActive;
     std::vector<std::string> events;
   } cases[] = {
-      {"initilize", nullptr,
+      {"initilize",
+       nullptr,
        [](FrameStateTest& t) { return t.frame->initilize(&t.scene.viewport, "v", "d", KRO::VIEW_TYPE_3D); },
-       FRAME_STATE_SYSTEM, false, {"P exec |0|0"}},
-      {"beginEdit", nullptr, [](FrameStateTest& t) { return t.frame->beginEdit(); }, FRAME_STATE_EDIT, true,
+       FRAME_STATE_SYSTEM,
+       false,
+       {"P exec |0|0"}},
+      {"beginEdit",
+       nullptr,
+       [](FrameStateTest& t) { return t.frame->beginEdit(); },
+       FRAME_STATE_EDIT,
+       true,
        {"P end 1", "Q begin viewport", "Q exec Clear|7|8"}},
       {"beginInteract with a plugin",
        [](FrameStateTest& t) {
          _KRO_FRAME_STATE_INFO info = record(&t.q, 2);
          t.frame->addFrameState(FRAME_STATE_INTERACT, &info);
        },
-       [](FrameStateTest& t) { return t.frame->beginInteract(); }, FRAME_STATE_INTERACT, true,
+       [](FrameStateTest& t) { return t.frame->beginInteract(); },
+       FRAME_STATE_INTERACT,
+       true,
        {"P end 1", "Q begin viewport", "Q exec Export|7|8"}},
-      {"beginInteract without a plugin", nullptr, [](FrameStateTest& t) { return t.frame->beginInteract(); },
-       FRAME_STATE_INTERACT, false, {"P exec |0|0"}},
-      {"endUserAction", [](FrameStateTest& t) { t.frame->setFrameState(FRAME_STATE_INTERACT, 0); },
-       [](FrameStateTest& t) { return t.frame->endUserAction(); }, FRAME_STATE_SYSTEM, false, {"P exec |0|0"}},
+      {"beginInteract without a plugin",
+       nullptr,
+       [](FrameStateTest& t) { return t.frame->beginInteract(); },
+       FRAME_STATE_INTERACT,
+       false,
+       {"P exec |0|0"}},
+      {"endUserAction",
+       [](FrameStateTest& t) { t.frame->setFrameState(FRAME_STATE_INTERACT, 0); },
+       [](FrameStateTest& t) { return t.frame->endUserAction(); },
+       FRAME_STATE_SYSTEM,
+       false,
+       {"P exec |0|0"}},
       {"popEditState",
        [](FrameStateTest& t) {
          t.frame->pushEditState();
          t.runThroughRegistry(&t.p, 0);
        },
-       [](FrameStateTest& t) { return static_cast<long>(t.frame->popEditState()); }, FRAME_STATE_EDIT, true,
+       [](FrameStateTest& t) { return static_cast<long>(t.frame->popEditState()); },
+       FRAME_STATE_EDIT,
+       true,
        {"P end 1", "Q begin viewport"}},
-      {"registry execution", nullptr,
+      {"registry execution",
+       nullptr,
        [](FrameStateTest& t) {
          t.runThroughRegistry(&t.q, 10002);
          return 1L;
        },
-       FRAME_STATE_EDIT, true, {"P end 1", "Q begin viewport", "Q exec Export|7|8"}},
+       FRAME_STATE_EDIT,
+       true,
+       {"P end 1", "Q begin viewport", "Q exec Export|7|8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

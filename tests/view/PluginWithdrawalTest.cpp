@@ -108,10 +108,11 @@ TEST_P(WithdrawalWays, LeaveNoViewPointingAtThePluginAndTellItNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Withdrawal, WithdrawalWays,
-    ::testing::Values(
-        Way{"RemovingThePlugin", [](KRO::FunctionPluginManager& r, std::unique_ptr<Tool>& t) { r.removeFunctionPlugin(t.get()); }},
-        Way{"RemovingItsHandle", [](KRO::FunctionPluginManager& r, std::unique_ptr<Tool>&) { r.removeFunctionPlugin("tool"); }},
-        Way{"DestroyingIt", [](KRO::FunctionPluginManager&, std::unique_ptr<Tool>& t) { t.reset(); }}),
+    ::testing::Values(Way{"RemovingThePlugin", [](KRO::FunctionPluginManager& r,
+                                                  std::unique_ptr<Tool>& t) { r.removeFunctionPlugin(t.get()); }},
+                      Way{"RemovingItsHandle", [](KRO::FunctionPluginManager& r,
+                                                  std::unique_ptr<Tool>&) { r.removeFunctionPlugin("tool"); }},
+                      Way{"DestroyingIt", [](KRO::FunctionPluginManager&, std::unique_ptr<Tool>& t) { t.reset(); }}),
     [](const ::testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
 
 // The handle form withdraws the plugin it erased, not a namesake that the

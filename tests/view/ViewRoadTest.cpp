@@ -39,8 +39,7 @@ struct Step {
 void PrintTo(const Step& step, std::ostream* out) {
   static const char* const names[] = {"UIComponent", "InputController", "FunctionPlugin", "WindowProcedure",
                                       "Swallowed"};
-  *out << names[static_cast<int>(step.stage)] << " #" << step.position << " " << step.handler << " -> "
-       << step.result;
+  *out << names[static_cast<int>(step.stage)] << " #" << step.position << " " << step.handler << " -> " << step.result;
 }
 
 // Collects the steps of every road while it is installed.

@@ -12,9 +12,9 @@
 
 #include "Journal.h"
 #include "KROMessages.h"
+#include "PlatformSide.h"
 #include "SubFrame.h"
 #include "ViewFixture.h"
-#include "PlatformSide.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <KROPluginBase7.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <KROPluginBase7.h>
 
 #include "CallMark.h"
 

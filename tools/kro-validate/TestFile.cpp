@@ -1,10 +1,10 @@
 // The file test: what the plug-in file is, read without running any of it.
+#include <KROLibraryFile.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-
-#include <KROLibraryFile.h>
 
 #include "Tests.h"
 #include "plugins/PluginFile.h"

@@ -1,5 +1,7 @@
 // The tests that host the plug-in: its life cycle, its function plugins, its
 // controllers, the messages its handlers get and the resources it keeps.
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +11,6 @@
 #include <memory>
 #include <set>
 #include <typeinfo>
-
-#include <cxxabi.h>
 
 #include "LibraryPeek.h"
 #include "ResourceCount.h"

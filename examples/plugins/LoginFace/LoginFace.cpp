@@ -11,9 +11,9 @@ namespace {
 
 // The texts a user sees are GBK bytes; the host converts them for display.
 constexpr char kLoginHandle[] = "\xCF\xB5\xCD\xB3\xC6\xF4\xB6\xAF\xB5\xC7\xC2\xBC\xBD\xE7\xC3\xE6";  // 系统启动登录界面
-constexpr char kLogIn[] = "\xB5\xC7\xC2\xBC";                                                       // 登录
-constexpr char kSwitchUser[] = "\xC7\xD0\xBB\xBB\xD3\xC3\xBB\xA7";                                  // 切换用户
-constexpr char kLogOut[] = "\xCD\xCB\xB3\xF6";                                                      // 退出
+constexpr char kLogIn[] = "\xB5\xC7\xC2\xBC";                                                        // 登录
+constexpr char kSwitchUser[] = "\xC7\xD0\xBB\xBB\xD3\xC3\xBB\xA7";                                   // 切换用户
+constexpr char kLogOut[] = "\xCD\xCB\xB3\xF6";                                                       // 退出
 
 void report(const std::string& text) {
   TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("LoginFace: " + text, TOVRAL_KRO_KERNEL::LML_NORMAL);

@@ -19,13 +19,12 @@ namespace {
 constexpr char kControllerClass[] = "CameraNavigator";
 constexpr char kFactoryGuid[] = "{6B0E2F0C-7C1D-4E53-9E0B-3A5C0F1D2E47}";
 constexpr float kRadiansPerPixel = 0.005f;
-constexpr int kWheelNotch = 120;         // one notch of a mouse wheel, as Windows counts it
-constexpr double kZoomPerNotch = 1.25;   // the distance shrinks by this factor per notch forward
+constexpr int kWheelNotch = 120;        // one notch of a mouse wheel, as Windows counts it
+constexpr double kZoomPerNotch = 1.25;  // the distance shrinks by this factor per notch forward
 constexpr double kPi = 3.14159265358979323846;
 
 void report(const std::string& text) {
-  TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("CameraNavigator: " + text,
-                                                           TOVRAL_KRO_KERNEL::LML_NORMAL);
+  TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage("CameraNavigator: " + text, TOVRAL_KRO_KERNEL::LML_NORMAL);
 }
 
 std::string fixed(double value, const char* unit) {

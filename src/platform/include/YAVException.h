@@ -15,8 +15,7 @@ public:
   enum ExceptionCodes { ERR_DUPLICATE_ITEM = 6, ERR_ITEM_NOT_FOUND = 7, ERR_INTERNAL_ERROR = 8 };
 
   /// `file` may be null (read as "").
-  Exception(int number, const std::string& description, const std::string& source, const char* file,
-            long line);
+  Exception(int number, const std::string& description, const std::string& source, const char* file, long line);
   Exception(const Exception& other);
   Exception& operator=(const Exception& other);
   ~Exception() override;

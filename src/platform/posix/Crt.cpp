@@ -1,7 +1,5 @@
 // POSIX backend only: the C runtime's wildcard directory search and date and
 // time texts over opendir/readdir/fstatat and localtime_r/strftime.
-#include "KROCrt.h"
-
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -14,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "KROCrt.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
 // POSIX backend only: the look at a library file, for ELF.
-#include "LibraryFilePrimitives.h"
-
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
@@ -11,6 +9,8 @@
 #include <climits>
 #include <cstring>
 #include <vector>
+
+#include "LibraryFilePrimitives.h"
 
 namespace KROPlatform::detail {
 namespace {

@@ -20,7 +20,7 @@ constexpr unsigned kMenuBarBreak = 0x0020;
 constexpr unsigned kMenuBreak = 0x0040;
 constexpr unsigned kSeparator = 0x0800;
 constexpr unsigned kHelp = 0x4000;
-constexpr unsigned kDefaultLanguage = 0x0409;  // what windres assumes before any LANGUAGE
+constexpr unsigned kDefaultLanguage = 0x0409;       // what windres assumes before any LANGUAGE
 constexpr unsigned long kMaxNumber = 0xFFFFFFFFul;  // numbers of resource scripts are 32 bits wide
 // The reader descends once per POPUP; a bound keeps a hostile or broken script
 // from exhausting the stack, and no real menu comes near it.
@@ -28,25 +28,28 @@ constexpr int kMaxPopupDepth = 64;
 
 const std::map<std::string, unsigned>& itemOptions() {
   static const std::map<std::string, unsigned> options{
-      {"CHECKED", kChecked}, {"GRAYED", kGrayed},         {"HELP", kHelp},
-      {"INACTIVE", kDisabled}, {"MENUBARBREAK", kMenuBarBreak}, {"MENUBREAK", kMenuBreak}};
+      {"CHECKED", kChecked},           {"GRAYED", kGrayed},      {"HELP", kHelp}, {"INACTIVE", kDisabled},
+      {"MENUBARBREAK", kMenuBarBreak}, {"MENUBREAK", kMenuBreak}};
   return options;
 }
 
 const std::map<std::string, unsigned>& languageNames() {
-  static const std::map<std::string, unsigned> names{
-      {"LANG_NEUTRAL", 0x00},     {"LANG_CHINESE", 0x04},
-      {"LANG_GERMAN", 0x07},      {"LANG_ENGLISH", 0x09},
-      {"SUBLANG_NEUTRAL", 0x00},  {"SUBLANG_DEFAULT", 0x01},
-      {"SUBLANG_CHINESE_TRADITIONAL", 0x01}, {"SUBLANG_CHINESE_SIMPLIFIED", 0x02},
-      {"SUBLANG_ENGLISH_US", 0x01}};
+  static const std::map<std::string, unsigned> names{{"LANG_NEUTRAL", 0x00},
+                                                     {"LANG_CHINESE", 0x04},
+                                                     {"LANG_GERMAN", 0x07},
+                                                     {"LANG_ENGLISH", 0x09},
+                                                     {"SUBLANG_NEUTRAL", 0x00},
+                                                     {"SUBLANG_DEFAULT", 0x01},
+                                                     {"SUBLANG_CHINESE_TRADITIONAL", 0x01},
+                                                     {"SUBLANG_CHINESE_SIMPLIFIED", 0x02},
+                                                     {"SUBLANG_ENGLISH_US", 0x01}};
   return names;
 }
 
 // Memory options that may follow a resource type; they change nothing here.
 bool isMemoryOption(const std::string& word) {
-  return word == "DISCARDABLE" || word == "PRELOAD" || word == "LOADONCALL" || word == "MOVEABLE" ||
-         word == "FIXED" || word == "PURE" || word == "IMPURE" || word == "SHARED" || word == "NONSHARED";
+  return word == "DISCARDABLE" || word == "PRELOAD" || word == "LOADONCALL" || word == "MOVEABLE" || word == "FIXED" ||
+         word == "PURE" || word == "IMPURE" || word == "SHARED" || word == "NONSHARED";
 }
 
 enum class Kind { Word, Number, String, Punct, End };
@@ -161,8 +164,8 @@ private:
     }
     if (value > kMaxNumber) throw Failure(m_line, "number out of range");
     m_pos += used;
-    while (m_pos < m_text.size() && (m_text[m_pos] == 'L' || m_text[m_pos] == 'l' || m_text[m_pos] == 'U' ||
-                                     m_text[m_pos] == 'u')) {
+    while (m_pos < m_text.size() &&
+           (m_text[m_pos] == 'L' || m_text[m_pos] == 'l' || m_text[m_pos] == 'U' || m_text[m_pos] == 'u')) {
       ++m_pos;
     }
     if (m_pos < m_text.size() && (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_')) {
@@ -432,8 +435,8 @@ std::string emitRegistration(const std::vector<Menu>& menus, const std::string& 
     if (menu.entries.empty()) continue;
     out += "const KROPlatform::MenuTemplateItem kMenu" + std::to_string(m) + "[] = {\n";
     for (const Entry& entry : menu.entries) {
-      out += "    {" + std::to_string(entry.level) + ", " + hex(entry.flags) + ", " + std::to_string(entry.id) +
-             "u, " + cppLiteral(entry.text) + "},\n";
+      out += "    {" + std::to_string(entry.level) + ", " + hex(entry.flags) + ", " + std::to_string(entry.id) + "u, " +
+             cppLiteral(entry.text) + "},\n";
     }
     out += "};\n\n";
   }
@@ -450,8 +453,8 @@ std::string emitRegistration(const std::vector<Menu>& menus, const std::string& 
   for (std::size_t m = 0; m < menus.size(); ++m) {
     const Menu& menu = menus[m];
     const std::string items = menu.entries.empty() ? "nullptr" : "kMenu" + std::to_string(m);
-    out += "    KROPlatform::registerMenuResource(thisModule(), " + std::to_string(menu.id) + ", " + hex(menu.language) +
-           ", " + items + ", " + std::to_string(menu.entries.size()) + ");\n";
+    out += "    KROPlatform::registerMenuResource(thisModule(), " + std::to_string(menu.id) + ", " +
+           hex(menu.language) + ", " + items + ", " + std::to_string(menu.entries.size()) + ");\n";
   }
   out += "  }\n  ~Registration() {\n";
   for (const Menu& menu : menus) {

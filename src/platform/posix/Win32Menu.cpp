@@ -1,7 +1,7 @@
 // POSIX backend only: the stand-in for user32's menus and for the menu
 // resources of loaded modules.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -258,8 +258,8 @@ HMENU LoadMenuA(HINSTANCE instance, LPCSTR menuName) {
                                                                       : ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  const MenuResource* resource =
-      findResource(instance, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(menuName)), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+  const MenuResource* resource = findResource(instance, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(menuName)),
+                                              MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
   if (resource == nullptr) return nullptr;
   const HMENU bar = newMenu();
   // open[n] is the menu that takes the entries of level n.
@@ -318,9 +318,8 @@ bool registerMenuResource(HINSTANCE module, WORD id, WORD language, const MenuTe
     if (!validFlags(item.flags)) return false;
     const bool separator = (item.flags & MF_SEPARATOR) != 0;
     if (item.text == nullptr && !separator) return false;
-    resource.entries.push_back(
-        {item.level, item.flags, separator || (item.flags & MF_POPUP) != 0 ? 0U : item.id,
-         item.text != nullptr && !separator ? item.text : ""});
+    resource.entries.push_back({item.level, item.flags, separator || (item.flags & MF_POPUP) != 0 ? 0U : item.id,
+                                item.text != nullptr && !separator ? item.text : ""});
     previousLevel = item.level;
     previousIsPopup = (item.flags & MF_POPUP) != 0;
   }

@@ -72,9 +72,7 @@ Frame frameOf(DWORD style) {
 
 // Windows asks for the tracking sizes of windows that may be sized by the
 // user: those with a sizing border, and overlapped ones.
-bool hasTrackingSizes(DWORD style) {
-  return (style & WS_THICKFRAME) != 0 || (style & (WS_POPUP | WS_CHILD)) == 0;
-}
+bool hasTrackingSizes(DWORD style) { return (style & WS_THICKFRAME) != 0 || (style & (WS_POPUP | WS_CHILD)) == 0; }
 
 MINMAXINFO minMaxInfo(DWORD style) {
   const Frame frame = frameOf(style);
@@ -214,8 +212,8 @@ struct ClientArea {
 
 ClientArea clientOf(const Window& window) {
   const Frame frame = frameOf(window.style);
-  return {window.x + frame.left, window.y + frame.top,
-          sizeOrZero(window.width - frame.left - frame.right), sizeOrZero(window.height - frame.top - frame.bottom)};
+  return {window.x + frame.left, window.y + frame.top, sizeOrZero(window.width - frame.left - frame.right),
+          sizeOrZero(window.height - frame.top - frame.bottom)};
 }
 
 // Where the client area of `hWnd` starts on the screen.
@@ -441,8 +439,7 @@ BOOL destroy(HWND hWnd) {
   if (window == nullptr || window->destroying) return FALSE;
   window->destroying = true;
   if (window->visible)
-    setWindowPos(hWnd, nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    setWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
   // Windows deactivates the active window first (WM_ACTIVATE, and the focus
   // goes); no hidden window takes its place.
   if (system.active == hWnd) activate(nullptr, /*takeFocus=*/true);
@@ -531,8 +528,18 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   created.needsSize = overlapped;
   system.windows.emplace(hWnd, std::move(created));
 
-  CREATESTRUCTA create{param, instance, menu, parent, sizeOrZero(height), sizeOrZero(width), y, x,
-                       static_cast<LONG>(requestedStyle), windowName, className, exStyle};
+  CREATESTRUCTA create{param,
+                       instance,
+                       menu,
+                       parent,
+                       sizeOrZero(height),
+                       sizeOrZero(width),
+                       y,
+                       x,
+                       static_cast<LONG>(requestedStyle),
+                       windowName,
+                       className,
+                       exStyle};
   if (hasTrackingSizes(style)) {
     MINMAXINFO info = minMaxInfo(style);
     sendTo(hWnd, WM_GETMINMAXINFO, 0, pointerParam(&info));
@@ -815,7 +822,9 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM
   return CallWindowProcA(proc, hWnd, msg, wParam, lParam);
 }
 
-LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) { return SendMessageA(hWnd, msg, wParam, lParam); }
+LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return SendMessageA(hWnd, msg, wParam, lParam);
+}
 
 }  // extern "C"
 

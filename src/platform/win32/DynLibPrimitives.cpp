@@ -1,16 +1,17 @@
 // Windows backend only: dynamic libraries over LoadLibraryA/GetProcAddress/FreeLibrary.
 #include "DynLibPrimitives.h"
 
+#include <windows.h>
+#include <tlhelp32.h>  // needs <windows.h> before it
+
 #include <algorithm>
 #include <cctype>
 #include <new>
 #include <vector>
 
-#include "KROWin32.h"
 #include "KROPlatform.h"
+#include "KROWin32.h"
 #include "LibraryFilePrimitives.h"
-
-#include <tlhelp32.h>  // after <windows.h>, which it needs
 
 namespace KROPlatform::detail {
 namespace {

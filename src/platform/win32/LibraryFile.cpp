@@ -1,11 +1,10 @@
 // Windows backend only: the look at a library file, for PE images.
-#include "LibraryFilePrimitives.h"
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "KROWin32.h"
+#include "LibraryFilePrimitives.h"
 
 namespace KROPlatform::detail {
 namespace {

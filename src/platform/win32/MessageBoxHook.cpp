@@ -4,6 +4,8 @@
 // installed it sees each box being activated, when its caption, text and
 // buttons are in place, hands them to the handler and ends the box with the
 // handler's answer before it can take the activation from the owner.
+#include "MessageBoxHook.h"
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -12,7 +14,6 @@
 
 #include "KROKernel.h"
 #include "KROPlatform.h"
-#include "MessageBoxHook.h"
 
 namespace {
 
@@ -70,15 +71,16 @@ UINT typeOf(HWND box) {
   };
   UINT type = MB_OK;
   for (const ButtonSet& set : sets) {
-    if (!std::all_of(set.buttons.begin(), set.buttons.end(), [box](int id) { return hasButton(box, id); }))
-      continue;
+    if (!std::all_of(set.buttons.begin(), set.buttons.end(), [box](int id) { return hasButton(box, id); })) continue;
     type = set.type;
     break;
   }
   static const struct {
     LPCSTR icon;
     UINT flag;
-  } icons[] = {{IDI_HAND, MB_ICONHAND}, {IDI_QUESTION, MB_ICONQUESTION}, {IDI_EXCLAMATION, MB_ICONEXCLAMATION},
+  } icons[] = {{IDI_HAND, MB_ICONHAND},
+               {IDI_QUESTION, MB_ICONQUESTION},
+               {IDI_EXCLAMATION, MB_ICONEXCLAMATION},
                {IDI_ASTERISK, MB_ICONASTERISK}};
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     const LONG style = GetWindowLongA(child, GWL_STYLE);
@@ -95,8 +97,7 @@ UINT typeOf(HWND box) {
 // result of a MessageBoxA that failed.
 int ask(const KROPlatform::MessageBoxHandler& handler, HWND box) {
   try {
-    return handler(GetWindow(box, GW_OWNER), windowText(GetDlgItem(box, kTextControl)), windowText(box),
-                   typeOf(box));
+    return handler(GetWindow(box, GW_OWNER), windowText(GetDlgItem(box, kTextControl)), windowText(box), typeOf(box));
   } catch (const std::exception& failure) {
     TOVRAL_KRO_KERNEL::LogManager::getSingleton().logMessage(
         std::string("The message box handler failed: ") + failure.what(), TOVRAL_KRO_KERNEL::LML_CRITICAL);

@@ -1,6 +1,7 @@
+#include "Results.h"
+
 #include <gtest/gtest.h>
 
-#include "Results.h"
 #include "Tests.h"
 
 namespace KROValidate {

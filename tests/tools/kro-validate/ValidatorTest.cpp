@@ -1,10 +1,10 @@
+#include "Validator.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "Validator.h"
 
 namespace KROValidate {
 namespace {
