@@ -1,12 +1,13 @@
 # cmake -DKRO_TEST_LAYOUT=<file> -P KROPluginTestRun.cmake
-# One run of a test of kro_add_plugin_test() (KROPluginTests.cmake): lays
-# out the test's plug-in directory anew, as the plug-ins will be shipped,
-# and runs kro-host on it. <file>, which kro_add_plugin_test() generates,
-# sets KRO_TEST_DIR (the plug-in directory), KRO_TEST_WORKING_DIRECTORY,
-# KRO_TEST_WINDOWS, KRO_TEST_EMULATOR, KRO_TEST_HOST, KRO_TEST_PLUGIN_DIR
-# and KRO_TEST_SCRIPT (as kro-host sees them) and KRO_TEST_ARGS, and calls
-# kro_test_file() once for each file to lay out. Exits non-zero when
-# kro-host does, after kro-host's own output.
+# One run of a test of kro_add_plugin_test() or kro_add_plugin_validation()
+# (KROPluginTests.cmake): lays out the test's plug-in directory anew, as the
+# plug-ins will be shipped, and runs the SDK's program on it. <file>, which
+# the function generates, sets KRO_TEST_FUNCTION (the function, for the
+# messages), KRO_TEST_DIR (the plug-in directory), KRO_TEST_WORKING_DIRECTORY,
+# KRO_TEST_WINDOWS, KRO_TEST_EMULATOR, KRO_TEST_PROGRAM_NAME (kro-host or
+# kro-validate) and KRO_TEST_COMMAND (the program and its arguments, paths as
+# the program sees them), and calls kro_test_file() once for each file to lay
+# out. Exits non-zero when the program does, after the program's own output.
 cmake_minimum_required(VERSION 3.25)
 
 set(kro_files)
@@ -35,7 +36,7 @@ file(REMOVE_RECURSE "${KRO_TEST_DIR}")
 file(MAKE_DIRECTORY "${KRO_TEST_DIR}")
 foreach(path how rpath IN ZIP_LISTS kro_files kro_hows kro_rpaths)
   if(NOT EXISTS "${path}")
-    message(FATAL_ERROR "kro_add_plugin_test: ${path} is not there: build the project before testing it")
+    message(FATAL_ERROR "${KRO_TEST_FUNCTION}: ${path} is not there: build the project before testing it")
   endif()
   get_filename_component(name "${path}" NAME)
   set(copy "${KRO_TEST_DIR}/${name}")
@@ -58,9 +59,8 @@ endforeach()
 if(NOT KRO_TEST_WINDOWS)
   unset(ENV{LD_LIBRARY_PATH})
 endif()
-execute_process(COMMAND ${KRO_TEST_EMULATOR} ${KRO_TEST_HOST} --plugins ${KRO_TEST_PLUGIN_DIR} --script
-                        ${KRO_TEST_SCRIPT} ${KRO_TEST_ARGS}
-                WORKING_DIRECTORY "${KRO_TEST_WORKING_DIRECTORY}" RESULT_VARIABLE result)
+execute_process(COMMAND ${KRO_TEST_EMULATOR} ${KRO_TEST_COMMAND} WORKING_DIRECTORY "${KRO_TEST_WORKING_DIRECTORY}"
+                RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "kro_add_plugin_test: kro-host ended with ${result}")
+  message(FATAL_ERROR "${KRO_TEST_FUNCTION}: ${KRO_TEST_PROGRAM_NAME} ended with ${result}")
 endif()

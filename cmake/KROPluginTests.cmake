@@ -29,6 +29,65 @@
 # does this project for its own samples.
 set(KRO_PLUGIN_TEST_RUNNER ${CMAKE_CURRENT_LIST_DIR}/KROPluginTestRun.cmake)
 
+# _kro_plugin_test_directory(<name> <variable>): sets <variable> to the
+# plug-in directory of the test <name> as the programs see it:
+# kro-plugin-tests/<id> of the current binary directory, <id> being <name>
+# made a C identifier. Under wine a path without a drive is taken on the
+# current drive; the files lie on Z:, where wine shows the whole file system.
+function(_kro_plugin_test_directory name variable)
+  string(MAKE_C_IDENTIFIER "${name}" id)
+  set(drive "")
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    set(drive "Z:")
+  endif()
+  set(${variable} "${drive}${CMAKE_CURRENT_BINARY_DIR}/kro-plugin-tests/${id}" PARENT_SCOPE)
+endfunction()
+
+# _kro_plugin_test_run(<function> <name> <program name> <files> <samples> <command>)
+# The ctest test <name> of <function> (kro_add_plugin_test or
+# kro_add_plugin_validation): each run lays out the test's plug-in directory
+# (_kro_plugin_test_directory) anew with the targets of the list <files> and
+# the files of the list <samples>, as they are shipped, and runs the list
+# <command> (the program and its arguments; the lists are given by their
+# variables' names). The test passes exactly when the program exits 0.
+function(_kro_plugin_test_run function name program_name files_variable samples_variable command_variable)
+  string(MAKE_C_IDENTIFIER "${name}" id)
+  set(tests "${CMAKE_CURRENT_BINARY_DIR}/kro-plugin-tests")
+  # What the run lays out, written at generate time, when the files' paths
+  # and run paths are known: one kro_test_file(<path> <how> [<run path>]) a
+  # file, KEEP (as it is) or RPATH (given <run path>, ":" between entries).
+  set(lines)
+  foreach(target IN LISTS ${files_variable})
+    if(WIN32)
+      string(APPEND lines "kro_test_file([==[$<TARGET_FILE:${target}>]==] KEEP)\n")
+    else()
+      # An imported library is taken as it was installed.
+      string(APPEND lines "kro_test_file([==[$<TARGET_FILE:${target}>]==] "
+                          "$<IF:$<BOOL:$<TARGET_PROPERTY:${target},IMPORTED>>,KEEP,RPATH> "
+                          "[==[$<JOIN:$<TARGET_PROPERTY:${target},INSTALL_RPATH>,:>]==])\n")
+    endif()
+  endforeach()
+  foreach(sample IN LISTS ${samples_variable})
+    string(APPEND lines "kro_test_file([==[${sample}]==] KEEP)\n")
+  endforeach()
+  set(layout "${tests}/${id}$<$<BOOL:$<CONFIG>>:-$<CONFIG>>.cmake")
+  file(GENERATE OUTPUT "${layout}" CONTENT
+"# The run of the plug-in test ${name}, made by ${function}().
+set(KRO_TEST_FUNCTION [==[${function}]==])
+set(KRO_TEST_DIR [==[${tests}/${id}]==])
+set(KRO_TEST_WORKING_DIRECTORY [==[${tests}]==])
+set(KRO_TEST_WINDOWS [==[${WIN32}]==])
+set(KRO_TEST_EMULATOR [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==])
+set(KRO_TEST_PROGRAM_NAME [==[${program_name}]==])
+set(KRO_TEST_COMMAND [==[${${command_variable}}]==])
+${lines}")
+
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DKRO_TEST_LAYOUT=${layout} -P ${KRO_PLUGIN_TEST_RUNNER})
+  # A test runs what the build made: building everything builds its files.
+  add_custom_target(kro_plugin_test_${id} ALL)
+  add_dependencies(kro_plugin_test_${id} ${${files_variable}})
+endfunction()
+
 function(kro_add_plugin_test name script)
   cmake_parse_arguments(ARG "WITH_SAMPLES" "" "PLUGINS;LIBRARIES;ARGS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
@@ -44,54 +103,83 @@ function(kro_add_plugin_test name script)
     message(FATAL_ERROR "kro_add_plugin_test(${name}): WITH_SAMPLES, but the SDK has no sample plug-ins")
   endif()
   get_filename_component(script "${script}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-
-  string(MAKE_C_IDENTIFIER "${name}" id)
-  set(tests "${CMAKE_CURRENT_BINARY_DIR}/kro-plugin-tests")
-  # What the run lays out, written at generate time, when the files' paths
-  # and run paths are known: one kro_test_file(<path> <how> [<run path>]) a
-  # file, KEEP (as it is) or RPATH (given <run path>, ":" between entries).
-  set(files)
-  foreach(target IN LISTS ARG_PLUGINS ARG_LIBRARIES)
-    if(WIN32)
-      string(APPEND files "kro_test_file([==[$<TARGET_FILE:${target}>]==] KEEP)\n")
-    else()
-      # An imported library is taken as it was installed.
-      string(APPEND files "kro_test_file([==[$<TARGET_FILE:${target}>]==] "
-                          "$<IF:$<BOOL:$<TARGET_PROPERTY:${target},IMPORTED>>,KEEP,RPATH> "
-                          "[==[$<JOIN:$<TARGET_PROPERTY:${target},INSTALL_RPATH>,:>]==])\n")
-    endif()
-  endforeach()
-  if(ARG_WITH_SAMPLES)
-    foreach(sample IN LISTS KRO_SAMPLE_PLUGINS)
-      string(APPEND files "kro_test_file([==[${sample}]==] KEEP)\n")
-    endforeach()
-  endif()
-  # Under wine a path without a drive is taken on the current drive; the
-  # files lie on Z:, where wine shows the whole file system.
+  _kro_plugin_test_directory(${name} directory)
   set(drive "")
   if(CMAKE_CROSSCOMPILING AND WIN32)
     set(drive "Z:")
   endif()
-  set(layout "${tests}/${id}$<$<BOOL:$<CONFIG>>:-$<CONFIG>>.cmake")
-  file(GENERATE OUTPUT "${layout}" CONTENT
-"# The run of the plug-in test ${name}, made by kro_add_plugin_test().
-set(KRO_TEST_DIR [==[${tests}/${id}]==])
-set(KRO_TEST_WORKING_DIRECTORY [==[${tests}]==])
-set(KRO_TEST_WINDOWS [==[${WIN32}]==])
-set(KRO_TEST_EMULATOR [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==])
-set(KRO_TEST_HOST [==[${KRO_HOST_PROGRAM}]==])
-set(KRO_TEST_PLUGIN_DIR [==[${drive}${tests}/${id}]==])
-set(KRO_TEST_SCRIPT [==[${drive}${script}]==])
-set(KRO_TEST_ARGS [==[${ARG_ARGS}]==])
-${files}")
-
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DKRO_TEST_LAYOUT=${layout} -P ${KRO_PLUGIN_TEST_RUNNER})
-  set_tests_properties(${name} PROPERTIES LABELS kro-plugin-test)
-  # A test runs what the build made: building everything builds its plug-ins.
-  set(targets ${ARG_PLUGINS} ${ARG_LIBRARIES})
-  if(ARG_WITH_SAMPLES AND KRO_SAMPLE_PLUGIN_TARGETS)
-    list(APPEND targets ${KRO_SAMPLE_PLUGIN_TARGETS})
+  set(files ${ARG_PLUGINS} ${ARG_LIBRARIES})
+  set(samples)
+  if(ARG_WITH_SAMPLES)
+    set(samples ${KRO_SAMPLE_PLUGINS})
   endif()
-  add_custom_target(kro_plugin_test_${id} ALL)
-  add_dependencies(kro_plugin_test_${id} ${targets})
+  set(command ${KRO_HOST_PROGRAM} --plugins ${directory} --script ${drive}${script} ${ARG_ARGS})
+  _kro_plugin_test_run(kro_add_plugin_test ${name} kro-host files samples command)
+  set_tests_properties(${name} PROPERTIES LABELS kro-plugin-test)
+  if(ARG_WITH_SAMPLES AND KRO_SAMPLE_PLUGIN_TARGETS)
+    string(MAKE_C_IDENTIFIER "${name}" id)
+    add_dependencies(kro_plugin_test_${id} ${KRO_SAMPLE_PLUGIN_TARGETS})
+  endif()
+endfunction()
+
+# kro_add_plugin_validation(<target> [STRICTNESS <level>] [LIBRARIES <target>...]
+#                           [NAME <name>] [ARGS <argument>...])
+# Registers the ctest test <target>.Validation (or <name>): the SDK's
+# kro-validate validates the plug-in <target>, a target of kro_add_plugin(),
+# as it will be shipped, laid out as for kro_add_plugin_test() with the
+# shared libraries of LIBRARIES beside it, at the strictness <level> (1 to
+# 10; without it kro-validate's default) and with ARGS as further options of
+# kro-validate (--seed 1234, --skip resources, --junit <file>). The test
+# passes exactly when kro-validate exits 0: every test of the plug-in that
+# ran passed. It needs KRO_VALIDATE_PROGRAM, the kro-validate to run, which
+# the installed package sets (and this project for its own samples); a cross
+# build runs it through CMAKE_CROSSCOMPILING_EMULATOR, as kro_add_plugin_test
+# runs kro-host. A use the function cannot serve (no such target, a target
+# that is not a plug-in, a strictness out of range) fails the configure.
+function(kro_add_plugin_validation target)
+  set(function "kro_add_plugin_validation(${target})")
+  cmake_parse_arguments(ARG "" "STRICTNESS;NAME" "LIBRARIES;ARGS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${function}: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  foreach(keyword IN LISTS ARG_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "${function}: ${keyword} without a value")
+  endforeach()
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "${function}: ${target} is no target; name a plug-in of kro_add_plugin()")
+  endif()
+  get_target_property(plugin ${target} KRO_PLUGIN)
+  if(NOT plugin)
+    message(FATAL_ERROR "${function}: the target ${target} is no plug-in; name a plug-in of kro_add_plugin()")
+  endif()
+  set(options)
+  if(DEFINED ARG_STRICTNESS)
+    if(NOT ARG_STRICTNESS MATCHES "^([1-9]|10)$")
+      message(FATAL_ERROR "${function}: STRICTNESS ${ARG_STRICTNESS} is no strictness of kro-validate, "
+                          "which takes a whole number from 1 to 10")
+    endif()
+    list(APPEND options --strictness ${ARG_STRICTNESS})
+  endif()
+  if("--strictness" IN_LIST ARG_ARGS)
+    message(FATAL_ERROR "${function}: ARGS --strictness; give the strictness as STRICTNESS <level>")
+  endif()
+  foreach(library IN LISTS ARG_LIBRARIES)
+    if(NOT TARGET ${library})
+      message(FATAL_ERROR "${function}: LIBRARIES ${library} is no target; name the shared libraries the plug-in ships")
+    endif()
+  endforeach()
+  if(NOT KRO_VALIDATE_PROGRAM)
+    message(FATAL_ERROR "${function}: no kro-validate; the SDK was installed without its examples")
+  endif()
+  set(name ${target}.Validation)
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  endif()
+
+  _kro_plugin_test_directory(${name} directory)
+  set(files ${target} ${ARG_LIBRARIES})
+  set(samples)
+  set(command ${KRO_VALIDATE_PROGRAM} ${options} ${ARG_ARGS} ${directory}/$<TARGET_FILE_NAME:${target}>)
+  _kro_plugin_test_run(kro_add_plugin_validation ${name} kro-validate files samples command)
+  set_tests_properties(${name} PROPERTIES LABELS kro-plugin-validation)
 endfunction()

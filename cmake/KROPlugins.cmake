@@ -31,7 +31,8 @@ function(kro_add_plugin target)
   set(stamp ${CMAKE_BINARY_DIR}/KROBuildStamp/KROBuildStamp.cpp)
   configure_file(${KRO_BUILD_STAMP_TEMPLATE} ${stamp} @ONLY)
   target_sources(${target} PRIVATE ${stamp})
-  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".rpk")
+  # KRO_PLUGIN marks the target as a plug-in, for kro_add_plugin_validation().
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".rpk" KRO_PLUGIN TRUE)
   add_custom_command(TARGET ${target} PRE_LINK
                      COMMAND ${CMAKE_COMMAND} -DKRO_PLUGIN_TARGET=${target}
                              -DKRO_PLUGIN_FILE_NAME=$<TARGET_FILE_NAME:${target}> -P ${KRO_PLUGIN_FILE_NAME_CHECK}
