@@ -1,3 +1,7 @@
+# The plug-in tests of the package: kro_add_plugin_test() (a kro-host script)
+# and kro_add_plugin_validation() (kro-validate on a plug-in, at the end),
+# both run by KROPluginTestRun.cmake on the plug-ins as they are shipped.
+#
 # kro_add_plugin_test(<name> <script> PLUGINS <target>... [WITH_SAMPLES]
 #                     [LIBRARIES <target>...] [ARGS <argument>...])
 # Registers the ctest test <name>: kro-host loads the plug-ins <target>...
