@@ -7,8 +7,9 @@
 #   include/KROPluginBase7/        the library's and the platform's headers
 #   lib/ (bin/ on Windows)         KROPluginBase7 and KROPlatform
 #   lib/cmake/KROPluginBase7/      the package: targets KRO::PluginBase7 and
-#                                  KRO::Platform, kro_add_plugin() and
-#                                  kro_add_plugin_test()
+#                                  KRO::Platform, kro_add_plugin(),
+#                                  kro_add_plugin_test() and
+#                                  kro_add_plugin_validation()
 #   bin/kro-host, bin/plugins/     the demo host with the samples (when the
 #                                  examples are built), to try a plug-in on
 #   bin/kro-validate               (with kro-host) the plug-in validator
