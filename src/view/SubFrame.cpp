@@ -13,6 +13,7 @@
 #include "ViewRoad.h"
 #include "WindowMsgDispatcher.h"
 #include "YAVScene.h"
+#include "core/GuiThread.h"
 #include "core/PluginHoldings.h"
 #include "core/ProbeTable.h"
 #include "core/State.h"
@@ -304,6 +305,7 @@ void SubFrame::setEnable(bool enable) { m_enable = enable; }
 // The hooks are plug-in code: each may take controllers out (itself
 // included) or remove the window, so every step reads the state afresh.
 long SubFrame::AddInputBase(CInputBase* input) {
+  detail::onGuiThread("SubFrame::AddInputBase");
   if (input == nullptr) return 0;
   const detail::Running running(nullptr);  // the controllers' hooks run under their watches
   const Watch guard(*this);
@@ -339,6 +341,7 @@ long SubFrame::AddInputBase(CInputBase* input) {
 }
 
 long SubFrame::RemoveInputBase(const std::string& className) {
+  detail::onGuiThread("SubFrame::RemoveInputBase");
   const auto held = m_inputMap.find(className);
   if (held == m_inputMap.end()) return 0;
   CInputBase* input = held->second;
@@ -355,6 +358,7 @@ long SubFrame::RemoveInputBase(const std::string& className) {
 }
 
 long SubFrame::RemoveAllInputCls() {
+  detail::onGuiThread("SubFrame::RemoveAllInputCls");
   const Watch guard(*this);
   m_activeInput = nullptr;
   // One at a time, each out of the map before its destructor runs.
@@ -373,6 +377,7 @@ long SubFrame::RemoveAllInputCls() {
 }
 
 long SubFrame::ActiveInputCls(const std::string& className) {
+  detail::onGuiThread("SubFrame::ActiveInputCls");
   const auto held = m_inputMap.find(className);
   if (held != m_inputMap.end()) {
     m_activeInput = held->second;
@@ -410,6 +415,7 @@ bool SubFrame::ExistInputBase(const std::string& className) { return m_inputMap.
 CInputBase* SubFrame::GetActiveInput() { return m_activeInput; }
 
 long SubFrame::AddUIBase(CUIBase* ui) {
+  detail::onGuiThread("SubFrame::AddUIBase");
   if (ui == nullptr) return 0;
   Slots& slots = slotsFor(*this);
   if (const std::size_t* found = slots.find(ui)) {
@@ -437,6 +443,7 @@ long SubFrame::AddUIBase(CUIBase* ui) {
 }
 
 long SubFrame::RemoveUIBase(CUIBase* ui) {
+  detail::onGuiThread("SubFrame::RemoveUIBase");
   Slots* slots = slotsOf(*this);
   if (slots == nullptr) return 0;
   const std::size_t* found = slots->find(ui);
@@ -477,6 +484,7 @@ long SubFrame::RemoveAllUIBase() {
 }
 
 void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
+  detail::onGuiThread("SubFrame::setActiveFunctionPlugin");
   if (plugin == nullptr) return;
   const detail::Running running(nullptr);  // end() and begin() run under their watches
   const Watch guard(*this);
