@@ -483,6 +483,30 @@ long SubFrame::RemoveAllUIBase() {
   return 1;
 }
 
+namespace {
+
+// Tells the activation observer, if there is one, of the hook about to run.
+// Host code: whatever it throws stops here.
+void observeActivation(SubFrame& frame, FunctionPluginBase& plugin, PluginActivationCall call, long argument) {
+  const detail::ViewState& view = detail::viewState();
+  if (view.activationObserver == nullptr) return;
+  const PluginActivationStep step{&frame, frame.getParentWnd(), &plugin, call, argument};
+  try {
+    view.activationObserver(step, view.activationContext);
+  } catch (...) {
+    // The observer must not throw; one that does loses its step, and the
+    // plugin is called as it would be without an observer.
+  }
+}
+
+}  // namespace
+
+void setPluginActivationObserver(PluginActivationObserver observer, void* context) {
+  detail::ViewState& view = detail::viewState();
+  view.activationObserver = observer;
+  view.activationContext = context;
+}
+
 void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
   detail::onGuiThread("SubFrame::setActiveFunctionPlugin");
   if (plugin == nullptr) return;
@@ -491,6 +515,7 @@ void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
   const Watch next(*plugin);
   FunctionPluginBase* const previous = m_activeFunctionPlugin;
   if (previous != nullptr) {
+    observeActivation(*this, *previous, PluginActivationCall::End, 1);
     const Watch called(*previous);
     callPlugin(detail::ObjectCallee("end", detail::kFunctionPlugin, *previous, called),
                [previous] { previous->end(1); });
@@ -510,6 +535,7 @@ void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
     // The viewport travels as the long of the plugin interface, which holds a
     // pointer on every target of the library.
     const long argument = static_cast<long>(reinterpret_cast<LONG_PTR>(viewport));
+    observeActivation(*this, *plugin, PluginActivationCall::Begin, argument);
     const Watch called(*plugin);
     callPlugin(detail::ObjectCallee("begin", detail::kFunctionPlugin, *plugin, called),
                [plugin, argument] { plugin->begin(argument); });
