@@ -51,7 +51,8 @@ ValidatorRun validate(std::vector<std::string> args) {
 std::string fixture(const std::string& name) { return KRO_VALIDATE_FIXTURE_DIR "/" + name + ".rpk"; }
 
 TEST(ValidateProgram, EachFixtureIsFlaggedByItsTestAloneAndTheCallIsNamed) {
-  const char* const allTests[] = {"file", "life cycle", "function plugins", "controllers", "messages", "resources"};
+  const char* const allTests[] = {"file",     "life cycle", "function plugins", "controllers",
+                                  "messages", "threads",    "resources"};
   const struct {
     const char* fixture;
     const char* test;     // the test that flags it; null for none
@@ -78,6 +79,13 @@ TEST(ValidateProgram, EachFixtureIsFlaggedByItsTestAloneAndTheCallIsNamed) {
 #else
       {"Growing", "resources", "failed", "file descriptors grew", "passed"},
 #endif
+      {"OffThread", "threads", "failed",
+       "command 10001 of function plugin \\\"FixtureTool\\\" with no view: Warning: "
+       "FunctionPluginManager::getFunctionPlugin was called on thread ",
+       "passed"},
+      {"SelfActivating", "function plugins", "failed",
+       "begin and end do not pair up: function plugin \\\"FixtureTool\\\" (class FixtureTool) got end(1) in view main",
+       "passed"},
       {"Unstamped", "file", "failed", "carries no build stamp", "passed"},
       {"OtherInterface", "file", "failed", "with binary interface 999; this library is KROPluginBase7", "skipped"},
       {"NeedsLibrary", "file", "failed", "kro_test_dependency", "skipped"},
