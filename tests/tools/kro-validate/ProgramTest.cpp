@@ -2,6 +2,14 @@
 // plug-in, read back from its JSON report.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#endif
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -123,6 +131,59 @@ TEST(ValidateProgram, ACrashCostsOneTestAndTheNextOneRuns) {
   EXPECT_EQ(run.end.code, 1u);
   EXPECT_EQ(run.tests["messages"].result, "crashed");
   EXPECT_EQ(run.tests["resources"].result, "passed") << run.tests["resources"].message;
+}
+
+void setEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+
+void clearEnvironment(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");
+#else
+  unsetenv(name);
+#endif
+}
+
+// Whether the process `pid` still runs; one that does is ended, so that the
+// test leaves nothing behind.
+bool runsStill(unsigned long pid) {
+#ifdef _WIN32
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return false;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  if (running) TerminateProcess(process, 1);
+  CloseHandle(process);
+  return running;
+#else
+  const bool running = kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+  if (running) kill(static_cast<pid_t>(pid), SIGKILL);
+  return running;
+#endif
+}
+
+// The handler that never returns starts a process first: the time-out ends
+// it with the test's process, and kro-validate returns once neither runs.
+TEST(ValidateProgram, ATimeOutEndsEveryProcessTheTestStarted) {
+  const fs::path pidFile =
+      fs::temp_directory_path() / ("kro-validate-lingerer-" + std::to_string(ownProcessId()) + ".pid");
+  std::error_code error;
+  fs::remove(pidFile, error);
+  setEnvironment("KRO_FIXTURE_LINGERER", KRO_TEST_LINGERER);
+  setEnvironment("KRO_FIXTURE_LINGERER_PID", pidFile.string());
+  ValidatorRun run = validate({"--only", "messages", "--timeout", "2", fixture("EndlessHandler")});
+  clearEnvironment("KRO_FIXTURE_LINGERER");
+  clearEnvironment("KRO_FIXTURE_LINGERER_PID");
+  EXPECT_EQ(run.tests["messages"].result, "timed out") << run.report;
+  unsigned long pid = 0;
+  std::ifstream(pidFile) >> pid;
+  fs::remove(pidFile, error);
+  ASSERT_NE(pid, 0u) << "the handler started no process";
+  EXPECT_FALSE(runsStill(pid)) << "process " << pid << ", started by the test, outlived it";
 }
 
 TEST(ValidateProgram, NoArgumentAndAMissingFileExitTwo) {
