@@ -44,7 +44,7 @@ Verdict note(OffThreadCalls& calls, DWORD caller) noexcept {
 }  // namespace
 
 void reportOffGuiThread(const char* call, DWORD guiThread, DWORD caller) noexcept {
-  const Verdict verdict = note(state().offThreadCalls, caller);
+  const Verdict verdict = note(threadState().offThreadCalls, caller);
   if (verdict == Verdict::Known || verdict == Verdict::Silent) return;
   try {
     // Written on the calling thread: the call itself races the GUI thread

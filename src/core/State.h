@@ -3,35 +3,20 @@
 // The state of the library's core: the watch stack, the running plug-in
 // calls with the unloads that wait for them, and what the sweeps abandon.
 // The layers above keep their own (src/view/ViewState.h,
-// src/components/ComponentState.h); every instance of all of them is
+// src/components/ComponentState.h), and so does the GUI thread's check
+// (src/core/GuiThread.h); every instance of all of them is
 // defined in src/KROPluginBasePrj.cpp, and the library keeps no other
 // static data.
 
-#include <atomic>
 #include <vector>
 
 #include "Afx.h"
-#include "KROWin32.h"
 
 namespace KRO::detail {
 
 class Watch;
 class Running;
 struct DeferredUnload;
-
-/// The threads other than the GUI thread whose calls are reported: the first
-/// call of each (src/core/GuiThread.h); a further thread writes one line that
-/// says no more are, and the rest go unreported, so that a worker that calls
-/// in a loop, or a crowd of workers, does not flood the log.
-inline constexpr unsigned kOffThreadReports = 16;
-
-/// The threads reported so far, shared by every thread that calls in.
-struct OffThreadCalls {
-  std::atomic_flag busy = ATOMIC_FLAG_INIT;  // held while a thread is written down
-  unsigned count = 0;                        // entries of `threads` in use
-  bool closed = false;                       // the line "no more are reported" was written
-  DWORD threads[kOffThreadReports] = {};
-};
 
 /// The plain data of the core: zero before the first constructor of the
 /// library runs, because it is constant-initialised, so no static object of
@@ -49,10 +34,6 @@ struct State {
   /// The libraries whose unload waits for their running code to return
   /// (src/core/PluginCall.cpp); null while none waits.
   std::vector<DeferredUnload>* deferredUnloads = nullptr;
-  /// The GUI thread's id, 0 until the host's first call names it
-  /// (src/core/GuiThread.h). Read by any thread that calls in.
-  std::atomic<DWORD> guiThread{0};
-  OffThreadCalls offThreadCalls{};
 
   // A member rather than a namespace-scope extern: the library's hidden
   // visibility then covers it, and the other units reach it directly, not
