@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
+#include <list>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FunctionPluginManager.h"
@@ -18,6 +17,7 @@
 #include "SubFrame.h"
 #include "ViewScene.h"
 #include "WindowMsgDispatcher.h"
+#include "Worker.h"
 
 namespace {
 
@@ -27,17 +27,6 @@ using ::testing::IsEmpty;
 std::string warning(const std::string& call, DWORD caller, DWORD gui) {
   return "log Warning: " + call + " was called on thread " + std::to_string(caller) + ", not on the GUI thread " +
          std::to_string(gui) + "; the library's objects belong to the GUI thread";
-}
-
-// Runs `call` on a thread of its own and gives that thread's id.
-DWORD onAnotherThread(const std::function<void()>& call) {
-  DWORD id = 0;
-  std::thread worker([&] {
-    id = GetCurrentThreadId();
-    call();
-  });
-  worker.join();
-  return id;
 }
 
 // A function plugin with one command.
@@ -98,12 +87,13 @@ TEST_F(GuiThreadTest, ACallFromAnotherThreadIsReportedWithTheCallAndBothThreadsA
          return 0L;
        }},
   };
+  std::list<KROTest::Worker> workers;  // each keeps its id until the end
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     const long onGui = c.make();
     EXPECT_THAT(warnings(), IsEmpty());
     long offGui = -1;
-    const DWORD worker = onAnotherThread([&] { offGui = c.make(); });
+    const DWORD worker = workers.emplace_back([&] { offGui = c.make(); }).id();
     EXPECT_NE(worker, gui);
     EXPECT_EQ(offGui, onGui);
     EXPECT_THAT(warnings(), ElementsAre(warning(c.call, worker, gui)));
@@ -113,16 +103,16 @@ TEST_F(GuiThreadTest, ACallFromAnotherThreadIsReportedWithTheCallAndBothThreadsA
 
 TEST_F(GuiThreadTest, AThreadIsReportedOnceForItsFirstCallHoweverOftenItCalls) {
   const DWORD gui = GetCurrentThreadId();
-  const DWORD worker = onAnotherThread([&] {
+  const KROTest::Worker worker([&] {
     for (int i = 0; i < 50; ++i) {
       registry.getFunctionPlugin("none");
       dispatcher.getSubFrame(window.handle());
       frame->beginEdit();
     }
   });
-  const DWORD next = onAnotherThread([&] { dispatcher.getActiveSubFrame(); });
-  EXPECT_THAT(warnings(), ElementsAre(warning("FunctionPluginManager::getFunctionPlugin", worker, gui),
-                                      warning("WindowMsgDispatcher::getActiveSubFrame", next, gui)));
+  const KROTest::Worker next([&] { dispatcher.getActiveSubFrame(); });
+  EXPECT_THAT(warnings(), ElementsAre(warning("FunctionPluginManager::getFunctionPlugin", worker.id(), gui),
+                                      warning("WindowMsgDispatcher::getActiveSubFrame", next.id(), gui)));
 }
 
 TEST_F(GuiThreadTest, TheGuiThreadsOwnCallsAndWorkReportNothing) {
