@@ -34,15 +34,45 @@ struct ValidatorRun {
   std::string report;
 };
 
-// Runs the program with `args` and a JSON report, which it reads back.
-ValidatorRun validate(std::vector<std::string> args) {
+#ifdef _WIN32
+// Runs the program as a plain child, outside any job of this process's: a
+// job of runChild's would end what the program leaves behind as the program
+// ends, and so hide whether the program itself ended it.
+ChildEnd runOutsideAJob(const std::string& program, const std::vector<std::string>& args) {
+  std::string line = "\"" + program + "\"";
+  for (const std::string& arg : args) line += " \"" + arg + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ChildEnd end;
+  if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return end;
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  end.how = ChildEnd::How::Exited;
+  end.code = code;
+  return end;
+}
+#endif
+
+// Runs the program with `args` and a JSON report, which it reads back;
+// `alone`: on Windows outside a job of the test's (runOutsideAJob).
+ValidatorRun validate(std::vector<std::string> args, bool alone = false) {
   const fs::path report =
       fs::temp_directory_path() / ("kro-validate-program-test-" + std::to_string(ownProcessId()) + ".json");
   std::error_code error;
   fs::remove(report, error);
   args.insert(args.begin(), {"--json", report.string()});
   ValidatorRun run;
+#ifdef _WIN32
+  run.end = alone ? runOutsideAJob(KRO_VALIDATE_PROGRAM, args) : runChild(KRO_VALIDATE_PROGRAM, args, 120);
+#else
+  (void)alone;  // runChild's process group holds the program alone, not what its children start
   run.end = runChild(KRO_VALIDATE_PROGRAM, args, 120);
+#endif
   std::ifstream in(report, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -175,7 +205,7 @@ TEST(ValidateProgram, ATimeOutEndsEveryProcessTheTestStarted) {
   fs::remove(pidFile, error);
   setEnvironment("KRO_FIXTURE_LINGERER", KRO_TEST_LINGERER);
   setEnvironment("KRO_FIXTURE_LINGERER_PID", pidFile.string());
-  ValidatorRun run = validate({"--only", "messages", "--timeout", "2", fixture("EndlessHandler")});
+  ValidatorRun run = validate({"--only", "messages", "--timeout", "2", fixture("EndlessHandler")}, /*alone=*/true);
   clearEnvironment("KRO_FIXTURE_LINGERER");
   clearEnvironment("KRO_FIXTURE_LINGERER_PID");
   EXPECT_EQ(run.tests["messages"].result, "timed out") << run.report;
