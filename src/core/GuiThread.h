@@ -31,9 +31,10 @@ struct OffThreadCalls {
   DWORD threads[kOffThreadReports] = {};
 };
 
-/// What the check keeps, apart from the core's State so that the data the
-/// road reads stays where it was; constant-initialised like it, and defined
-/// with it in src/KROPluginBasePrj.cpp.
+/// What the check keeps: apart from the core's State, which belongs to the
+/// GUI thread alone, since any thread that calls in reads and writes it.
+/// Constant-initialised like State, and defined with it in
+/// src/KROPluginBasePrj.cpp.
 struct ThreadState {
   /// The GUI thread's id, 0 until the host's first call names it. Read by
   /// any thread that calls in.
