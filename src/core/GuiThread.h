@@ -18,7 +18,7 @@
 namespace KRO::detail {
 
 /// The threads other than the GUI thread whose calls are reported: the first
-/// call of each (src/core/GuiThread.h); a further thread writes one line that
+/// call of each; a further thread writes one line that
 /// says no more are, and the rest go unreported, so that a worker that calls
 /// in a loop, or a crowd of workers, does not flood the log.
 inline constexpr unsigned kOffThreadReports = 16;
