@@ -273,4 +273,36 @@ private:
   friend struct detail::PluginHoldings;  // what a leaving plugin or library leaves behind
 };
 
+/// Activation trace: the begin() and end() calls that sub-frames make on
+/// function plugins (setActiveFunctionPlugin), told to an observer just
+/// before each call, for a host or a validator that checks that every begin
+/// gets its end. Off by default; it never changes what the sub-frame does,
+/// and while no observer is installed it costs each call one pointer test.
+
+/// Which hook of the plugin is about to run.
+enum class PluginActivationCall : int {
+  Begin,  ///< begin(viewport): the plugin becomes the window's active plugin
+  End,    ///< end(1): it stops being the active plugin, another one (or itself again) follows
+};
+
+/// One call about to be made.
+struct PluginActivationStep {
+  SubFrame* frame;             ///< the sub-frame that makes it
+  HWND hWnd;                   ///< its window
+  FunctionPluginBase* plugin;  ///< the plugin called, alive as the observer runs
+  PluginActivationCall call;   ///< begin or end
+  long argument;               ///< the viewport as a long for Begin; 1 for End
+};
+
+/// Called with each step and the context given at installation, on the GUI
+/// thread, before the plugin's hook. It may read but must not change the
+/// sub-frame; an exception that leaves it is dropped, and the plugin is
+/// called all the same.
+typedef void (*PluginActivationObserver)(const PluginActivationStep& step, void* context);
+
+/// Installs `observer`, the one observer of every sub-frame's activations
+/// (replacing any earlier one), to be called with `context`; null switches
+/// the trace off.
+KRO_EXPORT void setPluginActivationObserver(PluginActivationObserver observer, void* context);
+
 }  // namespace KRO

@@ -11,6 +11,7 @@
 #include "SubDLLThreadManager.h"
 #include "WindowMsgDispatcher.h"
 #include "components/ComponentState.h"
+#include "core/GuiThread.h"
 #include "core/State.h"
 #include "view/ViewState.h"
 
@@ -34,6 +35,7 @@ namespace KRO::detail {
 State State::instance{/*innermostWatch=*/nullptr, /*abandoned=*/nullptr};
 ViewState ViewState::instance{RegistryState{}, RoadState{}};
 ComponentState ComponentState::instance{/*generatedNames=*/0};
+ThreadState ThreadState::instance{};
 
 }  // namespace KRO::detail
 

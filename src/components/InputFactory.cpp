@@ -10,6 +10,7 @@
 #include "KROWin32.h"
 #include "YAVException.h"
 #include "components/ComponentState.h"
+#include "core/GuiThread.h"
 #include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
 #include "core/Report.h"
@@ -130,6 +131,7 @@ InputCreator* InputCreator::getSingletonPtr() {
 }
 
 void InputCreator::addFactory(InputFactory* factory) {
+  detail::onGuiThread("InputCreator::addFactory");
   if (factory == nullptr) return;
   const std::string guid = factory->getGuid();
   if (m_factoryMap.count(guid) != 0)
@@ -141,6 +143,7 @@ void InputCreator::addFactory(InputFactory* factory) {
 }
 
 void InputCreator::addFactory(InputFactory* factory, const std::string& guid) {
+  detail::onGuiThread("InputCreator::addFactory");
   if (factory == nullptr) return;
   if (m_factoryMap.count(guid) != 0) {
     Report::log(Text::kDuplicateFactoryLogPrefix + guid + Text::kDuplicateFactoryLogSuffix);
@@ -150,6 +153,7 @@ void InputCreator::addFactory(InputFactory* factory, const std::string& guid) {
 }
 
 void InputCreator::removeFactory(const std::string& guid) {
+  detail::onGuiThread("InputCreator::removeFactory");
   const auto it = m_factoryMap.find(guid);
   if (it == m_factoryMap.end()) return;
   detail::CreatorIndex& index = detail::indexOf(this, m_factoryMap, m_classNames);
@@ -166,6 +170,7 @@ void InputCreator::removeFactory(const std::string& guid) {
 }
 
 InputFactory* InputCreator::getFactory(const std::string& guid) {
+  detail::onGuiThread("InputCreator::getFactory");
   const auto it = m_factoryMap.find(guid);
   return it != m_factoryMap.end() ? it->second : nullptr;
 }
@@ -175,11 +180,13 @@ const std::map<std::string, InputFactory*>& InputCreator::getFactoryList() { ret
 const std::vector<std::string>& InputCreator::getClassNameSet() { return m_classNames; }
 
 CInputBase* InputCreator::create(const std::string& guid) {
+  detail::onGuiThread("InputCreator::create");
   const std::string name = generateUniqueName(kGeneratedNamePrefix);
   return create(name, guid);
 }
 
 CInputBase* InputCreator::create(const std::string& name, const std::string& guid) {
+  detail::onGuiThread("InputCreator::create");
   InputFactory* factory = getFactory(guid);
   if (factory == nullptr) {
     Report::notice(Text::kNoInputFactory + guid);
@@ -215,6 +222,7 @@ CInputBase* InputCreator::create(const std::string& name, const std::string& gui
 // filed. That look-up walks the map, as the registry has always been walked,
 // and a factory found so has the index built again.
 CInputBase* InputCreator::createByClassName(const std::string& className) {
+  detail::onGuiThread("InputCreator::createByClassName");
   for (int attempt = 0; attempt < 2; ++attempt) {
     detail::CreatorIndex& index = detail::indexOf(this, m_factoryMap, m_classNames);
     detail::fileRegistered(index, m_factoryMap);

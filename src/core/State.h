@@ -3,7 +3,8 @@
 // The state of the library's core: the watch stack, the running plug-in
 // calls with the unloads that wait for them, and what the sweeps abandon.
 // The layers above keep their own (src/view/ViewState.h,
-// src/components/ComponentState.h); every instance of all of them is
+// src/components/ComponentState.h), and so does the GUI thread's check
+// (src/core/GuiThread.h); every instance of all of them is
 // defined in src/KROPluginBasePrj.cpp, and the library keeps no other
 // static data.
 

@@ -5,6 +5,7 @@
 #include "Afx.h"
 #include "KROMessages.h"
 #include "PluginBase.h"
+#include "core/GuiThread.h"
 #include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
 #include "core/State.h"
@@ -13,14 +14,19 @@
 
 namespace KRO {
 
-FunctionPluginManager::FunctionPluginManager() { AFX_MANAGE_STATE(detail::libraryModuleState()); }
+FunctionPluginManager::FunctionPluginManager() {
+  detail::claimGuiThread("FunctionPluginManager::FunctionPluginManager");
+  AFX_MANAGE_STATE(detail::libraryModuleState());
+}
 
 FunctionPluginManager::~FunctionPluginManager() {
+  detail::onGuiThread("FunctionPluginManager::~FunctionPluginManager");
   AFX_MANAGE_STATE(detail::libraryModuleState());
   m_pluginMap.clear();
 }
 
 int FunctionPluginManager::addFunctionPlugin(FunctionPluginBase* plugin) {
+  detail::onGuiThread("FunctionPluginManager::addFunctionPlugin");
   AFX_MANAGE_STATE(detail::libraryModuleState());
   if (plugin == nullptr) return 0;
   const std::string handle = plugin->getHandle();
@@ -37,6 +43,7 @@ int FunctionPluginManager::addFunctionPlugin(FunctionPluginBase* plugin) {
 }
 
 void FunctionPluginManager::removeFunctionPlugin(FunctionPluginBase* plugin) {
+  detail::onGuiThread("FunctionPluginManager::removeFunctionPlugin");
   AFX_MANAGE_STATE(detail::libraryModuleState());
   if (plugin == nullptr) return;
   removeFunctionPlugin(plugin->getHandle());
@@ -44,6 +51,7 @@ void FunctionPluginManager::removeFunctionPlugin(FunctionPluginBase* plugin) {
 }
 
 void FunctionPluginManager::removeFunctionPlugin(const std::string& handle) {
+  detail::onGuiThread("FunctionPluginManager::removeFunctionPlugin");
   AFX_MANAGE_STATE(detail::libraryModuleState());
   const auto entry = m_pluginMap.find(handle);
   if (entry == m_pluginMap.end()) return;
@@ -53,22 +61,26 @@ void FunctionPluginManager::removeFunctionPlugin(const std::string& handle) {
 }
 
 FunctionPluginBase* FunctionPluginManager::getFunctionPlugin(const std::string& handle) {
+  detail::onGuiThread("FunctionPluginManager::getFunctionPlugin");
   AFX_MANAGE_STATE(detail::libraryModuleState());
   const auto it = m_pluginMap.find(handle);
   return it != m_pluginMap.end() ? it->second : nullptr;
 }
 
 YAV::MapIterator<FunctionPluginManager::PluginMap> FunctionPluginManager::getFunctionPluginIterator() {
+  detail::onGuiThread("FunctionPluginManager::getFunctionPluginIterator");
   return YAV::MapIterator<PluginMap>(m_pluginMap.begin(), m_pluginMap.end());
 }
 
 unsigned FunctionPluginManager::getNumFunctionPlugins() {
+  detail::onGuiThread("FunctionPluginManager::getNumFunctionPlugins");
   AFX_MANAGE_STATE(detail::libraryModuleState());
   return static_cast<unsigned>(m_pluginMap.size());
 }
 
 long FunctionPluginManager::executePluginFunc(const std::string& handle, unsigned itemId, unsigned wParam,
                                               long lParam) {
+  detail::onGuiThread("FunctionPluginManager::executePluginFunc");
   AFX_MANAGE_STATE(detail::libraryModuleState());
   FunctionPluginBase* plugin = getFunctionPlugin(handle);
   if (plugin == nullptr) return 0;
@@ -83,6 +95,7 @@ long FunctionPluginManager::executePluginFunc(const std::string& handle, unsigne
 
 long FunctionPluginManager::executePluginFunc(FunctionPluginBase* plugin, unsigned itemId, unsigned wParam,
                                               long lParam) {
+  detail::onGuiThread("FunctionPluginManager::executePluginFunc");
   AFX_MANAGE_STATE(detail::libraryModuleState());
   if (plugin == nullptr) return 0;
   const std::string handle = plugin->getHandle();

@@ -11,6 +11,7 @@
 #include "KROPlatform.h"
 #include "YAVDynLib.h"
 #include "YAVException.h"
+#include "core/GuiThread.h"
 #include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
 #include "core/Report.h"
@@ -78,7 +79,9 @@ std::size_t positionIn(const std::vector<YAV::DynLib*>& list, const States& stat
 
 }  // namespace
 
-PluginManager::PluginManager() : m_libraryRegistry(std::make_unique<KRODynLibManager>()) {}
+PluginManager::PluginManager() : m_libraryRegistry(std::make_unique<KRODynLibManager>()) {
+  detail::claimGuiThread("PluginManager::PluginManager");
+}
 
 namespace {
 
@@ -122,6 +125,7 @@ PluginManager::~PluginManager() {
 long PluginManager::OnNotifyMessage(const char* msgName, WPARAM, LPARAM) { return msgName == nullptr ? 0 : 1; }
 
 void PluginManager::loadPlugins(const std::string& dir) {
+  detail::claimGuiThread("PluginManager::loadPlugins");
   const std::string pattern = dir + "*." + PluginFile::kExtension;
   std::vector<std::string> found;
   std::string loginPath;
@@ -161,6 +165,7 @@ void PluginManager::loadPlugins(const std::string& dir) {
 }
 
 void PluginManager::loadPlugin(const std::string& path) {
+  detail::claimGuiThread("PluginManager::loadPlugin");
   // The file is looked at before the system maps it, which runs the
   // plug-in's constructors: a plug-in built against another binary
   // interface must not run at all.
@@ -217,6 +222,7 @@ bool PluginManager::refuseSecondSpelling(YAV::DynLib* lib) {
 }
 
 void PluginManager::unloadPlugin(const std::string& path) {
+  detail::onGuiThread("PluginManager::unloadPlugin");
   // The registry holds one object per path text and the manager lists an
   // object once, so the registry's object for `path`, when it is listed, is
   // the first listed library of that name.
@@ -227,10 +233,12 @@ void PluginManager::unloadPlugin(const std::string& path) {
 }
 
 void PluginManager::unloadPlugins() {
+  detail::onGuiThread("PluginManager::unloadPlugins");
   while (!m_loadedLibraries.empty()) stopAndUnload(m_loadedLibraries.back());
 }
 
 void PluginManager::shutdownPlugins() {
+  detail::onGuiThread("PluginManager::shutdownPlugins");
   // Walks down from the last library. An entry may change the list; then the
   // walk starts again from the end, where libraries loaded meanwhile stand,
   // and passes over those already shut down.

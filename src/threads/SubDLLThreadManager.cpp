@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Afx.h"
+#include "core/GuiThread.h"
 #include "core/PluginCall.h"
 #include "core/PluginHoldings.h"
 
@@ -37,11 +38,13 @@ SubDLLThreadManager::~SubDLLThreadManager() {
 }
 
 int SubDLLThreadManager::addSubDLLThreadForMsg(CWinThread* thread, AFX_MODULE_STATE* moduleState) {
+  detail::onGuiThread("SubDLLThreadManager::addSubDLLThreadForMsg");
   if (thread == nullptr || moduleState == nullptr) return 0;
   return m_threadMap.emplace(thread, ThreadRecord{moduleState, thread}).second ? 1 : 0;
 }
 
 int SubDLLThreadManager::removeSubDLLThreadForMsg(CWinThread* thread) {
+  detail::onGuiThread("SubDLLThreadManager::removeSubDLLThreadForMsg");
   if (thread == nullptr) return 0;
   return m_threadMap.erase(thread) != 0 ? 1 : 0;
 }

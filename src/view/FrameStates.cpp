@@ -3,11 +3,13 @@
 
 #include "PluginBase.h"
 #include "SubFrame.h"
+#include "core/GuiThread.h"
 #include "core/PluginCall.h"
 
 namespace KRO {
 
 int SubFrame::addFrameState(unsigned long id, _KRO_FRAME_STATE_INFO* info) {
+  detail::onGuiThread("SubFrame::addFrameState");
   if (info == nullptr) return 0;
   // The copy comes first: `info` may be the record it replaces.
   auto copy = std::make_unique<_KRO_FRAME_STATE_INFO>(*info);
@@ -30,6 +32,7 @@ _KRO_FRAME_STATE_INFO* SubFrame::getFrameStateInfo(unsigned long id) {
 }
 
 int SubFrame::setFrameState(unsigned long id, int execute) {
+  detail::onGuiThread("SubFrame::setFrameState");
   const _KRO_FRAME_STATE_INFO* info = getFrameStateInfo(id);
   if (info == nullptr) return 0;
   // Everything is read before the first plugin call: end() and begin() may
@@ -53,6 +56,7 @@ int SubFrame::setFrameState(unsigned long id, int execute) {
 }
 
 int SubFrame::setEditStatePluginInfo(_KRO_FRAME_STATE_INFO* info) {
+  detail::onGuiThread("SubFrame::setEditStatePluginInfo");
   _KRO_FRAME_STATE_INFO* edit = getFrameStateInfo(FRAME_STATE_EDIT);
   if (info == nullptr || edit == nullptr) return 0;
   *edit = *info;
@@ -67,6 +71,7 @@ void SubFrame::deleteAllStates() {
 }
 
 long SubFrame::beginEdit() {
+  detail::onGuiThread("SubFrame::beginEdit");
   const _KRO_FRAME_STATE_INFO* edit = getFrameStateInfo(FRAME_STATE_EDIT);
   if (edit == nullptr || edit->plugin == nullptr) return 0;
   setFrameState(FRAME_STATE_EDIT, /*execute=*/1);
@@ -74,12 +79,14 @@ long SubFrame::beginEdit() {
 }
 
 long SubFrame::beginInteract() {
+  detail::onGuiThread("SubFrame::beginInteract");
   if (getFrameStateInfo(FRAME_STATE_INTERACT) == nullptr) return 0;
   setFrameState(FRAME_STATE_INTERACT, /*execute=*/1);
   return 1;
 }
 
 long SubFrame::endUserAction() {
+  detail::onGuiThread("SubFrame::endUserAction");
   setFrameState(FRAME_STATE_SYSTEM, /*execute=*/1);
   return 1;
 }
@@ -90,6 +97,7 @@ long SubFrame::getAllState(std::vector<unsigned long>& ids) {
 }
 
 int SubFrame::pushEditState() {
+  detail::onGuiThread("SubFrame::pushEditState");
   if (!m_editStateStack.empty()) return 0;
   const _KRO_FRAME_STATE_INFO* edit = getFrameStateInfo(FRAME_STATE_EDIT);
   if (edit == nullptr) return 0;
@@ -100,6 +108,7 @@ int SubFrame::pushEditState() {
 }
 
 int SubFrame::popEditState() {
+  detail::onGuiThread("SubFrame::popEditState");
   if (m_editStateStack.empty()) return 0;
   _KRO_FRAME_STATE_INFO* saved = m_editStateStack.back();
   if (saved == nullptr) return 0;

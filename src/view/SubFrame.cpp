@@ -13,6 +13,7 @@
 #include "ViewRoad.h"
 #include "WindowMsgDispatcher.h"
 #include "YAVScene.h"
+#include "core/GuiThread.h"
 #include "core/PluginHoldings.h"
 #include "core/ProbeTable.h"
 #include "core/State.h"
@@ -304,6 +305,7 @@ void SubFrame::setEnable(bool enable) { m_enable = enable; }
 // The hooks are plug-in code: each may take controllers out (itself
 // included) or remove the window, so every step reads the state afresh.
 long SubFrame::AddInputBase(CInputBase* input) {
+  detail::onGuiThread("SubFrame::AddInputBase");
   if (input == nullptr) return 0;
   const detail::Running running(nullptr);  // the controllers' hooks run under their watches
   const Watch guard(*this);
@@ -339,6 +341,7 @@ long SubFrame::AddInputBase(CInputBase* input) {
 }
 
 long SubFrame::RemoveInputBase(const std::string& className) {
+  detail::onGuiThread("SubFrame::RemoveInputBase");
   const auto held = m_inputMap.find(className);
   if (held == m_inputMap.end()) return 0;
   CInputBase* input = held->second;
@@ -355,6 +358,7 @@ long SubFrame::RemoveInputBase(const std::string& className) {
 }
 
 long SubFrame::RemoveAllInputCls() {
+  detail::onGuiThread("SubFrame::RemoveAllInputCls");
   const Watch guard(*this);
   m_activeInput = nullptr;
   // One at a time, each out of the map before its destructor runs.
@@ -373,6 +377,7 @@ long SubFrame::RemoveAllInputCls() {
 }
 
 long SubFrame::ActiveInputCls(const std::string& className) {
+  detail::onGuiThread("SubFrame::ActiveInputCls");
   const auto held = m_inputMap.find(className);
   if (held != m_inputMap.end()) {
     m_activeInput = held->second;
@@ -410,6 +415,7 @@ bool SubFrame::ExistInputBase(const std::string& className) { return m_inputMap.
 CInputBase* SubFrame::GetActiveInput() { return m_activeInput; }
 
 long SubFrame::AddUIBase(CUIBase* ui) {
+  detail::onGuiThread("SubFrame::AddUIBase");
   if (ui == nullptr) return 0;
   Slots& slots = slotsFor(*this);
   if (const std::size_t* found = slots.find(ui)) {
@@ -437,6 +443,7 @@ long SubFrame::AddUIBase(CUIBase* ui) {
 }
 
 long SubFrame::RemoveUIBase(CUIBase* ui) {
+  detail::onGuiThread("SubFrame::RemoveUIBase");
   Slots* slots = slotsOf(*this);
   if (slots == nullptr) return 0;
   const std::size_t* found = slots->find(ui);
@@ -476,13 +483,39 @@ long SubFrame::RemoveAllUIBase() {
   return 1;
 }
 
+namespace {
+
+// Tells the activation observer, if there is one, of the hook about to run.
+// Host code: whatever it throws stops here.
+void observeActivation(SubFrame& frame, FunctionPluginBase& plugin, PluginActivationCall call, long argument) {
+  const detail::ViewState& view = detail::viewState();
+  if (view.activationObserver == nullptr) return;
+  const PluginActivationStep step{&frame, frame.getParentWnd(), &plugin, call, argument};
+  try {
+    view.activationObserver(step, view.activationContext);
+  } catch (...) {
+    // The observer must not throw; one that does loses its step, and the
+    // plugin is called as it would be without an observer.
+  }
+}
+
+}  // namespace
+
+void setPluginActivationObserver(PluginActivationObserver observer, void* context) {
+  detail::ViewState& view = detail::viewState();
+  view.activationObserver = observer;
+  view.activationContext = context;
+}
+
 void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
+  detail::onGuiThread("SubFrame::setActiveFunctionPlugin");
   if (plugin == nullptr) return;
   const detail::Running running(nullptr);  // end() and begin() run under their watches
   const Watch guard(*this);
   const Watch next(*plugin);
   FunctionPluginBase* const previous = m_activeFunctionPlugin;
   if (previous != nullptr) {
+    observeActivation(*this, *previous, PluginActivationCall::End, 1);
     const Watch called(*previous);
     callPlugin(detail::ObjectCallee("end", detail::kFunctionPlugin, *previous, called),
                [previous] { previous->end(1); });
@@ -502,6 +535,7 @@ void SubFrame::setActiveFunctionPlugin(FunctionPluginBase* plugin) {
     // The viewport travels as the long of the plugin interface, which holds a
     // pointer on every target of the library.
     const long argument = static_cast<long>(reinterpret_cast<LONG_PTR>(viewport));
+    observeActivation(*this, *plugin, PluginActivationCall::Begin, argument);
     const Watch called(*plugin);
     callPlugin(detail::ObjectCallee("begin", detail::kFunctionPlugin, *plugin, called),
                [plugin, argument] { plugin->begin(argument); });

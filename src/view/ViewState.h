@@ -17,6 +17,7 @@ namespace KRO {
 class CInputBase;
 class SubFrame;
 struct ViewRoadStep;
+struct PluginActivationStep;
 
 namespace detail {
 
@@ -81,6 +82,10 @@ struct ViewState {
   RoadState road;
   ComponentSlots* componentSlots = nullptr;     ///< made by the first component added, freed with the last sub-frame
   const CInputBase* controllerGoing = nullptr;  ///< the controller a sub-frame is deleting, out of its map already
+  /// The observer of the sub-frames' begin() and end() calls (a
+  /// PluginActivationObserver) and its context; null: none.
+  void (*activationObserver)(const PluginActivationStep& step, void* context) = nullptr;
+  void* activationContext = nullptr;
 
   // A member rather than a namespace-scope extern, as State::instance.
   static ViewState instance;

@@ -8,6 +8,7 @@
 #include "SubFrame.h"
 #include "ViewRoad.h"
 #include "YAVScene.h"
+#include "core/GuiThread.h"
 #include "core/PluginCall.h"
 #include "view/Subclass.h"
 #include "view/ViewScene.h"
@@ -22,7 +23,9 @@ using detail::WindowRecord;
 
 }  // namespace
 
-WindowMsgDispatcher::WindowMsgDispatcher() : m_activeWnd(nullptr), m_enabled(true) {}
+WindowMsgDispatcher::WindowMsgDispatcher() : m_activeWnd(nullptr), m_enabled(true) {
+  detail::claimGuiThread("WindowMsgDispatcher::WindowMsgDispatcher");
+}
 
 WindowMsgDispatcher::~WindowMsgDispatcher() {
   removeAllWnds();
@@ -30,6 +33,7 @@ WindowMsgDispatcher::~WindowMsgDispatcher() {
 }
 
 long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
+  detail::claimGuiThread("WindowMsgDispatcher::addWnd");
   if (viewport == nullptr) return 0;
   detail::WindowMap& windows = detail::windowRegistry();
   if (const WindowRecord* known = detail::findRecord(hWnd)) {
@@ -78,6 +82,7 @@ long WindowMsgDispatcher::addWnd(HWND hWnd, YAV::Viewport* viewport) {
 }
 
 void WindowMsgDispatcher::removeWnd(HWND hWnd) {
+  detail::onGuiThread("WindowMsgDispatcher::removeWnd");
   detail::WindowMap& windows = detail::windowRegistry();
   const auto found = windows.find(hWnd);
   if (found == windows.end()) return;
@@ -97,6 +102,7 @@ void WindowMsgDispatcher::removeWnd(HWND hWnd) {
 // out only after its sub-frame is gone: the components' destructors may add
 // or remove windows meanwhile, so no iterator is kept across a deletion.
 void WindowMsgDispatcher::removeAllWnds() {
+  detail::onGuiThread("WindowMsgDispatcher::removeAllWnds");
   detail::WindowMap& windows = detail::windowRegistry();
   if (!Watch::ending(&windows)) {
     const Watch emptying(&windows, Watch::Role::Emptying);
@@ -125,6 +131,7 @@ void WindowMsgDispatcher::removeAllWnds() {
 // A registered handle whose window is gone, unseen, is dropped at its next
 // use, as its WM_NCDESTROY would have dropped it.
 SubFrame* WindowMsgDispatcher::getSubFrame(HWND hWnd) {
+  detail::onGuiThread("WindowMsgDispatcher::getSubFrame");
   const WindowRecord* record = detail::findRecord(hWnd);
   if (record == nullptr) return nullptr;
   if (IsWindow(hWnd) == FALSE) {
@@ -135,6 +142,7 @@ SubFrame* WindowMsgDispatcher::getSubFrame(HWND hWnd) {
 }
 
 int WindowMsgDispatcher::setActiveWnd(HWND hWnd) {
+  detail::onGuiThread("WindowMsgDispatcher::setActiveWnd");
   if (getSubFrame(hWnd) == nullptr) return 0;
   m_activeWnd = hWnd;
   return 1;
@@ -142,47 +150,58 @@ int WindowMsgDispatcher::setActiveWnd(HWND hWnd) {
 
 HWND WindowMsgDispatcher::getActiveWnd() { return m_activeWnd; }
 
-SubFrame* WindowMsgDispatcher::getActiveSubFrame() { return getSubFrame(getActiveWnd()); }
+SubFrame* WindowMsgDispatcher::getActiveSubFrame() {
+  detail::onGuiThread("WindowMsgDispatcher::getActiveSubFrame");
+  return getSubFrame(getActiveWnd());
+}
 
 bool WindowMsgDispatcher::isEnabled() const { return m_enabled; }
 
 void WindowMsgDispatcher::setEnabled(bool enabled) { m_enabled = enabled; }
 
 bool WindowMsgDispatcher::isEnabledInputObj(HWND hWnd) {
+  detail::onGuiThread("WindowMsgDispatcher::isEnabledInputObj");
   SubFrame* frame = getSubFrame(hWnd);
   return frame != nullptr && frame->isEnable();
 }
 
 void WindowMsgDispatcher::setEnabledInputObj(HWND hWnd, bool enable) {
+  detail::onGuiThread("WindowMsgDispatcher::setEnabledInputObj");
   if (SubFrame* frame = getSubFrame(hWnd)) frame->setEnable(enable);
 }
 
 long WindowMsgDispatcher::AddInputBase(HWND hWnd, CInputBase* input) {
+  detail::onGuiThread("WindowMsgDispatcher::AddInputBase");
   SubFrame* frame = getSubFrame(hWnd);
   return frame != nullptr && input != nullptr ? frame->AddInputBase(input) : 0;
 }
 
 long WindowMsgDispatcher::RemoveInputBase(HWND hWnd, const std::string& className) {
+  detail::onGuiThread("WindowMsgDispatcher::RemoveInputBase");
   SubFrame* frame = getSubFrame(hWnd);
   return frame != nullptr ? frame->RemoveInputBase(className) : 0;
 }
 
 long WindowMsgDispatcher::ActiveInputCls(HWND hWnd, const std::string& className) {
+  detail::onGuiThread("WindowMsgDispatcher::ActiveInputCls");
   SubFrame* frame = getSubFrame(hWnd);
   return frame != nullptr ? frame->ActiveInputCls(className) : 0;
 }
 
 bool WindowMsgDispatcher::ExistInputBase(HWND hWnd, const std::string& className) {
+  detail::onGuiThread("WindowMsgDispatcher::ExistInputBase");
   SubFrame* frame = getSubFrame(hWnd);
   return frame != nullptr && frame->ExistInputBase(className);
 }
 
 CInputBase* WindowMsgDispatcher::GetActiveInputCls(HWND hWnd) {
+  detail::onGuiThread("WindowMsgDispatcher::GetActiveInputCls");
   SubFrame* frame = getSubFrame(hWnd);
   return frame != nullptr ? frame->GetActiveInput() : nullptr;
 }
 
 long WindowMsgDispatcher::GetKROWorkContext(HWND hWnd, KRO_WORK_CONTEXT& context) {
+  detail::onGuiThread("WindowMsgDispatcher::GetKROWorkContext");
   SubFrame* frame = getSubFrame(hWnd);
   if (frame == nullptr) return 0;
   YAV::Viewport* viewport = frame->getFrameViewport();
@@ -205,6 +224,7 @@ long WindowMsgDispatcher::GetKROWorkContext(HWND hWnd, KRO_WORK_CONTEXT& context
 
 long WindowMsgDispatcher::_routeMessage(KRO_WORK_CONTEXT& context, unsigned int message, unsigned int wParam,
                                         long lParam) {
+  detail::onGuiThread("WindowMsgDispatcher::_routeMessage");
   const WindowRecord* cached = detail::cachedRecord();
   SubFrame* frame = cached != nullptr ? cached->subFrame : nullptr;
   FunctionPluginBase* plugin = frame != nullptr ? frame->getActiveFunctionPlugin() : nullptr;

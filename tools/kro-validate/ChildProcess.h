@@ -21,9 +21,14 @@ struct ChildEnd {
 
 /// Runs `program` with `args` (its argv[1..]), its standard output going
 /// nowhere and its standard error to ours, and waits for it at most
-/// `timeoutSeconds`; past that it is killed (and its end awaited). On
-/// Windows an exit status of the form 0xC....... is taken for the exception
-/// that ended the process.
+/// `timeoutSeconds`; past that it is killed (and its end awaited). The child
+/// runs with the processes it starts in a tree of their own (POSIX: its own
+/// process group, whose members this process adopts as they are orphaned;
+/// Windows: a job object that kills on close): when it ends or is killed,
+/// whatever of the tree is left is killed too, and this returns once none
+/// of it runs. On POSIX an interrupt or termination of this process ends the
+/// tree first. On Windows an exit status of the form 0xC....... is taken for
+/// the exception that ended the process.
 ChildEnd runChild(const std::string& program, const std::vector<std::string>& args, double timeoutSeconds);
 
 /// The path of this process's own executable.

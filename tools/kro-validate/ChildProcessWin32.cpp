@@ -34,6 +34,35 @@ std::string hex(unsigned long code) {
   return text;
 }
 
+// A job object that holds the child and whatever it starts, and kills them
+// all when its last handle closes, this process's end included.
+HANDLE makeTreeJob() {
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  return job;
+}
+
+// Ends whatever of the job still runs and waits, a little at a time, until
+// none of it does (terminating is asynchronous); gives up after a while
+// rather than hang, and the job's closing kills what is left.
+void endTree(HANDLE job) {
+  TerminateJobObject(job, 0xC000013Aul);
+  const ULONGLONG giveUp = GetTickCount64() + 5000;
+  while (GetTickCount64() < giveUp) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr) ||
+        accounting.ActiveProcesses == 0)
+      return;
+    Sleep(1);
+  }
+}
+
 }  // namespace
 
 std::string ownProgram() {
@@ -71,17 +100,38 @@ ChildEnd runChild(const std::string& program, const std::vector<std::string>& ar
   startup.hStdOutput = nowhere;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  const BOOL started =
-      CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  // Started suspended, so that it is in the job before it can start anything.
+  HANDLE job = makeTreeJob();
+  const BOOL started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE,
+                                      job != nullptr ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &process);
   if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
   if (!started) {
     end.description = "could not start " + program + ": error " + std::to_string(GetLastError());
+    if (job != nullptr) CloseHandle(job);
     return end;
   }
+  if (job != nullptr) {
+    if (!AssignProcessToJobObject(job, process.hProcess)) {
+      // Not in the job (a job of ours that allows no nesting): the child
+      // alone is ended at its time-out.
+      CloseHandle(job);
+      job = nullptr;
+    }
+    ResumeThread(process.hThread);
+  }
   CloseHandle(process.hThread);
+  struct JobClosed {
+    HANDLE& job;
+    ~JobClosed() {
+      if (job == nullptr) return;
+      endTree(job);
+      CloseHandle(job);
+    }
+  } jobClosed{job};
   const double limit = timeoutSeconds * 1000.0;
   const DWORD wait = WaitForSingleObject(process.hProcess, limit >= 4e9 ? INFINITE - 1 : static_cast<DWORD>(limit));
   if (wait == WAIT_TIMEOUT) {
+    if (job != nullptr) endTree(job);
     TerminateProcess(process.hProcess, 0xC000013Aul);
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hProcess);

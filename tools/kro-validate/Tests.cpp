@@ -16,6 +16,9 @@ const std::vector<TestInfo>& allTests() {
       {"messages", 3,
        "a seeded storm of input, size, paint, command and activation messages with each controller and plugin active",
        &testMessages},
+      {"threads", 2,
+       "start, commands, activation and the views' own messages: no call into the library from another thread",
+       &testThreads},
       {"resources", 4, "no growth of descriptors, mappings and heap (Windows: handles, GDI and user objects) per cycle",
        &testResources},
   };

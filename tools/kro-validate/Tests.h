@@ -98,7 +98,12 @@ void testLifeCycle(TestContext& context);
 void testFunctionPlugins(TestContext& context);
 void testControllers(TestContext& context);
 void testMessages(TestContext& context);
+void testThreads(TestContext& context);
 void testResources(TestContext& context);
+
+/// Whether a line of the library's log reports a call into the library from
+/// a thread other than the GUI thread: the threads test's finding alone.
+bool isThreadReport(const std::string& line);
 
 /// Why the file cannot be hosted at all (not a library for this process, a
 /// build stamp the loader refuses, an imported library missing), in the file

@@ -12,6 +12,7 @@
 #include <set>
 #include <typeinfo>
 
+#include "ActivationPairs.h"
 #include "LibraryPeek.h"
 #include "ResourceCount.h"
 #include "Session.h"
@@ -69,13 +70,15 @@ bool loadInto(Session& session, TestContext& context) {
 // "Warning: " lines and the "... threw ..." of an exception the library
 // stopped. `during` says what was running. The warning of a factory whose
 // controller carries another class name is the controllers test's finding,
-// wherever a controller is made.
+// wherever a controller is made, and that of a call from another thread the
+// threads test's.
 int failLoggedFaults(Session& session, TestContext& context, const std::string& during, bool warnings = true,
                      bool factoryWarnings = false) {
   int count = 0;
   for (const std::string& line : session.takeLog()) {
     const bool ofFactory = line.rfind("Warning: input factory ", 0) == 0;
-    const bool warning = warnings && line.rfind("Warning: ", 0) == 0 && (factoryWarnings || !ofFactory);
+    const bool warning =
+        warnings && line.rfind("Warning: ", 0) == 0 && (factoryWarnings || !ofFactory) && !isThreadReport(line);
     const bool threw = line.find(" threw") != std::string::npos;
     if (!warning && !threw) continue;
     context.fail(during + ": " + line);
@@ -99,8 +102,9 @@ std::vector<Command> commandsOf(KRO::FunctionPluginBase& plugin) {
   return commands;
 }
 
-// Runs every command of every plugin once, in the active view or with none.
-void runCommands(Session& session, TestContext& context, const std::string& where) {
+// Runs every command of every plugin once, in the active view or with none,
+// telling `pairs` (if given) which command runs.
+void runCommands(Session& session, TestContext& context, const std::string& where, ActivationPairs* pairs = nullptr) {
   for (KRO::FunctionPluginBase* plugin : session.functionPlugins()) {
     const std::string handle = plugin->getHandle();
     const std::string who = pluginLabel(*plugin);
@@ -108,6 +112,7 @@ void runCommands(Session& session, TestContext& context, const std::string& wher
       const std::string call =
           who + "::executeFunction, command " + std::to_string(command.id) + " " + quoted(command.name) + " " + where;
       context.mark.mark(call);
+      if (pairs != nullptr) pairs->during(call);
       try {
         session.registry().executePluginFunc(handle, command.id, 0, 0);
       } catch (...) {
@@ -198,20 +203,26 @@ void testFunctionPlugins(TestContext& context) {
         context.fail(who + ": its menu has no entry of command " + std::to_string(command.id) + " " +
                      quoted(command.name));
   }
-  runCommands(session, context, "with no view");
+  // Every begin that the library makes on a plugin gets its end before the
+  // next begin in that view, or is the one still active.
+  ActivationPairs pairs(session);
+  runCommands(session, context, "with no view", &pairs);
   session.addView("main", 800, 600);
   session.addView("side", 320, 240);
   failLoggedFaults(session, context, "making the views");
   for (const HWND view : session.views()) {
     SetActiveWindow(view);
-    runCommands(session, context, "in the active view " + session.viewName(view));
+    runCommands(session, context, "in the active view " + session.viewName(view), &pairs);
   }
+  pairs.checkOpenBegins();
+  for (const std::string& fault : pairs.takeFaults()) context.fail("begin and end do not pair up: " + fault);
   session.removeViews();
   failLoggedFaults(session, context, "removing the views (end of the active plugin)");
   session.unload(context.file);
   failLoggedFaults(session, context, "after the unload", false);  // the sweep's lines are the life cycle test's
   context.note(std::to_string(plugins.size()) + " function plugins, " + std::to_string(commandCount) +
-               " commands, each run with no view and in 2 views");
+               " commands, each run with no view and in 2 views; " + std::to_string(pairs.calls()) +
+               " begin and end calls seen");
 }
 
 void testControllers(TestContext& context) {

@@ -2,6 +2,14 @@
 // plug-in, read back from its JSON report.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#endif
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,15 +34,45 @@ struct ValidatorRun {
   std::string report;
 };
 
-// Runs the program with `args` and a JSON report, which it reads back.
-ValidatorRun validate(std::vector<std::string> args) {
+#ifdef _WIN32
+// Runs the program as a plain child, outside any job of this process's: a
+// job of runChild's would end what the program leaves behind as the program
+// ends, and so hide whether the program itself ended it.
+ChildEnd runOutsideAJob(const std::string& program, const std::vector<std::string>& args) {
+  std::string line = "\"" + program + "\"";
+  for (const std::string& arg : args) line += " \"" + arg + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ChildEnd end;
+  if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return end;
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  end.how = ChildEnd::How::Exited;
+  end.code = code;
+  return end;
+}
+#endif
+
+// Runs the program with `args` and a JSON report, which it reads back;
+// `alone`: on Windows outside a job of the test's (runOutsideAJob).
+ValidatorRun validate(std::vector<std::string> args, bool alone = false) {
   const fs::path report =
       fs::temp_directory_path() / ("kro-validate-program-test-" + std::to_string(ownProcessId()) + ".json");
   std::error_code error;
   fs::remove(report, error);
   args.insert(args.begin(), {"--json", report.string()});
   ValidatorRun run;
+#ifdef _WIN32
+  run.end = alone ? runOutsideAJob(KRO_VALIDATE_PROGRAM, args) : runChild(KRO_VALIDATE_PROGRAM, args, 120);
+#else
+  (void)alone;  // runChild's process group holds the program alone, not what its children start
   run.end = runChild(KRO_VALIDATE_PROGRAM, args, 120);
+#endif
   std::ifstream in(report, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -51,7 +89,8 @@ ValidatorRun validate(std::vector<std::string> args) {
 std::string fixture(const std::string& name) { return KRO_VALIDATE_FIXTURE_DIR "/" + name + ".rpk"; }
 
 TEST(ValidateProgram, EachFixtureIsFlaggedByItsTestAloneAndTheCallIsNamed) {
-  const char* const allTests[] = {"file", "life cycle", "function plugins", "controllers", "messages", "resources"};
+  const char* const allTests[] = {"file",     "life cycle", "function plugins", "controllers",
+                                  "messages", "threads",    "resources"};
   const struct {
     const char* fixture;
     const char* test;     // the test that flags it; null for none
@@ -78,6 +117,13 @@ TEST(ValidateProgram, EachFixtureIsFlaggedByItsTestAloneAndTheCallIsNamed) {
 #else
       {"Growing", "resources", "failed", "file descriptors grew", "passed"},
 #endif
+      {"OffThread", "threads", "failed",
+       "command 10001 of function plugin \\\"FixtureTool\\\" with no view: Warning: "
+       "FunctionPluginManager::getFunctionPlugin was called on thread ",
+       "passed"},
+      {"SelfActivating", "function plugins", "failed",
+       "begin and end do not pair up: function plugin \\\"FixtureTool\\\" (class FixtureTool) got end(1) in view main",
+       "passed"},
       {"Unstamped", "file", "failed", "carries no build stamp", "passed"},
       {"OtherInterface", "file", "failed", "with binary interface 999; this library is KROPluginBase7", "skipped"},
       {"NeedsLibrary", "file", "failed", "kro_test_dependency", "skipped"},
@@ -115,6 +161,59 @@ TEST(ValidateProgram, ACrashCostsOneTestAndTheNextOneRuns) {
   EXPECT_EQ(run.end.code, 1u);
   EXPECT_EQ(run.tests["messages"].result, "crashed");
   EXPECT_EQ(run.tests["resources"].result, "passed") << run.tests["resources"].message;
+}
+
+void setEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+
+void clearEnvironment(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");
+#else
+  unsetenv(name);
+#endif
+}
+
+// Whether the process `pid` still runs; one that does is ended, so that the
+// test leaves nothing behind.
+bool runsStill(unsigned long pid) {
+#ifdef _WIN32
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return false;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  if (running) TerminateProcess(process, 1);
+  CloseHandle(process);
+  return running;
+#else
+  const bool running = kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+  if (running) kill(static_cast<pid_t>(pid), SIGKILL);
+  return running;
+#endif
+}
+
+// The handler that never returns starts a process first: the time-out ends
+// it with the test's process, and kro-validate returns once neither runs.
+TEST(ValidateProgram, ATimeOutEndsEveryProcessTheTestStarted) {
+  const fs::path pidFile =
+      fs::temp_directory_path() / ("kro-validate-lingerer-" + std::to_string(ownProcessId()) + ".pid");
+  std::error_code error;
+  fs::remove(pidFile, error);
+  setEnvironment("KRO_FIXTURE_LINGERER", KRO_TEST_LINGERER);
+  setEnvironment("KRO_FIXTURE_LINGERER_PID", pidFile.string());
+  ValidatorRun run = validate({"--only", "messages", "--timeout", "2", fixture("EndlessHandler")}, /*alone=*/true);
+  clearEnvironment("KRO_FIXTURE_LINGERER");
+  clearEnvironment("KRO_FIXTURE_LINGERER_PID");
+  EXPECT_EQ(run.tests["messages"].result, "timed out") << run.report;
+  unsigned long pid = 0;
+  std::ifstream(pidFile) >> pid;
+  fs::remove(pidFile, error);
+  ASSERT_NE(pid, 0u) << "the handler started no process";
+  EXPECT_FALSE(runsStill(pid)) << "process " << pid << ", started by the test, outlived it";
 }
 
 TEST(ValidateProgram, NoArgumentAndAMissingFileExitTwo) {

@@ -91,9 +91,9 @@ TEST(ValidateRun, InProcessTheCleanFixturePassesAtStrictnessTenWithALinePerTest)
   EXPECT_EQ(runValidator(options, out, err), 0) << out.str() << err.str();
   const std::string text = out.str();
   EXPECT_NE(text.find("strictness 10, seed 7, in this process"), std::string::npos) << text;
-  for (const char* test : {"file", "life cycle", "function plugins", "controllers", "messages", "resources"})
+  for (const char* test : {"file", "life cycle", "function plugins", "controllers", "messages", "threads", "resources"})
     EXPECT_NE(text.find("Clean.rpk: " + std::string(test) + ": passed"), std::string::npos) << test << "\n" << text;
-  EXPECT_NE(text.find("6 passed, 0 failed, 0 crashed, 0 timed out, 0 skipped (seed 7, strictness 10)"),
+  EXPECT_NE(text.find("7 passed, 0 failed, 0 crashed, 0 timed out, 0 skipped (seed 7, strictness 10)"),
             std::string::npos)
       << text;
 }
