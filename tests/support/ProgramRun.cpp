@@ -10,22 +10,13 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 namespace KROTest {
 namespace {
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    result.push_back(line);
-  }
-  return result;
-}
 
 #ifdef _WIN32
 void run(const std::vector<std::string>& args, const std::string& outputPath, ProgramEnding& ending) {
@@ -81,8 +72,26 @@ ProgramEnding runProgram(const std::vector<std::string>& args, const std::string
   ProgramEnding ending;
   run(args, outputPath, ending);
   std::ifstream file(outputPath, std::ios::binary);
-  ending.lines = lines(std::string(std::istreambuf_iterator<char>(file), {}));
+  ending.lines = linesOf(std::string(std::istreambuf_iterator<char>(file), {}));
   return ending;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    result.push_back(line);
+  }
+  return result;
+}
+
+unsigned long nullStoreEnd() {
+#ifdef _WIN32
+  return 0xC0000005ul;  // EXCEPTION_ACCESS_VIOLATION
+#else
+  return static_cast<unsigned long>(SIGSEGV);
+#endif
 }
 
 }  // namespace KROTest

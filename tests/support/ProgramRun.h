@@ -17,4 +17,12 @@ struct ProgramEnding {
 /// is read back once the process has ended.
 ProgramEnding runProgram(const std::vector<std::string>& args, const std::string& outputPath);
 
+/// The lines of `text`, each without its end ("\n" or "\r\n").
+std::vector<std::string> linesOf(const std::string& text);
+
+/// The end of a process that a store through a null pointer crashed, as
+/// runProgram() reads it: SIGSEGV on POSIX, the access violation's exception
+/// code on Windows.
+unsigned long nullStoreEnd();
+
 }  // namespace KROTest

@@ -220,6 +220,7 @@ private:
   unsigned itemId(KRO::FunctionPluginBase& plugin, const std::string& word);
   void printMenu(KRO::FunctionPluginBase& plugin);
   void send(View& view, UINT message, WPARAM wParam, LPARAM lParam);
+  void click(const Words& args, UINT down, UINT up, WPARAM button);
 
   void cmdView(const Words& args);
   void cmdSend(const Words& args);

@@ -127,20 +127,18 @@ void Host::cmdKey(const Words& args) {
     send(target, WM_KEYDOWN, key, 1);
 }
 
-void Host::cmdClick(const Words& args) {
-  View& target = view(args[0]);
-  const POINT point = pointIn(target, args[1], args[2], "x", "y");
-  const LPARAM at = MAKELPARAM(point.x, point.y);
-  send(target, WM_LBUTTONDOWN, kLeftButton, at);
-  send(target, WM_LBUTTONUP, 0, at);
-}
+void Host::cmdClick(const Words& args) { click(args, WM_LBUTTONDOWN, WM_LBUTTONUP, kLeftButton); }
 
-void Host::cmdRightClick(const Words& args) {
+void Host::cmdRightClick(const Words& args) { click(args, WM_RBUTTONDOWN, WM_RBUTTONUP, kRightButton); }
+
+// A click at (args[1], args[2]) of the view args[0]: the button held down in
+// the first message, released in the second.
+void Host::click(const Words& args, UINT down, UINT up, WPARAM button) {
   View& target = view(args[0]);
   const POINT point = pointIn(target, args[1], args[2], "x", "y");
   const LPARAM at = MAKELPARAM(point.x, point.y);
-  send(target, WM_RBUTTONDOWN, kRightButton, at);
-  send(target, WM_RBUTTONUP, 0, at);
+  send(target, down, button, at);
+  send(target, up, 0, at);
 }
 
 void Host::cmdDrag(const Words& args) {

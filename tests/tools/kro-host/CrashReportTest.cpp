@@ -27,15 +27,7 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    result.push_back(line);
-  }
-  return result;
-}
+std::vector<std::string> lines(const std::string& text) { return KROTest::linesOf(text); }
 
 std::string testFile(const std::string& tag) {
   return KROTest::processFolder() + "kro-crash-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +

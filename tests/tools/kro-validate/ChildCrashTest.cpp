@@ -11,10 +11,6 @@
 #include "ProcessFolder.h"
 #include "ProgramRun.h"
 
-#ifndef _WIN32
-#include <csignal>
-#endif
-
 namespace {
 
 using ::testing::Contains;
@@ -48,11 +44,7 @@ TEST(ValidateChild, ItsLastWordsNameThePlugInCallAndItsLibraryAndItEndsAsTheCras
   EXPECT_THAT(last, HasSubstr(" of input controller FixtureInput (library "));
   EXPECT_THAT(last, EndsWith("NullHandler.rpk)"));
   EXPECT_TRUE(ending.crashed);
-#ifdef _WIN32
-  EXPECT_EQ(ending.code, 0xC0000005u);
-#else
-  EXPECT_EQ(ending.code, static_cast<unsigned long>(SIGSEGV));
-#endif
+  EXPECT_EQ(ending.code, KROTest::nullStoreEnd());
 }
 
 TEST(ValidateChild, TheValidatorPassesTheLastWordsOnAndReportsTheTestCrashedInTheMarkedCall) {
