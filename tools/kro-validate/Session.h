@@ -28,7 +28,7 @@ struct SlowCall {
 /// kept as a line for the tests (UTF-8). Before each call into the plug-in
 /// the session names it on the CallMark. One session per process at a time:
 /// it owns the library's singletons.
-class Session : private KROHost::StageEvents {
+class Session final : private KROHost::StageEvents {
 public:
   explicit Session(CallMark& mark);
   /// Shuts everything down as the host does (shutdown entries, then stop
