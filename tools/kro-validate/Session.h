@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CallMark.h"
+#include "Hosting.h"
 
 // The host that kro-validate's tests run a plug-in in: what the GIS
 // application builds around its plug-ins, and what the tests ask of it.
@@ -21,20 +22,18 @@ struct SlowCall {
   double milliseconds;
 };
 
-/// One host, in the order of the GIS application: the scene engine's root,
-/// the library's singletons (FunctionPluginManager, WindowMsgDispatcher,
-/// SubDLLThreadManager, InputCreator) and a PluginManager, then stand-in 3D
-/// views (window, camera, render window, viewport) registered with the
-/// dispatcher. Everything the library logs, and every message box, is kept
-/// as a line for the tests (UTF-8). Before each call into the plug-in the
-/// session names it on the CallMark. One session per process at a time: it
-/// owns the library's singletons.
-class Session : public TOVRAL_KRO_KERNEL::LogListener {
+/// One host (a KROHost::Stage: the engine root, the library's singletons, a
+/// PluginManager and stand-in 3D views, in the order of the GIS
+/// application). Everything the library logs, and every message box, is
+/// kept as a line for the tests (UTF-8). Before each call into the plug-in
+/// the session names it on the CallMark. One session per process at a time:
+/// it owns the library's singletons.
+class Session final : private KROHost::StageEvents {
 public:
   explicit Session(CallMark& mark);
   /// Shuts everything down as the host does (shutdown entries, then stop
   /// entries and unloads, then views and singletons).
-  ~Session() override;
+  ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -73,14 +72,12 @@ public:
   /// The registered input factories, by GUID.
   std::vector<KRO::InputFactory*> factories();
 
-  KRO::FunctionPluginManager& registry() { return *m_registry; }
-  KRO::WindowMsgDispatcher& dispatcher() { return *m_dispatcher; }
+  KRO::FunctionPluginManager& registry() { return *m_stage.registry(); }
+  KRO::WindowMsgDispatcher& dispatcher() { return *m_stage.dispatcher(); }
   CallMark& mark() { return m_mark; }
 
   /// The log lines and message boxes since the last call, oldest first.
   std::vector<std::string> takeLog();
-
-  void messageLogged(const std::string& message, TOVRAL_KRO_KERNEL::LogMessageLevel level, bool flag) override;
 
   /// The name of a window message ("WM_LBUTTONDOWN"), or its number.
   static std::string messageName(UINT message);
@@ -88,19 +85,16 @@ public:
   static std::string handlerName(UINT message);
 
 private:
-  struct View;
-  static void onRoadStep(const KRO::ViewRoadStep& step, void* session);
-  void roadStep(const KRO::ViewRoadStep& step);
-  const std::vector<YAV::DynLib*>& libraries() const;
+  void logged(const std::string& message) override;
+  void boxShown(const std::string& caption, const std::string& text) override;
+  void roadStep(const KRO::ViewRoadStep& step) override;
+  void calling(const std::string& call) override;
+  static bool judged(const KROHost::LoadResult& result, std::string& why);
+  std::string slowHandler(const KRO::ViewRoadStep& step) const;
 
   CallMark& m_mark;
-  std::unique_ptr<YAV::Root> m_root;
-  std::unique_ptr<KRO::FunctionPluginManager> m_registry;
-  std::unique_ptr<KRO::WindowMsgDispatcher> m_dispatcher;
-  std::unique_ptr<KRO::SubDLLThreadManager> m_threads;
-  std::unique_ptr<KRO::PluginManager> m_plugins;
-  std::vector<std::unique_ptr<View>> m_views;
-  std::vector<std::string> m_log;
+  KROHost::LogCollector m_log;  // before the stage, which may log as it comes up
+  KROHost::Stage m_stage;
 
   // The road of the message being sent: who is asked, in order, and when the
   // last stage ended.

@@ -11,6 +11,7 @@
 
 #include "CallMark.h"
 #include "ChildProcess.h"
+#include "CrashReport.h"
 #include "Tests.h"
 #include "plugins/PluginFile.h"
 
@@ -191,6 +192,10 @@ TestResult runTestHere(const std::string& name, const std::string& file, unsigne
 int runChildCommand(const std::vector<std::string>& args) {
   if (args.size() != 7) return 2;
   quietCrashes();
+  // The same last words as kro-host's: the library and the plug-in call that
+  // crashed, on the standard error that the parent passes on, before the
+  // child ends as the crash would have (the parent reads that end).
+  KROHost::installCrashReport("kro-validate");
   char* end = nullptr;
   const unsigned long long seed = std::strtoull(args[2].c_str(), &end, 10);
   const int strictness = std::atoi(args[3].c_str());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Hosting.h"
 #include "PluginCopies.h"
 
 namespace KROHost {
@@ -48,9 +49,9 @@ struct ViewSetup {
 };
 
 /// A headless host of the framework library, as the GIS application is one:
-/// it creates the scene engine's root and the library's singletons, a
-/// PluginManager and stand-in 3D view windows (each with a camera, a render
-/// window and a viewport), and runs commands against them. What the library
+/// on a Stage (Hosting.h: the scene engine's root, the library's
+/// singletons, a PluginManager and stand-in 3D view windows, each with a
+/// camera, a render window and a viewport) it runs commands. What the library
 /// and the plug-ins do shows on `out`, one line per event: the bus messages
 /// ("[bus]"), the time each plug-in file took to load and start ("[load]"),
 /// the log ("[log]"), message boxes ("[box]"), the views ("[view]") and
@@ -73,13 +74,13 @@ struct ViewSetup {
 /// (problemCount()): files that failed to load or to start, exceptions that
 /// left an entry point, a handler or a command, the library's warnings (log
 /// lines that begin with "Warning: ") and the host's own, and failed lines.
-class Host : public TOVRAL_KRO_KERNEL::CMessageListenerBase, public TOVRAL_KRO_KERNEL::LogListener {
+class Host : public TOVRAL_KRO_KERNEL::CMessageListenerBase, private StageEvents {
 public:
   Host(std::ostream& out, std::ostream& err);
   /// shutdown(), if it has not run.
   ~Host() override;
 
-  Host(const Host&) = delete;  // installs itself as the process's trace, log and message-box listener
+  Host(const Host&) = delete;  // its stage installs it as the process's trace, log and message-box listener
   Host& operator=(const Host&) = delete;
 
   /// Brings the host up in the order of the GIS application: engine root and
@@ -136,7 +137,6 @@ public:
   using TOVRAL_KRO_KERNEL::CMessageListenerBase::OnNotifyMessage;
   long OnNotifyMessage(long msgId, WPARAM wParam, LPARAM lParam) override;
   long OnNotifyMessage(const char* msgName, WPARAM wParam, LPARAM lParam) override;
-  void messageLogged(const std::string& message, TOVRAL_KRO_KERNEL::LogMessageLevel level, bool flag) override;
 
   /// The names of the commands and their arguments, one per line.
   static std::string commandSummary();
@@ -149,7 +149,6 @@ public:
   void reloadChangedFiles();
 
 private:
-  struct View;
   struct Command;
   using Words = std::vector<std::string>;
 
@@ -161,8 +160,7 @@ private:
     std::size_t plugins = 0;
     std::vector<std::string> announced;
     std::chrono::steady_clock::time_point began;
-    bool startThrew = false;
-    bool startMissing = false;
+    LoadSigns signs;
   };
   // A plug-in file the host has loaded, by the key of the user's file: its
   // private copy, which the manager lists, and what the file was when it
@@ -180,15 +178,26 @@ private:
   };
 
   static const std::vector<Command>& commands();
-  static void onRoadStep(const KRO::ViewRoadStep& step, void* host);
-  void printStep(const KRO::ViewRoadStep& step);
+  // StageEvents: the log, the boxes and the road, each printed as it comes.
+  void logged(const std::string& message) override;
+  void boxShown(const std::string& caption, const std::string& text) override;
+  void roadStep(const KRO::ViewRoadStep& step) override;
   std::string handlerLabel(const KRO::ViewRoadStep& step);
+  bool fail(const std::string& source, int lineNumber, const std::string& problem, const std::string& expected);
+  bool runCommand(const Command& command, const Words& args, const std::string& source, int lineNumber);
+  KRO::FunctionPluginManager& registry() const { return *m_stage->registry(); }
+  KRO::WindowMsgDispatcher* dispatcher() const { return m_stage != nullptr ? m_stage->dispatcher() : nullptr; }
 
   bool loadDirectory(const std::string& dir);
   bool loadFile(const std::string& path);
   bool loadCopies(const std::string& dir, const std::vector<std::string>& names, bool wholeDirectory);
+  std::vector<std::string> noteCopies(const std::string& dir, const std::vector<PrivateCopies::Copied>& copied,
+                                      const std::string& copyDir, bool wholeDirectory);
+  bool settleCopies(const std::vector<std::string>& libraries, const std::string& copyDir, bool wholeDirectory);
   void beginLoadStep(bool resync);
   void endLoadStep(const std::string& path);
+  void notePlugins(PluginFile& file);
+  void reportLoad(const PluginFile& file, bool added, const std::string& took);
   std::set<KRO::FunctionPluginBase*> registeredPlugins();
   const std::vector<YAV::DynLib*>& libraries() const;
   void syncFiles();
@@ -205,12 +214,13 @@ private:
   POINT pointIn(View& view, const std::string& x, const std::string& y, const char* xName, const char* yName);
   void warn(const std::string& text);
   void createView(const ViewSetup& setup);
-  View& view(const std::string& name);
+  View& view(const std::string& name) const;
   std::string viewName(HWND hWnd) const;
   KRO::FunctionPluginBase& plugin(const std::string& name);
   unsigned itemId(KRO::FunctionPluginBase& plugin, const std::string& word);
   void printMenu(KRO::FunctionPluginBase& plugin);
   void send(View& view, UINT message, WPARAM wParam, LPARAM lParam);
+  void click(const Words& args, UINT down, UINT up, WPARAM button);
 
   void cmdView(const Words& args);
   void cmdSend(const Words& args);
@@ -252,12 +262,7 @@ private:
   // The line of the last command other than expect, whose output expect reads.
   int m_commandLine = 0;
 
-  std::unique_ptr<YAV::Root> m_root;
-  std::unique_ptr<KRO::FunctionPluginManager> m_registry;
-  std::unique_ptr<KRO::WindowMsgDispatcher> m_dispatcher;
-  std::unique_ptr<KRO::SubDLLThreadManager> m_threads;
-  std::unique_ptr<KRO::PluginManager> m_plugins;
-  std::vector<std::unique_ptr<View>> m_views;
+  std::unique_ptr<Stage> m_stage;  // from start() until the host goes
 
   LoadStep m_step;
   std::string m_loadingDirectory;                     // the directory of the running loadPlugins, with its separator

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "HostMain.h"
+#include "ProcessFolder.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ HostRun run(std::vector<std::string> args, const std::string& input = "") {
 
 // A script file of its own for each test (ctest runs them side by side).
 std::string scriptFile(const std::string& text, const std::string& tag = "") {
-  const std::string path = ::testing::TempDir() + "kro-host-" +
+  const std::string path = KROTest::processFolder() + "kro-host-" +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + tag + ".kro";
   std::ofstream(path, std::ios::binary) << text;
   return path;
@@ -525,7 +526,7 @@ private:
 
 TEST(KroHost, WatchReloadsAPlugInFileRebuiltSinceItWasLoaded) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-watch";
+  const fs::path dir = fs::path(KROTest::processFolder()) / "kro-host-watch";
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "Fixture.rpk");
@@ -681,7 +682,7 @@ TEST(KroHost, LeftoversAreWarnedAboutAtShutdownAsAtAnUnloadAndNameTheirView) {
 
 TEST(KroHost, LoadSaysWhatTheLoaderWouldSkipRefusesADuplicateAndReloadLoadsAnUnloadedFile) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-load-rules";
+  const fs::path dir = fs::path(KROTest::processFolder()) / "kro-host-load-rules";
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "survey.v2.rpk");
@@ -735,7 +736,7 @@ TEST(KroHost, AFileLoadedAlreadyIsRefusedUnderAnySpellingOfItsPath) {
 
 TEST(KroHost, ALinkToALoadedFileIsRefusedAsTheSameFile) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-links";
+  const fs::path dir = fs::path(KROTest::processFolder()) / "kro-host-links";
   fs::remove_all(dir);
   fs::create_directories(dir / "other");
   fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "Fixture.rpk");
@@ -759,7 +760,7 @@ TEST(KroHost, LinesNameTheUsersFileNeverItsPrivateCopy) {
 
 TEST(KroHost, APlugInFindsTheLibraryShippedBesideItWhileItsPrivateCopyIsLoaded) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-shipped";
+  const fs::path dir = fs::path(KROTest::processFolder()) / "kro-host-shipped";
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::copy_file(KRO_HOST_DEPENDENT_PLUGIN, dir / fs::path(KRO_HOST_DEPENDENT_PLUGIN).filename());
@@ -776,7 +777,7 @@ TEST(KroHost, APlugInFindsTheLibraryShippedBesideItWhileItsPrivateCopyIsLoaded) 
 
 TEST(KroHost, APlugInFindsItsDataFilesInTheDirectoryItWasLoadedFromWhoseNameEndsWithTheOriginal) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-own" / "plugins";
+  const fs::path dir = fs::path(KROTest::processFolder()) / "kro-host-own" / "plugins";
   fs::remove_all(dir.parent_path());
   fs::create_directories(dir);
   fs::copy_file(fixtureDir("fixture") + "/Fixture.rpk", dir / "Fixture.rpk");
@@ -799,7 +800,7 @@ std::string fixtureBuild(char build) {
 
 TEST(KroHost, WatchReloadsEveryBuildOverwrittenInPlaceTruncatedOrChangedTwiceInOneTickAndKeepsTheViews) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / "kro-host-watch-builds";
+  const fs::path dir = fs::path(KROTest::processFolder()) / "kro-host-watch-builds";
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path file = dir / "Fixture.rpk";
@@ -858,7 +859,7 @@ TEST(KroHost, WatchReloadsEveryBuildOverwrittenInPlaceTruncatedOrChangedTwiceInO
 // plug-in crashed it is in the file.
 TEST(KroHostProgram, ACrashAfterSomeOutputLeavesThatOutputInTheRedirectedFile) {
   const std::string script = scriptFile("plugins\nexecute Fixture Abort\nplugins\n");
-  const std::string output = ::testing::TempDir() + "kro-host-crash.txt";
+  const std::string output = KROTest::processFolder() + "kro-host-crash.txt";
   std::string command = std::string(KRO_HOST_PROGRAM) + " --plugins " + fixtureDir("fixture") + " --script " + script +
                         " > " + output + " 2>&1";
   std::replace(command.begin(), command.end(), '/', KROPlatform::kPathSeparator);  // for cmd.exe on Windows

@@ -13,14 +13,10 @@
 #include <vector>
 
 #include "HostMain.h"
+#include "ProcessFolder.h"
+#include "ProgramRun.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#ifndef _WIN32
 #include <csignal>
 #endif
 
@@ -31,82 +27,22 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    result.push_back(line);
-  }
-  return result;
-}
+std::vector<std::string> lines(const std::string& text) { return KROTest::linesOf(text); }
 
 std::string testFile(const std::string& tag) {
-  return ::testing::TempDir() + "kro-crash-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + tag;
+  return KROTest::processFolder() + "kro-crash-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+         tag;
 }
 
 const std::string kCrashDir = std::string(KRO_HOST_FIXTURE_DIR) + "/crash";
 
-struct Ending {
-  bool crashed;                    // POSIX: ended by a signal; Windows: an exception code as exit code
-  unsigned long code;              // the signal, or the exit code
-  std::vector<std::string> lines;  // standard output and error together
-};
+using Ending = KROTest::ProgramEnding;
 
 // kro-host as a program of its own, its output in a file.
 Ending runProgram(const std::string& script) {
   const std::string scriptPath = testFile(".kro");
   std::ofstream(scriptPath, std::ios::binary) << script;
-  const std::string outputPath = testFile(".txt");
-  const std::vector<std::string> args = {KRO_HOST_PROGRAM, "--plugins", kCrashDir, "--script", scriptPath};
-  Ending ending{false, 0, {}};
-#ifdef _WIN32
-  std::string command;
-  for (const std::string& arg : args) command += "\"" + arg + "\" ";
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_NE(output, INVALID_HANDLE_VALUE);
-  STARTUPINFOA start{};
-  start.cb = sizeof start;
-  start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  start.hStdOutput = output;
-  start.hStdError = output;
-  PROCESS_INFORMATION process{};
-  const BOOL started =
-      CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process);
-  CloseHandle(output);
-  EXPECT_TRUE(started) << command;
-  if (started) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    ending.code = code;
-    ending.crashed = (code & 0xC0000000u) == 0xC0000000u;
-  }
-#else
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(output, STDOUT_FILENO);
-    dup2(output, STDERR_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  ending.crashed = WIFSIGNALED(status);
-  ending.code = static_cast<unsigned long>(ending.crashed ? WTERMSIG(status) : WEXITSTATUS(status));
-#endif
-  std::ifstream file(outputPath, std::ios::binary);
-  ending.lines = lines(std::string(std::istreambuf_iterator<char>(file), {}));
-  return ending;
+  return KROTest::runProgram({KRO_HOST_PROGRAM, "--plugins", kCrashDir, "--script", scriptPath}, testFile(".txt"));
 }
 
 TEST(CrashReport, KroHostsLastWordsNameThePlugInCallAndItsLibraryAndItEndsAsTheCrashWould) {
