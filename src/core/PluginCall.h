@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -34,6 +35,15 @@ namespace KRO {
 class Object;
 
 namespace detail {
+
+/// The name of `object` in the library's reports, read in place: its class
+/// name, or its handle when it has none. Not the virtual getClassName(),
+/// which is plug-in code, so that a crash handler may ask it
+/// (describeRunningPluginCall); allocates nothing. Defined by the object
+/// layer (src/object/Object.cpp), which knows an Object's fields.
+std::string_view nameInPlace(const Object& object) noexcept;
+
+class CrashName;
 
 /// A mark on the caller's stack frame for the length of a call into plug-in
 /// code. A watching mark tells its holder whether the thing it watches (an
@@ -112,6 +122,7 @@ private:
   static const Watch* innermost() noexcept { return state().innermostWatch; }
 
   friend class Running;
+  friend class CrashName;
 
   const void* m_thing;  // an Object* for Role::Ending
   Watch* m_outer;
@@ -183,11 +194,9 @@ public:
     if (state().deferredUnloads != nullptr) resumeUnloads();
   }
 
-  /// describeRunningPluginCall (KROCrashInfo.h): the innermost named call
-  /// of the marks of this stack, of the watches' and of the bus's.
-  static std::size_t describeInnermost(char* buffer, std::size_t size) noexcept;
-
 private:
+  friend class CrashName;  // describeRunningPluginCall (KROCrashInfo.h) reads the marks
+
   // Unloads each waiting library whose code no longer runs.
   static void resumeUnloads() noexcept;
 
