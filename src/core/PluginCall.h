@@ -82,12 +82,34 @@ public:
         m_alive(true) {
     state().innermostWatch = this;
   }
+  /// A watching mark of one Object after the other (next()), for a walk
+  /// that calls each under its watch: one push and one pop for the whole
+  /// walk. It watches nothing until the first next().
+  Watch() noexcept
+      : m_thing(nullptr), m_outer(state().innermostWatch), m_what(nullptr), m_role(Role::Watching), m_alive(false) {
+    state().innermostWatch = this;
+  }
   ~Watch() { state().innermostWatch = m_outer; }
   Watch(const Watch&) = delete;  // a link of the stack
   Watch& operator=(const Watch&) = delete;
 
   /// False once the thing has gone (been deleted, or begun to be).
   bool alive() const noexcept { return m_alive; }
+  /// A mark made by Watch() watches `object` from now on, in its place on
+  /// the stack, alive until gone(&object); the object before is no longer
+  /// watched.
+  void next(const Object& object) noexcept {
+    m_thing = &object;
+    m_alive = true;
+  }
+  /// The same for a mark of a thing that is no Object, made by
+  /// Watch(nullptr, Role::Watching).
+  void next(const void* thing) noexcept {
+    m_thing = thing;
+    m_alive = true;
+  }
+  /// The mark watches nothing from now on, until next().
+  void drop() noexcept { m_alive = false; }
 
   /// `thing` is being deleted: no watch of it is alive from now on.
   static void gone(const void* thing) noexcept;

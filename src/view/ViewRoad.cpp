@@ -5,9 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "KROMessages.h"
@@ -35,6 +33,7 @@ inline bool rare(bool condition) { return __builtin_expect(condition, false); }
 template <typename Road>
 Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam) {
   const Watch watch(frame);  // and no list is swept while it stands (ViewRoad::sweepSlots)
+  Watch called;              // of each handler in turn, for the length of its call
   const std::vector<CUIBase*>& list = ViewRoad::componentsOf(frame);
   long result = 0;
   long vacant = 0;  // the empty slots passed: the position is the slot's less these
@@ -46,7 +45,7 @@ Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wP
       ui = list[i];
     }
     if (ui == nullptr) break;
-    const Watch called(*ui);
+    called.next(*ui);
     result = callPlugin(ObjectCallee("_OnMessage", kUIComponent, *ui, called), 0L,
                         [ui, message, wParam, lParam] { return ui->_OnMessage(message, wParam, lParam); });
     road.uiComponent(ui, static_cast<long>(i + 1) - vacant, result);
@@ -55,7 +54,7 @@ Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wP
   }
   if (ViewRoad::enabled(frame)) {
     if (CInputBase* input = ViewRoad::controllerOf(frame)) {
-      const Watch called(*input);
+      called.next(*input);
       const long answer =
           callPlugin(ObjectCallee("_OnMessage", kInputController, *input, called), 0L,
                      [input, message, wParam, lParam] { return input->_OnMessage(message, wParam, lParam); });
@@ -210,26 +209,19 @@ struct RoadWindow {
   SubFrame* frame;
 };
 
-// What the window's viewport leads to, as the work context has it.
-struct RoadView {
-  YAV::Viewport* viewport;
-  YAV::Camera* camera;
-  YAV::RenderTarget* target;
-};
-
-// Fills the road's work context for a message of `hWnd`.
-RoadView fillContext(HWND hWnd, const SubFrame& frame) {
+// Fills the road's work context for a message of `hWnd`; returns the
+// viewport.
+YAV::Viewport* fillContext(HWND hWnd, const SubFrame& frame) {
   YAV::Viewport* const viewport = ViewRoad::viewportOf(frame);
   const ViewScene scene = sceneOf(viewport);
-  YAV::RenderTarget* const target = viewport != nullptr ? viewport->getTarget() : nullptr;
   KRO_WORK_CONTEXT& context = road().context;
   context.viewport = viewport;
   context.hWnd = hWnd;
   context.sceneManager = scene.sceneManager;
   context.camera = scene.camera;
-  context.renderTarget = target;
+  context.renderTarget = viewport != nullptr ? viewport->getTarget() : nullptr;
   context.reserved = 0;
-  return RoadView{viewport, scene.camera, target};
+  return viewport;
 }
 
 // The sub-frame's active plugin as the road found it, with its watches.
@@ -242,27 +234,29 @@ class RoadPlugin {
 public:
   explicit RoadPlugin(const SubFrame& frame) { take(frame); }
 
-  // The frame's plugin, watched anew (the watches last in, first out).
+  // The frame's plugin, watched anew in the same two marks.
   void take(const SubFrame& frame) {
-    m_placeWatch.reset();
-    m_pluginWatch.reset();
     m_plugin = ViewRoad::pluginOf(frame);
-    if (m_plugin == nullptr) return;
-    m_pluginWatch.emplace(*m_plugin);
-    m_placeWatch.emplace(ViewRoad::pluginPlaceOf(frame), Watch::Role::Watching);
+    if (m_plugin == nullptr) {
+      m_pluginWatch.drop();
+      return;
+    }
+    m_pluginWatch.next(*m_plugin);
+    m_placeWatch.next(ViewRoad::pluginPlaceOf(frame));
   }
 
   FunctionPluginBase* plugin() const { return m_plugin; }
   // The watch of plugin(), while there is one.
-  const Watch& watch() const { return *m_pluginWatch; }
+  const Watch& watch() const { return m_pluginWatch; }
   // Still there, and still the one its frame's place holds.
-  bool askable() const { return m_plugin != nullptr && m_pluginWatch->alive() && m_placeWatch->alive(); }
-  bool placeAlive() const { return m_placeWatch->alive(); }
+  bool askable() const { return m_plugin != nullptr && m_pluginWatch.alive() && m_placeWatch.alive(); }
+  // While there is a plugin.
+  bool placeAlive() const { return m_placeWatch.alive(); }
 
 private:
   FunctionPluginBase* m_plugin = nullptr;
-  std::optional<Watch> m_pluginWatch;
-  std::optional<Watch> m_placeWatch;
+  Watch m_pluginWatch;                                 // of m_plugin
+  Watch m_placeWatch{nullptr, Watch::Role::Watching};  // of the place it was taken from
 };
 
 // WM_SIZE of a window with a viewport: the render target learns the new
@@ -285,16 +279,17 @@ void resize(HWND hWnd, YAV::Camera* camera, YAV::RenderTarget* target) {
 // other message.
 static_assert(WM_ACTIVATE == WM_SIZE + 1 && WM_SETFOCUS == WM_SIZE + 2, "WM_SIZE, WM_ACTIVATE, WM_SETFOCUS");
 
-bool activates(UINT message, WPARAM wParam, const RoadView& view) {
+bool activates(UINT message, WPARAM wParam, const YAV::Viewport* viewport) {
   if (message - WM_SIZE > WM_SETFOCUS - WM_SIZE) return false;
-  return (message == WM_SIZE && view.viewport != nullptr) || (message == WM_ACTIVATE && LOWORD(wParam) == WA_ACTIVE) ||
+  return (message == WM_SIZE && viewport != nullptr) || (message == WM_ACTIVATE && LOWORD(wParam) == WA_ACTIVE) ||
          message == WM_SETFOCUS;
 }
 
 // Makes `hWnd` the active window and tells the listeners; whether they
-// changed the registry meanwhile.
-bool activate(HWND hWnd, UINT message, const RoadView& view) {
-  if (message == WM_SIZE) resize(hWnd, view.camera, view.target);
+// changed the registry meanwhile. The work context is this message's still:
+// no plug-in code ran since it was filled.
+bool activate(HWND hWnd, UINT message) {
+  if (message == WM_SIZE) resize(hWnd, road().context.camera, road().context.renderTarget);
   if (WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr()) ViewRoad::activate(*dispatcher, hWnd);
   const Watch registry(&windowRegistry(), Watch::Role::Watching);
   broadcast(MSG_VIEW_ACTIVATED, 0, 0);
@@ -340,13 +335,13 @@ LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road
   const WindowRecord* record = roadRecord(hWnd);
   if (rare(record == nullptr)) return passOnUnregistered(hWnd, message, wParam, lParam);
   RoadWindow window(*record);
-  const RoadView view = fillContext(hWnd, *window.frame);
+  const YAV::Viewport* const viewport = fillContext(hWnd, *window.frame);
   RoadPlugin plugin(*window.frame);
   // A listener that removed or registered windows may have taken this one's
   // sub-frame (a window removed and registered again may get its new
   // sub-frame at the old one's address): its record, and the plugin, are
   // read again then.
-  if (rare(activates(message, wParam, view)) && activate(hWnd, message, view)) {
+  if (rare(activates(message, wParam, viewport)) && activate(hWnd, message)) {
     record = findRecord(hWnd);
     // No longer a view window: its own procedure, put back already, gets
     // it, unless the window is gone.
