@@ -131,9 +131,10 @@ public:
 
   /// For the length of a call of the watched object (ObjectCallee): the
   /// call's name, "<what> of <kind> <class name>", as a crash report gives
-  /// it (describeRunningPluginCall). Plain stores of constants, three per
-  /// call with the constructor's, which the road's benchmarks do show (a
-  /// few nanoseconds a message).
+  /// it (describeRunningPluginCall). Plain stores of constants; the road's
+  /// walk makes one mark for all its handlers (next()), and asks the plugin
+  /// under the watch it holds of it anyway, so that the stores are all the
+  /// naming costs it.
   void calling(const char* what, const char* kind) const noexcept {
     m_what = what;
     m_kind = kind;
