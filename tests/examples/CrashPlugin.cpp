@@ -73,11 +73,11 @@ public:
       post("DESCRIBE_NOW");
       describe("panel after the post");
     }
+    if (m_mode == Mode::Nameless && key == 'C') describe("nameless panel");
     if (m_mode == Mode::DeletesItself && key == 'B') {
       delete this;
       describe("gone panel");
     }
-    if (m_mode == Mode::Nameless && key == 'C') describe("nameless panel");
     return 0;
   }
 
