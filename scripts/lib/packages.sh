@@ -31,8 +31,9 @@ KRO_BENCH_PACKAGES=(qt6-base-dev)
 KRO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The memory check of the test suite.
 KRO_MEMCHECK_PACKAGES=(valgrind)
-# The layout check of the C++ sources (scripts/format-check).
-KRO_FORMAT_PACKAGES=(clang-format-14)
+# The layout check of the C++ sources (scripts/format-check) and of their
+# include graph (scripts/include-graph).
+KRO_FORMAT_PACKAGES=(clang-format-14 python3)
 # The static analysis of the library's sources (scripts/tidy; the package
 # also gives run-clang-tidy-14).
 KRO_TIDY_PACKAGES=(clang-tidy-14)

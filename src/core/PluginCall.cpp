@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "KROCrashInfo.h"
 #include "KROKernel.h"
 #include "KROPlatform.h"
-#include "Object.h"
 #include "YAVDynLib.h"
 #include "core/Report.h"
 
@@ -165,12 +165,9 @@ public:
     name(path, length);
     text(")");
   }
-  // A plug-in object as its exception's report names it: its class name, or
-  // its handle when it has none. Read in place, not through the virtual
-  // getClassName(), which is plug-in code.
+  // A plug-in object as its exception's report names it, read in place.
   void object(const Object& object) noexcept {
-    const std::string& className = object.Object::getClassName();
-    const std::string& shown = className.empty() ? object.getHandle() : className;
+    const std::string_view shown = nameInPlace(object);
     name(shown.data(), shown.size());
   }
 
@@ -192,85 +189,115 @@ std::uintptr_t addressOf(const void* mark) noexcept { return reinterpret_cast<st
 
 }  // namespace
 
-// Three stacks of marks, the library's calls, its watches with a call
-// running, and the bus's deliveries, each innermost first. They all live in
-// their callers' frames on the GUI thread's stack, which grows down on both
-// targets: of the innermost mark of each, the one at the lowest address is
-// the innermost call. Comparing addresses costs the calls nothing, where a
-// shared order would cost a counter per mark.
-std::size_t Running::describeInnermost(char* buffer, std::size_t size) noexcept {
-  if (buffer == nullptr || size == 0) return 0;
-  CrashLine line(buffer, size);
-  const Running* running = state().innermostRunning;
-  while (running != nullptr && running->m_what == nullptr && running->m_code == nullptr) running = running->m_outer;
-  const Watch* watch = state().innermostWatch;
-  while (watch != nullptr && watch->m_what == nullptr) watch = watch->m_outer;
-  TOVRAL_KRO_KERNEL::NotifiedListener listener{};
-  const bool notified = TOVRAL_KRO_KERNEL::innermostListenerNotified(listener);
-
-  enum class Innermost { None, Call, ObjectCall, Listener } innermost = Innermost::None;
-  std::uintptr_t deepest = UINTPTR_MAX;
-  const auto consider = [&](const void* mark, Innermost which) {
-    if (mark != nullptr && addressOf(mark) < deepest) {
-      deepest = addressOf(mark);
-      innermost = which;
+// The steps of describeRunningPluginCall. Three stacks of marks, the
+// library's calls, its watches with a call running, and the bus's
+// deliveries, each innermost first. They all live in their callers' frames
+// on the GUI thread's stack, which grows down on both targets: of the
+// innermost named mark of each, the one at the lowest address is the
+// innermost call. Comparing addresses costs the calls nothing, where a shared
+// order would cost a counter per mark.
+class CrashName {
+public:
+  static std::size_t describe(char* buffer, std::size_t size) noexcept {
+    if (buffer == nullptr || size == 0) return 0;
+    CrashLine line(buffer, size);
+    const Running* running = namedCall();
+    const Watch* watch = namedObjectCall();
+    TOVRAL_KRO_KERNEL::NotifiedListener listener{};
+    const bool notified = TOVRAL_KRO_KERNEL::innermostListenerNotified(listener);
+    switch (innermost(running, watch, notified ? listener.mark : nullptr)) {
+      case Innermost::None: break;
+      case Innermost::Call: call(line, *running); break;
+      case Innermost::ObjectCall: objectCall(line, *watch); break;
+      case Innermost::Listener: listenerCall(line, listener); break;
     }
-  };
-  consider(running, Innermost::Call);
-  consider(watch, Innermost::ObjectCall);
-  if (notified) consider(listener.mark, Innermost::Listener);
-
-  switch (innermost) {
-    case Innermost::None: break;
-    case Innermost::Call:
-      if (running->m_what == nullptr) {
-        line.text("a plug-in call");
-      } else {
-        line.text(running->m_what);
-        line.text(" of ");
-        if (running->m_kind != nullptr) {
-          line.text(running->m_kind);
-          line.text(" ");
-        }
-        if (running->m_whoseIsObject) {
-          line.object(*static_cast<const Object*>(running->m_whose));
-        } else if (running->m_whose != nullptr) {
-          const std::string& whose = *static_cast<const std::string*>(running->m_whose);
-          line.name(whose.data(), whose.size());
-        }
-      }
-      line.libraryOf(running->m_code);
-      break;
-    case Innermost::ObjectCall: {
-      line.text(watch->m_what);
-      line.text(" of ");
-      line.text(watch->m_kind);
-      const bool isObject = watch->m_role == Watch::Role::Watching || watch->m_role == Watch::Role::Ending;
-      if (!watch->m_alive) {
-        line.text(" that deleted itself meanwhile");
-      } else if (isObject) {
-        const auto& object = *static_cast<const Object*>(watch->m_thing);
-        line.text(" ");
-        line.object(object);
-        line.libraryOf(codeOf(&object));
-      }
-      break;
-    }
-    case Innermost::Listener:
-      line.text("OnNotifyMessage of a listener of ");
-      if (listener.name != nullptr) {
-        std::size_t length = 0;
-        while (length < 256 && listener.name[length] != '\0') ++length;
-        line.name(listener.name, length);
-      } else {
-        line.text("message ");
-        line.hex(static_cast<unsigned long>(listener.id));
-      }
-      line.libraryOf(listener.code);
-      break;
+    return line.length();
   }
-  return line.length();
-}
+
+private:
+  enum class Innermost { None, Call, ObjectCall, Listener };
+
+  // The innermost call of the library's that has a name or a known code.
+  static const Running* namedCall() noexcept {
+    const Running* running = state().innermostRunning;
+    while (running != nullptr && running->m_what == nullptr && running->m_code == nullptr) running = running->m_outer;
+    return running;
+  }
+  // The innermost watch with a call of its object running.
+  static const Watch* namedObjectCall() noexcept {
+    const Watch* watch = state().innermostWatch;
+    while (watch != nullptr && watch->m_what == nullptr) watch = watch->m_outer;
+    return watch;
+  }
+  // Which of the marks, each null when its stack has none, is deepest.
+  static Innermost innermost(const Running* call, const Watch* objectCall, const void* listener) noexcept {
+    Innermost which = Innermost::None;
+    std::uintptr_t deepest = UINTPTR_MAX;
+    const auto consider = [&](const void* mark, Innermost candidate) {
+      if (mark != nullptr && addressOf(mark) < deepest) {
+        deepest = addressOf(mark);
+        which = candidate;
+      }
+    };
+    consider(call, Innermost::Call);
+    consider(objectCall, Innermost::ObjectCall);
+    consider(listener, Innermost::Listener);
+    return which;
+  }
+
+  // "<what> of [<kind> ]<whose> (library <path>)", or "a plug-in call" for
+  // a call known by its code alone.
+  static void call(CrashLine& line, const Running& running) noexcept {
+    if (running.m_what == nullptr) {
+      line.text("a plug-in call");
+    } else {
+      line.text(running.m_what);
+      line.text(" of ");
+      if (running.m_kind != nullptr) {
+        line.text(running.m_kind);
+        line.text(" ");
+      }
+      if (running.m_whoseIsObject) {
+        line.object(*static_cast<const Object*>(running.m_whose));
+      } else if (running.m_whose != nullptr) {
+        const std::string& whose = *static_cast<const std::string*>(running.m_whose);
+        line.name(whose.data(), whose.size());
+      }
+    }
+    line.libraryOf(running.m_code);
+  }
+
+  // "<what> of <kind> <name> (library <path>)", read from the watched object
+  // while it lives.
+  static void objectCall(CrashLine& line, const Watch& watch) noexcept {
+    line.text(watch.m_what);
+    line.text(" of ");
+    line.text(watch.m_kind);
+    const bool isObject = watch.m_role == Watch::Role::Watching || watch.m_role == Watch::Role::Ending;
+    if (!watch.m_alive) {
+      line.text(" that deleted itself meanwhile");
+    } else if (isObject) {
+      const auto& object = *static_cast<const Object*>(watch.m_thing);
+      line.text(" ");
+      line.object(object);
+      line.libraryOf(Running::codeOf(&object));
+    }
+  }
+
+  // "OnNotifyMessage of a listener of <name or number> (library <path>)".
+  static void listenerCall(CrashLine& line, const TOVRAL_KRO_KERNEL::NotifiedListener& listener) noexcept {
+    line.text("OnNotifyMessage of a listener of ");
+    if (listener.name != nullptr) {
+      std::size_t length = 0;
+      while (length < 256 && listener.name[length] != '\0') ++length;
+      line.name(listener.name, length);
+    } else {
+      line.text("message ");
+      line.hex(static_cast<unsigned long>(listener.id));
+    }
+    line.libraryOf(listener.code);
+  }
+};
 
 void broadcast(const std::string& name, WPARAM wParam, LPARAM lParam) noexcept {
   callPlugin(Callee("a listener", name), [&name, wParam, lParam] {
@@ -301,7 +328,7 @@ void broadcast(long id, WPARAM wParam, LPARAM lParam) noexcept {
 namespace KRO {
 
 std::size_t describeRunningPluginCall(char* buffer, std::size_t size) noexcept {
-  return detail::Running::describeInnermost(buffer, size);
+  return detail::CrashName::describe(buffer, size);
 }
 
 }  // namespace KRO

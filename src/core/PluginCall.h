@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -34,6 +35,15 @@ namespace KRO {
 class Object;
 
 namespace detail {
+
+/// The name of `object` in the library's reports, read in place: its class
+/// name, or its handle when it has none. Not the virtual getClassName(),
+/// which is plug-in code, so that a crash handler may ask it
+/// (describeRunningPluginCall); allocates nothing. Defined by the object
+/// layer (src/object/Object.cpp), which knows an Object's fields.
+std::string_view nameInPlace(const Object& object) noexcept;
+
+class CrashName;
 
 /// A mark on the caller's stack frame for the length of a call into plug-in
 /// code. A watching mark tells its holder whether the thing it watches (an
@@ -72,12 +82,34 @@ public:
         m_alive(true) {
     state().innermostWatch = this;
   }
+  /// A watching mark of one Object after the other (next()), for a walk
+  /// that calls each under its watch: one push and one pop for the whole
+  /// walk. It watches nothing until the first next().
+  Watch() noexcept
+      : m_thing(nullptr), m_outer(state().innermostWatch), m_what(nullptr), m_role(Role::Watching), m_alive(false) {
+    state().innermostWatch = this;
+  }
   ~Watch() { state().innermostWatch = m_outer; }
   Watch(const Watch&) = delete;  // a link of the stack
   Watch& operator=(const Watch&) = delete;
 
   /// False once the thing has gone (been deleted, or begun to be).
   bool alive() const noexcept { return m_alive; }
+  /// A mark made by Watch() watches `object` from now on, in its place on
+  /// the stack, alive until gone(&object); the object before is no longer
+  /// watched.
+  void next(const Object& object) noexcept {
+    m_thing = &object;
+    m_alive = true;
+  }
+  /// The same for a mark of a thing that is no Object, made by
+  /// Watch(nullptr, Role::Watching).
+  void next(const void* thing) noexcept {
+    m_thing = thing;
+    m_alive = true;
+  }
+  /// The mark watches nothing from now on, until next().
+  void drop() noexcept { m_alive = false; }
 
   /// `thing` is being deleted: no watch of it is alive from now on.
   static void gone(const void* thing) noexcept;
@@ -99,9 +131,10 @@ public:
 
   /// For the length of a call of the watched object (ObjectCallee): the
   /// call's name, "<what> of <kind> <class name>", as a crash report gives
-  /// it (describeRunningPluginCall). Plain stores of constants, three per
-  /// call with the constructor's, which the road's benchmarks do show (a
-  /// few nanoseconds a message).
+  /// it (describeRunningPluginCall). Plain stores of constants; the road's
+  /// walk makes one mark for all its handlers (next()), and asks the plugin
+  /// under the watch it holds of it anyway, so that the stores are all the
+  /// naming costs it.
   void calling(const char* what, const char* kind) const noexcept {
     m_what = what;
     m_kind = kind;
@@ -112,6 +145,7 @@ private:
   static const Watch* innermost() noexcept { return state().innermostWatch; }
 
   friend class Running;
+  friend class CrashName;
 
   const void* m_thing;  // an Object* for Role::Ending
   Watch* m_outer;
@@ -183,11 +217,9 @@ public:
     if (state().deferredUnloads != nullptr) resumeUnloads();
   }
 
-  /// describeRunningPluginCall (KROCrashInfo.h): the innermost named call
-  /// of the marks of this stack, of the watches' and of the bus's.
-  static std::size_t describeInnermost(char* buffer, std::size_t size) noexcept;
-
 private:
+  friend class CrashName;  // describeRunningPluginCall (KROCrashInfo.h) reads the marks
+
   // Unloads each waiting library whose code no longer runs.
   static void resumeUnloads() noexcept;
 

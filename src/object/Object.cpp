@@ -1,5 +1,8 @@
 #include "Object.h"
 
+#include <string>
+#include <string_view>
+
 #include "core/PluginCall.h"
 #include "core/Texts.h"
 
@@ -57,5 +60,15 @@ void Object::setUserData(unsigned long data) { m_userData = data; }
 int Object::isA(const std::string& name) { return name == m_className ? 1 : 0; }
 
 int Object::isKindOf(const std::string& name) { return m_kindNames.count(name) != 0 ? 1 : 0; }
+
+namespace detail {
+
+// The qualified calls are the library's own, never a plug-in's override.
+std::string_view nameInPlace(const Object& object) noexcept {
+  const std::string& className = object.Object::getClassName();
+  return className.empty() ? object.Object::getHandle() : className;
+}
+
+}  // namespace detail
 
 }  // namespace KRO

@@ -5,9 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "KROMessages.h"
@@ -22,6 +20,11 @@ namespace KRO::detail {
 
 namespace {
 
+// What a message that just passes never meets on the road (a handler that
+// deletes its sub-frame or window, an observer, a window that activates):
+// laid out out of the way of the rest.
+inline bool rare(bool condition) { return __builtin_expect(condition, false); }
+
 // The walk over the sub-frame's components and controller, telling `road`
 // each stage. Plug-in handlers may change the list: its length is read
 // before every step, no element or iterator is held across a call, and the
@@ -30,6 +33,7 @@ namespace {
 template <typename Road>
 Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wParam, long lParam) {
   const Watch watch(frame);  // and no list is swept while it stands (ViewRoad::sweepSlots)
+  Watch called;              // of each handler in turn, for the length of its call
   const std::vector<CUIBase*>& list = ViewRoad::componentsOf(frame);
   long result = 0;
   long vacant = 0;  // the empty slots passed: the position is the slot's less these
@@ -41,21 +45,21 @@ Offered offer(SubFrame& frame, Road& road, unsigned int message, unsigned int wP
       ui = list[i];
     }
     if (ui == nullptr) break;
-    const Watch called(*ui);
+    called.next(*ui);
     result = callPlugin(ObjectCallee("_OnMessage", kUIComponent, *ui, called), 0L,
                         [ui, message, wParam, lParam] { return ui->_OnMessage(message, wParam, lParam); });
     road.uiComponent(ui, static_cast<long>(i + 1) - vacant, result);
-    if (!watch.alive()) return Offered{result, true};
+    if (rare(!watch.alive())) return Offered{result, true};
     if (result > 0) return Offered{result, false};
   }
   if (ViewRoad::enabled(frame)) {
     if (CInputBase* input = ViewRoad::controllerOf(frame)) {
-      const Watch called(*input);
+      called.next(*input);
       const long answer =
           callPlugin(ObjectCallee("_OnMessage", kInputController, *input, called), 0L,
                      [input, message, wParam, lParam] { return input->_OnMessage(message, wParam, lParam); });
       road.inputController(input, answer);
-      if (!watch.alive()) return Offered{result, true};
+      if (rare(!watch.alive())) return Offered{result, true};
     }
   }
   return Offered{result, false};
@@ -100,25 +104,40 @@ long withHandlerOf(unsigned int message, Visit&& visit) {
   }
 }
 
-// askPlugin(), inline for the window procedure.
-inline long ask(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
-                long lParam) noexcept {
-  const Watch called(plugin);
-  return withHandlerOf(message, [&](const char* name, auto handler) {
-    return callPlugin(ObjectCallee(name, kFunctionPlugin, plugin, called), 1L, [&]() -> long {
-      if constexpr (std::is_null_pointer_v<decltype(handler)>)
-        return plugin.defaultWndProc(context, message, wParam, lParam);
-      else
-        return (plugin.*handler)(context, wParam, lParam);
-    });
+// The plugin's handler of `message`, as withHandlerOf() names it.
+long callHandler(FunctionPluginBase& plugin, std::nullptr_t, KRO_WORK_CONTEXT* context, unsigned int message,
+                 unsigned int wParam, long lParam) {
+  return plugin.defaultWndProc(context, message, wParam, lParam);
+}
+template <typename Handler>
+long callHandler(FunctionPluginBase& plugin, Handler handler, KRO_WORK_CONTEXT* context, unsigned int,
+                 unsigned int wParam, long lParam) {
+  return (plugin.*handler)(context, wParam, lParam);
+}
+
+// askPlugin(), inline for the window procedure, under `watch`, a watch of
+// `plugin` that the caller holds (the road's own, so that it pushes none
+// for the call). `Caller` gives each caller an instantiation of its own, so
+// that the window procedure's is used once and the compiler puts it inline
+// there.
+template <typename Caller>
+long ask(FunctionPluginBase& plugin, const Watch& watch, KRO_WORK_CONTEXT* context, unsigned int message,
+         unsigned int wParam, long lParam) noexcept {
+  const long answer = withHandlerOf(message, [&](const char* name, auto handler) {
+    return callPlugin(ObjectCallee(name, kFunctionPlugin, plugin, watch), 1L,
+                      [&] { return callHandler(plugin, handler, context, message, wParam, lParam); });
   });
+  watch.returned();  // the watch outlives the call
+  return answer;
 }
 
 }  // namespace
 
 long askPlugin(FunctionPluginBase& plugin, KRO_WORK_CONTEXT* context, unsigned int message, unsigned int wParam,
                long lParam) noexcept {
-  return ask(plugin, context, message, wParam, lParam);
+  const Watch called(plugin);
+  struct AskPlugin;
+  return ask<AskPlugin>(plugin, called, context, message, wParam, lParam);
 }
 
 namespace {
@@ -190,26 +209,19 @@ struct RoadWindow {
   SubFrame* frame;
 };
 
-// What the window's viewport leads to, as the work context has it.
-struct RoadView {
-  YAV::Viewport* viewport;
-  YAV::Camera* camera;
-  YAV::RenderTarget* target;
-};
-
-// Fills the road's work context for a message of `hWnd`.
-RoadView fillContext(HWND hWnd, const SubFrame& frame) {
+// Fills the road's work context for a message of `hWnd`; returns the
+// viewport.
+YAV::Viewport* fillContext(HWND hWnd, const SubFrame& frame) {
   YAV::Viewport* const viewport = ViewRoad::viewportOf(frame);
   const ViewScene scene = sceneOf(viewport);
-  YAV::RenderTarget* const target = viewport != nullptr ? viewport->getTarget() : nullptr;
   KRO_WORK_CONTEXT& context = road().context;
   context.viewport = viewport;
   context.hWnd = hWnd;
   context.sceneManager = scene.sceneManager;
   context.camera = scene.camera;
-  context.renderTarget = target;
+  context.renderTarget = viewport != nullptr ? viewport->getTarget() : nullptr;
   context.reserved = 0;
-  return RoadView{viewport, scene.camera, target};
+  return viewport;
 }
 
 // The sub-frame's active plugin as the road found it, with its watches.
@@ -222,25 +234,29 @@ class RoadPlugin {
 public:
   explicit RoadPlugin(const SubFrame& frame) { take(frame); }
 
-  // The frame's plugin, watched anew (the watches last in, first out).
+  // The frame's plugin, watched anew in the same two marks.
   void take(const SubFrame& frame) {
-    m_placeWatch.reset();
-    m_pluginWatch.reset();
     m_plugin = ViewRoad::pluginOf(frame);
-    if (m_plugin == nullptr) return;
-    m_pluginWatch.emplace(*m_plugin);
-    m_placeWatch.emplace(ViewRoad::pluginPlaceOf(frame), Watch::Role::Watching);
+    if (m_plugin == nullptr) {
+      m_pluginWatch.drop();
+      return;
+    }
+    m_pluginWatch.next(*m_plugin);
+    m_placeWatch.next(ViewRoad::pluginPlaceOf(frame));
   }
 
   FunctionPluginBase* plugin() const { return m_plugin; }
+  // The watch of plugin(), while there is one.
+  const Watch& watch() const { return m_pluginWatch; }
   // Still there, and still the one its frame's place holds.
-  bool askable() const { return m_plugin != nullptr && m_pluginWatch->alive() && m_placeWatch->alive(); }
-  bool placeAlive() const { return m_placeWatch->alive(); }
+  bool askable() const { return m_plugin != nullptr && m_pluginWatch.alive() && m_placeWatch.alive(); }
+  // While there is a plugin.
+  bool placeAlive() const { return m_placeWatch.alive(); }
 
 private:
   FunctionPluginBase* m_plugin = nullptr;
-  std::optional<Watch> m_pluginWatch;
-  std::optional<Watch> m_placeWatch;
+  Watch m_pluginWatch;                                 // of m_plugin
+  Watch m_placeWatch{nullptr, Watch::Role::Watching};  // of the place it was taken from
 };
 
 // WM_SIZE of a window with a viewport: the render target learns the new
@@ -259,15 +275,21 @@ void resize(HWND hWnd, YAV::Camera* camera, YAV::RenderTarget* target) {
   if (camera != nullptr) camera->yaw(YAV::Radian(0.0f));
 }
 
-bool activates(UINT message, WPARAM wParam, const RoadView& view) {
-  return (message == WM_SIZE && view.viewport != nullptr) || (message == WM_ACTIVATE && LOWORD(wParam) == WA_ACTIVE) ||
+// The three messages that activate follow each other: one test passes every
+// other message.
+static_assert(WM_ACTIVATE == WM_SIZE + 1 && WM_SETFOCUS == WM_SIZE + 2, "WM_SIZE, WM_ACTIVATE, WM_SETFOCUS");
+
+bool activates(UINT message, WPARAM wParam, const YAV::Viewport* viewport) {
+  if (message - WM_SIZE > WM_SETFOCUS - WM_SIZE) return false;
+  return (message == WM_SIZE && viewport != nullptr) || (message == WM_ACTIVATE && LOWORD(wParam) == WA_ACTIVE) ||
          message == WM_SETFOCUS;
 }
 
 // Makes `hWnd` the active window and tells the listeners; whether they
-// changed the registry meanwhile.
-bool activate(HWND hWnd, UINT message, const RoadView& view) {
-  if (message == WM_SIZE) resize(hWnd, view.camera, view.target);
+// changed the registry meanwhile. The work context is this message's still:
+// no plug-in code ran since it was filled.
+bool activate(HWND hWnd, UINT message) {
+  if (message == WM_SIZE) resize(hWnd, road().context.camera, road().context.renderTarget);
   if (WindowMsgDispatcher* dispatcher = WindowMsgDispatcher::getSingletonPtr()) ViewRoad::activate(*dispatcher, hWnd);
   const Watch registry(&windowRegistry(), Watch::Role::Watching);
   broadcast(MSG_VIEW_ACTIVATED, 0, 0);
@@ -291,7 +313,7 @@ LRESULT offerAndPassOn(HWND hWnd, const RoadWindow& window, const RoadPlugin& pl
   // A handler that removed the window has put its own procedure back: the
   // message goes there, past the plugin of a view that is no more.
   if (!offered.frameGone && offered.result <= 0 && plugin.askable()) {
-    const long answer = ask(*plugin.plugin(), &road().context, message, w, l);
+    const long answer = ask<Road>(*plugin.plugin(), plugin.watch(), &road().context, message, w, l);
     trace.functionPlugin(plugin.plugin(), answer);
     if (answer != 1) {
       trace.swallowed();
@@ -299,27 +321,27 @@ LRESULT offerAndPassOn(HWND hWnd, const RoadWindow& window, const RoadPlugin& pl
     }
     // The sub-frame went during the handler (its place of the plugin
     // changed with it): the window may have gone with it.
-    if (!plugin.placeAlive() && IsWindow(hWnd) == FALSE) return 0;
+    if (rare(!plugin.placeAlive()) && IsWindow(hWnd) == FALSE) return 0;
   }
   // A handler that destroyed the window (its sub-frame went at its
   // WM_NCDESTROY): its procedure has had WM_NCDESTROY and freed what it
   // keeps for it, and gets nothing more.
-  if (offered.frameGone && IsWindow(hWnd) == FALSE) return 0;
+  if (rare(offered.frameGone) && IsWindow(hWnd) == FALSE) return 0;
   return passOnTraced(hWnd, window, message, wParam, lParam, trace);
 }
 
 template <typename Road>
 LRESULT routeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, Road& trace) {
   const WindowRecord* record = roadRecord(hWnd);
-  if (record == nullptr) return passOnUnregistered(hWnd, message, wParam, lParam);
+  if (rare(record == nullptr)) return passOnUnregistered(hWnd, message, wParam, lParam);
   RoadWindow window(*record);
-  const RoadView view = fillContext(hWnd, *window.frame);
+  const YAV::Viewport* const viewport = fillContext(hWnd, *window.frame);
   RoadPlugin plugin(*window.frame);
   // A listener that removed or registered windows may have taken this one's
   // sub-frame (a window removed and registered again may get its new
   // sub-frame at the old one's address): its record, and the plugin, are
   // read again then.
-  if (activates(message, wParam, view) && activate(hWnd, message, view)) {
+  if (rare(activates(message, wParam, viewport)) && activate(hWnd, message)) {
     record = findRecord(hWnd);
     // No longer a view window: its own procedure, put back already, gets
     // it, unless the window is gone.
@@ -351,14 +373,14 @@ void windowDestroyed(HWND hWnd) noexcept {
 LRESULT CALLBACK subclassWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const RoadMessage named{message, hWnd};
   const LRESULT result = callStopping(Callee(&describeWindowProcedure, &named), LRESULT{0}, [=] {
-    if (road().observer == nullptr) {
+    if (!rare(road().observer != nullptr)) {
       SilentRoad silent;
       return routeMessage(hWnd, message, wParam, lParam, silent);
     }
     ObservedRoad observed(hWnd, message, wParam, lParam);
     return routeMessage(hWnd, message, wParam, lParam, observed);
   });
-  if (message == WM_NCDESTROY) windowDestroyed(hWnd);
+  if (rare(message == WM_NCDESTROY)) windowDestroyed(hWnd);
   // The road's handlers ran under their watches, without marks: a library
   // whose unload waited for one of them goes now.
   Running::returned();

@@ -28,7 +28,9 @@ inline WindowRecord* findRecord(HWND hWnd) {
 /// reads what it needs of the record at once.
 inline const WindowRecord* roadRecord(HWND hWnd) {
   RegistryState& registry = viewState().registry;
-  if (hWnd == registry.cachedWnd && registry.cached.subFrame != nullptr) return &registry.cached;
+  // The hit is laid out first: most messages go to the window of the one before.
+  if (__builtin_expect(hWnd == registry.cachedWnd && registry.cached.subFrame != nullptr, true))
+    return &registry.cached;
   const WindowRecord* record = findRecord(hWnd);
   if (record == nullptr) return nullptr;
   registry.cachedWnd = hWnd;

@@ -16,6 +16,7 @@
 
 #include "KROPlatform.h"
 #include "LibraryFilePrimitives.h"
+#include "ModuleSegments.h"
 
 namespace KROPlatform::detail {
 namespace {
@@ -331,12 +332,6 @@ bool isNamed(const char* name, const link_map& module, const DynamicNames& own) 
   const char* path = module.l_name != nullptr ? module.l_name : "";
   const char* slash = std::strrchr(path, '/');
   return std::strcmp(name, slash != nullptr ? slash + 1 : path) == 0;
-}
-
-void appendLoadable(ElfW(Addr) base, const ElfW(Phdr) * segments, int count, std::vector<YAV::AddressRange>& ranges) {
-  for (int i = 0; i < count; ++i)
-    if (segments[i].p_type == PT_LOAD)
-      ranges.push_back({base + segments[i].p_vaddr, base + segments[i].p_vaddr + segments[i].p_memsz});
 }
 
 void appendSegments(const link_map& module, std::vector<YAV::AddressRange>& ranges) {

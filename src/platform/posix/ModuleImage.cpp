@@ -4,20 +4,22 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <new>
-#include <utility>
 #include <vector>
 
 #include "KROPlatform.h"
+#include "ModuleSegments.h"
+#include "YAVDynLib.h"
 
 namespace {
 
-using Range = std::pair<std::uintptr_t, std::uintptr_t>;  // [first, second)
+using YAV::AddressRange;
 
 // The mapped segments of every loaded module, in address order, with the
 // loader's counts of loadings and unloadings they stand for.
 struct Images {
-  std::vector<Range> ranges;
+  std::vector<AddressRange> ranges;
   unsigned long long adds = 0;
   unsigned long long subs = 0;
   bool read = false;
@@ -36,15 +38,12 @@ int countsOf(dl_phdr_info* info, std::size_t size, void* data) {
 }
 
 int collect(dl_phdr_info* info, std::size_t, void* data) {
-  auto& ranges = *static_cast<std::vector<Range>*>(data);
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& header = info->dlpi_phdr[i];
-    if (header.p_type != PT_LOAD || header.p_memsz == 0) continue;
-    const std::uintptr_t first = info->dlpi_addr + header.p_vaddr;
-    ranges.emplace_back(first, first + header.p_memsz);
-  }
+  KROPlatform::detail::appendLoadable(info->dlpi_addr, info->dlpi_phdr, info->dlpi_phnum,
+                                      *static_cast<std::vector<AddressRange>*>(data));
   return 0;
 }
+
+bool startsBefore(const AddressRange& range, const AddressRange& other) { return range.begin < other.begin; }
 
 }  // namespace
 
@@ -57,9 +56,9 @@ bool KROPlatform::inModuleImage(const void* address) noexcept {
   dl_iterate_phdr(&countsOf, &now);
   if (!images.read || now.adds != images.adds || now.subs != images.subs) {
     try {
-      std::vector<Range> ranges;
+      std::vector<AddressRange> ranges;
       dl_iterate_phdr(&collect, &ranges);
-      std::sort(ranges.begin(), ranges.end());
+      std::sort(ranges.begin(), ranges.end(), &startsBefore);
       images.ranges = std::move(ranges);
       images.adds = now.adds;
       images.subs = now.subs;
@@ -71,6 +70,8 @@ bool KROPlatform::inModuleImage(const void* address) noexcept {
     }
   }
   const auto at = reinterpret_cast<std::uintptr_t>(address);
-  const auto after = std::upper_bound(images.ranges.begin(), images.ranges.end(), Range{at, UINTPTR_MAX});
-  return after != images.ranges.begin() && at < std::prev(after)->second;
+  // The first range that starts after `at`; the one before it is the only
+  // one that may hold it, since segments do not overlap.
+  const auto after = std::upper_bound(images.ranges.begin(), images.ranges.end(), AddressRange{at, at}, &startsBefore);
+  return after != images.ranges.begin() && at < std::prev(after)->end;
 }

@@ -7,7 +7,10 @@
 // command; "DescribePanel" puts a panel into the active view whose key
 // handler logs, posts "DESCRIBE_NOW" to the listener, which logs inside it,
 // and logs again once the post has returned (key A); "DescribeGone" puts
-// one there that deletes itself in its key handler (key B) and logs then.
+// one there that deletes itself in its key handler (key B) and logs then;
+// "DescribeNameless" puts one there without a class name, whose handle is
+// "NamelessPanel" and whose getClassName() says "Overridden", and which logs
+// in its key handler (key C).
 #include <KROPluginBase7.h>
 
 #include <cstddef>
@@ -48,12 +51,20 @@ void post(const char* name) {
   TOVRAL_KRO_KERNEL::CMessageOper::PostMessageA(TOVRAL_KRO_KERNEL::LISTENER_BROADCAST, name, 0, 0);
 }
 
-enum class Mode { Crashes, Describes, DeletesItself };
+enum class Mode { Crashes, Describes, DeletesItself, Nameless };
 
 class CrashPanel : public KRO::CUIBase {
 public:
   CrashPanel(HWND hWnd, Mode mode) : CUIBase(hWnd), m_mode(mode) {
+    if (mode == Mode::Nameless) {
+      setHandle("NamelessPanel");
+      return;
+    }
     setClassName(mode == Mode::Crashes ? "CrashPanel" : mode == Mode::Describes ? "DescribePanel" : "GonePanel");
+  }
+  const std::string& getClassName() const override {
+    static const std::string overridden = "Overridden";
+    return m_mode == Mode::Nameless ? overridden : CUIBase::getClassName();
   }
   long onKeyDown(unsigned int key, long) override {
     if (m_mode == Mode::Crashes) dereferenceNull();
@@ -62,6 +73,7 @@ public:
       post("DESCRIBE_NOW");
       describe("panel after the post");
     }
+    if (m_mode == Mode::Nameless && key == 'C') describe("nameless panel");
     if (m_mode == Mode::DeletesItself && key == 'B') {
       delete this;
       describe("gone panel");
@@ -87,6 +99,7 @@ public:
     getRootItem()->appendItem(KRO::FIT_ITEM, "Describe");
     getRootItem()->appendItem(KRO::FIT_ITEM, "DescribePanel");
     getRootItem()->appendItem(KRO::FIT_ITEM, "DescribeGone");
+    getRootItem()->appendItem(KRO::FIT_ITEM, "DescribeNameless");
   }
 
   void executeFunction(const std::string& name, unsigned, long) override {
@@ -102,6 +115,7 @@ public:
     }
     if (name == "DescribePanel") new CrashPanel(view, Mode::Describes);
     if (name == "DescribeGone") new CrashPanel(view, Mode::DeletesItself);
+    if (name == "DescribeNameless") new CrashPanel(view, Mode::Nameless);
   }
 };
 

@@ -25,6 +25,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 std::vector<std::string> lines(const std::string& text) { return KROTest::linesOf(text); }
@@ -124,6 +125,24 @@ TEST(CrashReport, TheRunningCallIsTheInnermostEntryVirtualOrListener) {
       EXPECT_EQ(said[i], expected[i].start);
     }
   }
+}
+
+// An object is named as its exception's report names it, from the library's
+// copy of its class name: by its handle when it has none, never by an
+// override of getClassName(), which is plug-in code.
+TEST(CrashReport, AnObjectWithoutAClassNameIsNamedByItsHandleAndNeverByAnOverride) {
+  std::ofstream(testFile(".kro"), std::ios::binary) << "execute Crash DescribeNameless\nkey main 67\n";
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  KROHost::runHost({"kro-host", "--plugins", kCrashDir, "--script", testFile(".kro")}, in, out, err);
+  std::vector<std::string> said;
+  for (const std::string& line : lines(out.str()))
+    if (line.find("Crash: nameless panel: ") != std::string::npos) said.push_back(line);
+  ASSERT_EQ(said.size(), 1u) << out.str();
+  EXPECT_THAT(said[0], HasSubstr("Crash: nameless panel: _OnMessage of UI component NamelessPanel (library "));
+  EXPECT_THAT(said[0], EndsWith("Crash.rpk)"));
+  EXPECT_THAT(said[0], Not(HasSubstr("Overridden")));
 }
 
 }  // namespace
