@@ -85,6 +85,77 @@ void endTreeOnSignals() {
   }
 }
 
+// Starts `program` with `args` as the leader of a process group of its own,
+// which every process it starts joins, so that a time-out ends them all; its
+// standard output and input the null device. 0, with the error number in
+// `failed`, when it could not be started.
+pid_t spawnLeader(const std::string& program, const std::vector<std::string>& args, int& failed) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t pid = 0;
+  failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : 0;
+}
+
+// Waits for the child `pid` to end, or for the deadline, and then ends its
+// group. True, with the child's wait status in `status`, when it ended by
+// itself; false, with `end` saying why, when it ran out of time or was lost.
+bool awaitGroup(pid_t pid, double timeoutSeconds, int& status, ChildEnd& end) {
+  // A short poll rather than a signal: nothing in this process may be
+  // disturbed by a SIGCHLD handler, and a test's child lasts far longer
+  // than the step.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  auto step = std::chrono::microseconds(200);
+  for (;;) {
+    siginfo_t info{};
+    const int seen = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (seen == 0 && info.si_pid == pid) {
+      endGroup(pid, status);
+      return true;
+    }
+    if (seen < 0 && errno != EINTR) {
+      end.description = std::string("lost the child process: ") + std::strerror(errno);
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      endGroup(pid, status);
+      end.how = ChildEnd::How::TimedOut;
+      end.description = "killed after the time limit";
+      return false;
+    }
+    std::this_thread::sleep_for(step);
+    if (step < std::chrono::milliseconds(10)) step *= 2;
+  }
+}
+
+// How a child that ended by itself ended, from its wait status.
+ChildEnd endOfStatus(int status) {
+  ChildEnd end;
+  if (WIFSIGNALED(status)) {
+    end.how = ChildEnd::How::Crashed;
+    end.code = static_cast<unsigned long>(WTERMSIG(status));
+    end.description = "signal " + std::to_string(end.code) + " (" + crashName(end.code) + ")";
+  } else {
+    end.how = ChildEnd::How::Exited;
+    end.code = static_cast<unsigned long>(WEXITSTATUS(status));
+    end.description = "exit status " + std::to_string(end.code);
+  }
+  return end;
+}
+
 }  // namespace
 
 ChildEnd runChild(const std::string& program, const std::vector<std::string>& args, double timeoutSeconds) {
@@ -96,25 +167,8 @@ ChildEnd runChild(const std::string& program, const std::vector<std::string>& ar
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 #endif
   endTreeOnSignals();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  // The child leads a process group of its own, which every process it
-  // starts joins: a time-out ends them all.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  int failed = 0;
+  const pid_t pid = spawnLeader(program, args, failed);
   if (failed != 0) {
     end.description = "could not start " + program + ": " + std::strerror(failed);
     return end;
@@ -123,43 +177,9 @@ ChildEnd runChild(const std::string& program, const std::vector<std::string>& ar
   struct GroupEnded {
     ~GroupEnded() { runningGroup = 0; }
   } groupEnded;
-
-  // A short poll rather than a signal: nothing in this process may be
-  // disturbed by a SIGCHLD handler, and a test's child lasts far longer
-  // than the step.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-  auto step = std::chrono::microseconds(200);
   int status = 0;
-  for (;;) {
-    siginfo_t info{};
-    const int seen = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-    if (seen == 0 && info.si_pid == pid) {
-      endGroup(pid, status);
-      break;
-    }
-    if (seen < 0 && errno != EINTR) {
-      end.description = std::string("lost the child process: ") + std::strerror(errno);
-      return end;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      endGroup(pid, status);
-      end.how = ChildEnd::How::TimedOut;
-      end.description = "killed after the time limit";
-      return end;
-    }
-    std::this_thread::sleep_for(step);
-    if (step < std::chrono::milliseconds(10)) step *= 2;
-  }
-  if (WIFSIGNALED(status)) {
-    end.how = ChildEnd::How::Crashed;
-    end.code = static_cast<unsigned long>(WTERMSIG(status));
-    end.description = "signal " + std::to_string(end.code) + " (" + crashName(end.code) + ")";
-  } else {
-    end.how = ChildEnd::How::Exited;
-    end.code = static_cast<unsigned long>(WEXITSTATUS(status));
-    end.description = "exit status " + std::to_string(end.code);
-  }
-  return end;
+  if (!awaitGroup(pid, timeoutSeconds, status, end)) return end;
+  return endOfStatus(status);
 }
 
 }  // namespace KROValidate

@@ -85,11 +85,11 @@ std::string crashName(unsigned long code) {
   }
 }
 
-ChildEnd runChild(const std::string& program, const std::vector<std::string>& args, double timeoutSeconds) {
-  ChildEnd end;
-  std::string line = quoted(program);
-  for (const std::string& arg : args) line += " " + quoted(arg);
+namespace {
 
+// Starts the command `line` of `program` (suspended if asked) with the null
+// device as its standard input and output and this process's standard error.
+bool startChild(const std::string& program, std::string& line, bool suspended, PROCESS_INFORMATION& process) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE nowhere = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr);
@@ -99,13 +99,38 @@ ChildEnd runChild(const std::string& program, const std::vector<std::string>& ar
   startup.hStdInput = nowhere;
   startup.hStdOutput = nowhere;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  const BOOL started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE,
+                                      suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &process);
+  if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
+  return started != FALSE;
+}
+
+// How a child that ended by itself ended, from its exit code: an exception's
+// code is a crash.
+ChildEnd endOfCode(DWORD code) {
+  ChildEnd end;
+  end.code = code;
+  if ((code & 0xF0000000ul) == 0xC0000000ul || code == 0x80000003ul) {
+    end.how = ChildEnd::How::Crashed;
+    end.description = "exception " + hex(code) + " (" + crashName(code) + ")";
+  } else {
+    end.how = ChildEnd::How::Exited;
+    end.description = "exit status " + std::to_string(code);
+  }
+  return end;
+}
+
+}  // namespace
+
+ChildEnd runChild(const std::string& program, const std::vector<std::string>& args, double timeoutSeconds) {
+  ChildEnd end;
+  std::string line = quoted(program);
+  for (const std::string& arg : args) line += " " + quoted(arg);
+
   PROCESS_INFORMATION process{};
   // Started suspended, so that it is in the job before it can start anything.
   HANDLE job = makeTreeJob();
-  const BOOL started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE,
-                                      job != nullptr ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &process);
-  if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
-  if (!started) {
+  if (!startChild(program, line, job != nullptr, process)) {
     end.description = "could not start " + program + ": error " + std::to_string(GetLastError());
     if (job != nullptr) CloseHandle(job);
     return end;
@@ -142,15 +167,7 @@ ChildEnd runChild(const std::string& program, const std::vector<std::string>& ar
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hProcess);
-  end.code = code;
-  if ((code & 0xF0000000ul) == 0xC0000000ul || code == 0x80000003ul) {
-    end.how = ChildEnd::How::Crashed;
-    end.description = "exception " + hex(code) + " (" + crashName(code) + ")";
-  } else {
-    end.how = ChildEnd::How::Exited;
-    end.description = "exit status " + std::to_string(code);
-  }
-  return end;
+  return endOfCode(code);
 }
 
 }  // namespace KROValidate

@@ -63,6 +63,62 @@ std::string usage() {
          "exit status: 0 every test passed, 1 a test failed, crashed or timed out, 2 nothing could be validated\n";
 }
 
+namespace {
+
+// An option without a value: true when `arg` is one, and set.
+bool takeFlag(const std::string& arg, Options& options) {
+  if (arg == "--in-process")
+    options.inProcess = true;
+  else if (arg == "--list")
+    options.list = true;
+  else if (arg == "--help" || arg == "-h")
+    options.help = true;
+  else
+    return false;
+  return true;
+}
+
+bool takesValue(const std::string& arg) {
+  static const char* const withValue[] = {"--timeout", "--seed", "--repeat", "--strictness", "--budget",
+                                          "--only",    "--skip", "--json",   "--junit"};
+  for (const char* name : withValue)
+    if (arg == name) return true;
+  return false;
+}
+
+// Sets the option `arg` (one that takesValue) to `value`; the error line,
+// or empty when the value is valid.
+std::string takeValue(const std::string& arg, const std::string& value, Options& options) {
+  long long number = 0;
+  if (arg == "--timeout") {
+    if (!readSeconds(value, options.timeoutSeconds))
+      return "\"" + value + "\" is not a valid time limit; expected seconds above 0";
+  } else if (arg == "--seed") {
+    options.seedGiven = readSeed(value, options.seed);
+    if (!options.seedGiven) return "\"" + value + "\" is not a valid seed; expected a number from 0";
+  } else if (arg == "--repeat") {
+    if (!readWhole(value, 1, 1000, number))
+      return "\"" + value + "\" is not a valid repeat count; expected a number from 1 to 1000";
+    options.repeat = static_cast<int>(number);
+  } else if (arg == "--strictness") {
+    if (!readWhole(value, 1, 10, number))
+      return "\"" + value + "\" is not a valid strictness; expected a number from 1 to 10";
+    options.strictness = static_cast<int>(number);
+  } else if (arg == "--budget") {
+    if (!readWhole(value, 1, 600000, number))
+      return "\"" + value + "\" is not a valid budget; expected milliseconds from 1";
+    options.budgetMs = static_cast<int>(number);
+  } else if (arg == "--only" || arg == "--skip") {
+    if (!compiles(value)) return "\"" + value + "\" is not a valid regular expression; expected one for " + arg;
+    (arg == "--only" ? options.only : options.skip).push_back(value);
+  } else if (arg == "--json" || arg == "--junit") {
+    (arg == "--json" ? options.jsonFile : options.junitFile) = value;
+  }
+  return "";
+}
+
+}  // namespace
+
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
   ParsedOptions parsed;
   Options& options = parsed.options;
@@ -71,68 +127,19 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") {
       options.paths.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg == "--") {
       optionsEnd = true;
-      continue;
+    } else if (!takeFlag(arg, options)) {
+      if (!takesValue(arg)) {
+        parsed.error = "unknown option \"" + arg + "\"; expected one of the options of --help";
+      } else if (i + 1 >= args.size()) {
+        parsed.error = arg + " needs a value; expected \"" + arg + " <value>\"";
+      } else {
+        parsed.error = takeValue(arg, args[i + 1], options);
+        ++i;
+      }
+      if (!parsed.error.empty()) return parsed;
     }
-    if (arg == "--in-process") {
-      options.inProcess = true;
-      continue;
-    }
-    if (arg == "--list") {
-      options.list = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-      continue;
-    }
-    static const char* const withValue[] = {"--timeout", "--seed", "--repeat", "--strictness", "--budget",
-                                            "--only",    "--skip", "--json",   "--junit"};
-    bool known = false;
-    for (const char* name : withValue) known = known || arg == name;
-    if (!known) {
-      parsed.error = "unknown option \"" + arg + "\"; expected one of the options of --help";
-      return parsed;
-    }
-    if (i + 1 >= args.size()) {
-      parsed.error = arg + " needs a value; expected \"" + arg + " <value>\"";
-      return parsed;
-    }
-    const std::string& value = args[++i];
-    long long number = 0;
-    if (arg == "--timeout") {
-      if (!readSeconds(value, options.timeoutSeconds))
-        parsed.error = "\"" + value + "\" is not a valid time limit; expected seconds above 0";
-    } else if (arg == "--seed") {
-      options.seedGiven = readSeed(value, options.seed);
-      if (!options.seedGiven) parsed.error = "\"" + value + "\" is not a valid seed; expected a number from 0";
-    } else if (arg == "--repeat") {
-      if (readWhole(value, 1, 1000, number))
-        options.repeat = static_cast<int>(number);
-      else
-        parsed.error = "\"" + value + "\" is not a valid repeat count; expected a number from 1 to 1000";
-    } else if (arg == "--strictness") {
-      if (readWhole(value, 1, 10, number))
-        options.strictness = static_cast<int>(number);
-      else
-        parsed.error = "\"" + value + "\" is not a valid strictness; expected a number from 1 to 10";
-    } else if (arg == "--budget") {
-      if (readWhole(value, 1, 600000, number))
-        options.budgetMs = static_cast<int>(number);
-      else
-        parsed.error = "\"" + value + "\" is not a valid budget; expected milliseconds from 1";
-    } else if (arg == "--only" || arg == "--skip") {
-      if (!compiles(value))
-        parsed.error = "\"" + value + "\" is not a valid regular expression; expected one for " + arg;
-      else
-        (arg == "--only" ? options.only : options.skip).push_back(value);
-    } else if (arg == "--json" || arg == "--junit") {
-      (arg == "--json" ? options.jsonFile : options.junitFile) = value;
-    }
-    if (!parsed.error.empty()) return parsed;
   }
   return parsed;
 }

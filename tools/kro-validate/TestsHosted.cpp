@@ -76,7 +76,10 @@ int failLoggedFaults(Session& session, TestContext& context, const std::string& 
                      bool factoryWarnings = false) {
   int count = 0;
   for (const std::string& line : session.takeLog()) {
-    const bool ofFactory = line.rfind("Warning: input factory ", 0) == 0;
+    // Only that warning: the sweep's line of a factory left registered is
+    // the life cycle test's like any other.
+    const bool ofFactory = line.rfind("Warning: input factory ", 0) == 0 &&
+                           line.find(") made an input controller of class ") != std::string::npos;
     const bool warning =
         warnings && line.rfind("Warning: ", 0) == 0 && (factoryWarnings || !ofFactory) && !isThreadReport(line);
     const bool threw = line.find(" threw") != std::string::npos;

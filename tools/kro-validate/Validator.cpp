@@ -47,34 +47,10 @@ std::string whereItWas(const std::string& mark) {
   return mark.empty() ? std::string("before its first plug-in call") : "in " + mark;
 }
 
-// Runs one test in a child process of its own: the same program, with the
-// hidden sub-command.
-TestResult runTestInChild(const Options& options, const TestInfo& test, const std::string& file,
-                          unsigned long long seed) {
-  static unsigned serial = 0;
-  const fs::path base =
-      fs::temp_directory_path() / ("kro-validate-" + std::to_string(ownProcessId()) + "-" + std::to_string(++serial));
-  const std::string resultFile = base.string() + ".result";
-  const std::string callFile = base.string() + ".call";
-  std::error_code error;
-  fs::remove(resultFile, error);
-  fs::remove(callFile, error);
-  const std::vector<std::string> args = {kChildCommand,
-                                         test.name,
-                                         file,
-                                         std::to_string(seed),
-                                         std::to_string(options.strictness),
-                                         std::to_string(options.budgetMs),
-                                         resultFile,
-                                         callFile};
-  const ChildEnd end = runChild(ownProgram(), args, options.timeoutSeconds);
+// What the child's end, its report and its last call mark say of the test.
+TestResult resultOfChild(const ChildEnd& end, const std::string& report, const std::string& mark,
+                         double timeoutSeconds) {
   TestResult result;
-  result.name = test.name;
-  result.seed = seed;
-  const std::string mark = CallMark::read(callFile);
-  const std::string report = readFile(resultFile);
-  fs::remove(resultFile, error);
-  fs::remove(callFile, error);
   Outcome outcome = Outcome::Passed;
   const std::size_t newline = report.find('\n');
   const bool reported = end.how == ChildEnd::How::Exited && end.code == 0 && newline != std::string::npos &&
@@ -82,8 +58,8 @@ TestResult runTestInChild(const Options& options, const TestInfo& test, const st
   switch (end.how) {
     case ChildEnd::How::TimedOut:
       result.outcome = Outcome::TimedOut;
-      result.message = "ran past the time limit of " + std::to_string(static_cast<long>(options.timeoutSeconds)) +
-                       " s " + whereItWas(mark);
+      result.message =
+          "ran past the time limit of " + std::to_string(static_cast<long>(timeoutSeconds)) + " s " + whereItWas(mark);
       break;
     case ChildEnd::How::Crashed:
       result.outcome = Outcome::Crashed;
@@ -108,6 +84,101 @@ TestResult runTestInChild(const Options& options, const TestInfo& test, const st
       break;
   }
   return result;
+}
+
+// Runs one test in a child process of its own: the same program, with the
+// hidden sub-command.
+TestResult runTestInChild(const Options& options, const TestInfo& test, const std::string& file,
+                          unsigned long long seed) {
+  static unsigned serial = 0;
+  const fs::path base =
+      fs::temp_directory_path() / ("kro-validate-" + std::to_string(ownProcessId()) + "-" + std::to_string(++serial));
+  const std::string resultFile = base.string() + ".result";
+  const std::string callFile = base.string() + ".call";
+  std::error_code error;
+  fs::remove(resultFile, error);
+  fs::remove(callFile, error);
+  const std::vector<std::string> args = {kChildCommand,
+                                         test.name,
+                                         file,
+                                         std::to_string(seed),
+                                         std::to_string(options.strictness),
+                                         std::to_string(options.budgetMs),
+                                         resultFile,
+                                         callFile};
+  const ChildEnd end = runChild(ownProgram(), args, options.timeoutSeconds);
+  const std::string mark = CallMark::read(callFile);
+  const std::string report = readFile(resultFile);
+  fs::remove(resultFile, error);
+  fs::remove(callFile, error);
+  TestResult result = resultOfChild(end, report, mark, options.timeoutSeconds);
+  result.name = test.name;
+  result.seed = seed;
+  return result;
+}
+
+// The seed given, or one from the clock and this process.
+unsigned long long runSeed(const Options& options) {
+  if (options.seedGiven) return options.seed;
+  return (static_cast<unsigned long long>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+          (static_cast<unsigned long long>(ownProcessId()) << 16)) %
+         1000000000ull;
+}
+
+// One test on one file, timed: skipped above the strictness, else here or in
+// a child.
+TestResult runOneTest(const Options& options, const TestInfo& test, const std::string& file, unsigned long long seed,
+                      int repetition) {
+  TestResult result;
+  const auto began = std::chrono::steady_clock::now();
+  if (test.level > options.strictness) {
+    result.name = test.name;
+    result.seed = seed;
+    result.outcome = Outcome::Skipped;
+    result.message = "runs from strictness " + std::to_string(test.level);
+  } else if (options.inProcess) {
+    result = runTestHere(test.name, file, seed, options.strictness, options.budgetMs, "");
+  } else {
+    result = runTestInChild(options, test, file, seed);
+  }
+  result.milliseconds = millisecondsSince(began);
+  result.repetition = repetition;
+  return result;
+}
+
+// Every test of the run on one file, each result's line written as it ends.
+PluginResult validateFile(const Options& options, const std::vector<const TestInfo*>& tests, const std::string& file,
+                          unsigned long long seed, std::ostream& out) {
+  PluginResult plugin;
+  plugin.file = file;
+  for (int repetition = 1; repetition <= options.repeat; ++repetition)
+    for (const TestInfo* test : tests) {
+      plugin.tests.push_back(runOneTest(options, *test, file, testSeed(seed, test->name, repetition), repetition));
+      const TestResult& result = plugin.tests.back();
+      out << resultLine(plugin, result) << std::endl;
+      if (result.outcome != Outcome::Passed && result.outcome != Outcome::Skipped) {
+        // Every line of a fault, below the result's line.
+        std::istringstream lines(result.message);
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) out << "    " << line << '\n';
+      }
+    }
+  return plugin;
+}
+
+// The reports that the options ask for; false, said on `err`, when one could
+// not be written.
+bool writeReports(const Options& options, const RunResult& run, std::ostream& err) {
+  if (!options.jsonFile.empty() && !writeFile(options.jsonFile, jsonReport(run))) {
+    err << "kro-validate: error: could not write " << options.jsonFile << std::endl;
+    return false;
+  }
+  if (!options.junitFile.empty() && !writeFile(options.junitFile, junitReport(run))) {
+    err << "kro-validate: error: could not write " << options.junitFile << std::endl;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -226,56 +297,14 @@ int runValidator(const Options& options, std::ostream& out, std::ostream& err) {
   }
   RunResult run;
   run.strictness = options.strictness;
-  run.seed = options.seedGiven
-                 ? options.seed
-                 : (static_cast<unsigned long long>(std::chrono::system_clock::now().time_since_epoch().count()) ^
-                    (static_cast<unsigned long long>(ownProcessId()) << 16)) %
-                       1000000000ull;
+  run.seed = runSeed(options);
   out << "kro-validate: " << files.size() << " plug-in file" << (files.size() == 1 ? "" : "s") << ", " << tests.size()
       << " tests, strictness " << run.strictness << ", seed " << run.seed
       << (options.inProcess ? ", in this process" : "") << std::endl;
-  for (const std::string& file : files) {
-    PluginResult plugin;
-    plugin.file = file;
-    for (int repetition = 1; repetition <= options.repeat; ++repetition)
-      for (const TestInfo* test : tests) {
-        const unsigned long long seed = testSeed(run.seed, test->name, repetition);
-        TestResult result;
-        const auto began = std::chrono::steady_clock::now();
-        if (test->level > options.strictness) {
-          result.name = test->name;
-          result.seed = seed;
-          result.outcome = Outcome::Skipped;
-          result.message = "runs from strictness " + std::to_string(test->level);
-        } else if (options.inProcess) {
-          result = runTestHere(test->name, file, seed, options.strictness, options.budgetMs, "");
-        } else {
-          result = runTestInChild(options, *test, file, seed);
-        }
-        result.milliseconds = millisecondsSince(began);
-        result.repetition = repetition;
-        plugin.tests.push_back(result);
-        out << resultLine(plugin, result) << std::endl;
-        if (result.outcome != Outcome::Passed && result.outcome != Outcome::Skipped) {
-          // Every line of a fault, below the result's line.
-          std::istringstream lines(result.message);
-          std::string line;
-          std::getline(lines, line);
-          while (std::getline(lines, line)) out << "    " << line << '\n';
-        }
-      }
-    run.plugins.push_back(std::move(plugin));
-  }
+  for (const std::string& file : files) run.plugins.push_back(validateFile(options, tests, file, run.seed, out));
   out << summaryLine(run) << std::endl;
   const int status = exitStatus(run);
-  if (!options.jsonFile.empty() && !writeFile(options.jsonFile, jsonReport(run))) {
-    err << "kro-validate: error: could not write " << options.jsonFile << std::endl;
-    return 2;
-  }
-  if (!options.junitFile.empty() && !writeFile(options.junitFile, junitReport(run))) {
-    err << "kro-validate: error: could not write " << options.junitFile << std::endl;
-    return 2;
-  }
+  if (!writeReports(options, run, err)) return 2;
   if (status == 2) err << "kro-validate: error: no test ran; nothing was validated" << std::endl;
   return status;
 }

@@ -111,7 +111,13 @@ TEST(ValidateProgram, EachFixtureIsFlaggedByItsTestAloneAndTheCallIsNamed) {
       {"SlowHandler", "messages", "failed", "controller FixtureInput::onRButtonDown took", "passed"},
       {"Misnamed", "controllers", "failed", "made a controller of the class \\\"OtherInput\\\"", "passed"},
       {"Leftover", "life cycle", "failed", "Warning: function plugin FixtureTool of library", "passed"},
-      {"ListenerLeft", "life cycle", "failed", "Warning: bus listener", "passed"},
+      {"ListenerLeft", "life cycle", "failed", "Warning: bus listener at ", "passed"},
+      {"ComponentLeft", "life cycle", "failed", "Warning: UI component FixtureUI of library ", "passed"},
+      {"ControllerLeft", "life cycle", "failed", "Warning: input controller FixtureInput of library ", "passed"},
+      {"ActiveLeft", "life cycle", "failed", "Warning: function plugin FixtureTransient of library ", "passed"},
+      {"ThreadLeft", "life cycle", "failed", "Warning: thread object at ", "passed"},
+      {"FactoryLeft", "life cycle", "failed", "Warning: input factory FixtureInput of library ", "passed"},
+      {"LogListenerLeft", "life cycle", "failed", "Warning: log listener at ", "passed"},
 #ifdef _WIN32
       {"Growing", "resources", "failed", "kernel handles grew", "passed"},
 #else
@@ -139,6 +145,11 @@ TEST(ValidateProgram, EachFixtureIsFlaggedByItsTestAloneAndTheCallIsNamed) {
       if (item.test != nullptr && std::string(test) == item.test) {
         EXPECT_EQ(verdict.result, item.result) << test << ": " << verdict.message;
         EXPECT_NE(verdict.message.find(item.message), std::string::npos) << test << ": " << verdict.message;
+        // A leftover's line names the library it came with.
+        if (std::string(item.message).rfind("Warning: ", 0) == 0) {
+          EXPECT_NE(verdict.message.find(std::string(item.fixture) + ".rpk is still held by "), std::string::npos)
+              << test << ": " << verdict.message;
+        }
       } else {
         EXPECT_EQ(verdict.result, item.others) << test << ": " << verdict.message;
       }
