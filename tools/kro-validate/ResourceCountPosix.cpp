@@ -23,12 +23,17 @@ constexpr std::size_t kCachedSizes = 64;
 constexpr std::size_t kBlocksPerSize = 16;
 
 long long heapBytesInUse() {
+#if !defined(__SANITIZE_ADDRESS__)
+  // Under the address sanitizer its own allocator serves the program, which
+  // this count does not see, and what the filling takes would be new memory
+  // each time (freed blocks wait in its quarantine): new mappings.
   static void* blocks[kCachedSizes * kBlocksPerSize];
   std::size_t taken = 0;
   for (std::size_t size = 0; size < kCachedSizes; ++size)
     for (std::size_t block = 0; block < kBlocksPerSize; ++block)
       if (void* memory = std::malloc(size * 16 + 8)) blocks[taken++] = memory;
   while (taken > 0) std::free(blocks[--taken]);
+#endif
   return static_cast<long long>(mallinfo2().uordblks);
 }
 
