@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include <array>
 
 // What the process holds of the system, counted for the resources test.
 namespace KROValidate {
@@ -12,10 +12,14 @@ struct ResourceValue {
 };
 
 struct ResourceCount {
-  std::vector<ResourceValue> values;  ///< the same names in the same order every call
+  /// The same names in the same order every call. Held in place: a count
+  /// allocates nothing, so that one count kept does not show in the next.
+  std::array<ResourceValue, 3> values;
 };
 
-/// Linux: open file descriptors, memory mappings and the heap's bytes in use;
+/// Linux: open file descriptors, memory mappings and the heap's bytes in use
+/// (blocks allocated and not freed; what the allocator caches for reuse counts
+/// the same at every count);
 /// Windows: kernel handles, GDI objects and user objects (windows, menus).
 ResourceCount countResources();
 

@@ -23,9 +23,9 @@ long long kernelHandles() {
 
 ResourceCount countResources() {
   ResourceCount count;
-  count.values = {{"kernel handles", kernelHandles(), 1},
-                  {"GDI objects", static_cast<long long>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)), 1},
-                  {"user objects", static_cast<long long>(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)), 1}};
+  count.values = {{{"kernel handles", kernelHandles(), 1},
+                   {"GDI objects", static_cast<long long>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)), 1},
+                   {"user objects", static_cast<long long>(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)), 1}}};
   return count;
 }
 

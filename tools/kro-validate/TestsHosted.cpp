@@ -385,9 +385,12 @@ void testResources(TestContext& context) {
     session.takeLog();
     return true;
   };
-  // The first cycle settles what any process keeps after its first load
-  // (the loader's caches, the library's and the system's first allocations).
-  if (!cycle()) {
+  // The first cycles settle what any process keeps after its first loads
+  // (the loader's caches, the library's and the system's first allocations):
+  // glibc's loader makes the second copy of its table of loaded objects at
+  // the second load, which stays for the life of the process.
+  for (int settling = 0; settling < 2; ++settling) {
+    if (cycle()) continue;
     Session session(context.mark);
     loadInto(session, context);
     return;

@@ -239,5 +239,34 @@ TEST(ValidateProgram, TheSamplesPassAtStrictnessTen) {
   EXPECT_EQ(run.report.find("\"result\": \"failed\""), std::string::npos) << run.report;
 }
 
+#ifndef _WIN32
+// The heap count sees what a plug-in keeps, and only that: cycles of a
+// plug-in that gives back all it takes show no growth (neither the
+// allocator's reuse nor the loader's first allocations nor the validator's
+// own), and one that leaves its objects behind shows it.
+TEST(ValidateProgram, TheHeapGrowsPerCycleOnlyByWhatAPlugInKeeps) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator serves the heap, which the C library's count does not see";
+#endif
+  const auto sample = [](const char* name) { return KRO_SAMPLE_PLUGIN_DIR "/" + std::string(name) + ".rpk"; };
+  const struct {
+    std::string file;
+    bool keeps;
+  } cases[] = {
+      {fixture("Clean"), false},       {sample("Compass"), false},    {sample("LoginFace"), false},
+      {sample("MeasureTool"), false},  {sample("Navigation"), false}, {fixture("Leftover"), true},
+      {fixture("ListenerLeft"), true},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.file);
+    ValidatorRun run = validate({"--only", "resources", "--strictness", "10", "--seed", "1", item.file});
+    const Verdict& verdict = run.tests["resources"];
+    EXPECT_EQ(verdict.result, "passed") << verdict.message;
+    ASSERT_NE(verdict.message.find("heap bytes "), std::string::npos) << verdict.message;
+    EXPECT_EQ(verdict.message.find("heap bytes +0.0") == std::string::npos, item.keeps) << verdict.message;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace KROValidate
