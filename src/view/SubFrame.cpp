@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -146,12 +147,71 @@ void forgetSlots(const SubFrame& frame) noexcept {
 
 bool sweepDue(const Slots& slots) noexcept { return slots.vacant != 0 && slots.vacant >= slots.size(); }
 
-// A component that the library did not allocate is not its to delete: one
-// in static storage (of the program or of any library loaded) is taken out
-// of the list only, and leaves by its own destructor.
-void deleteComponent(CUIBase* ui) {
-  if (!KROPlatform::inModuleImage(ui)) delete ui;
-}
+// Whether each object that a holder is about to delete lies in static
+// storage, asked for all of them at one reading of the loaded modules
+// (KROPlatform::inModuleImages) instead of a question for each. An answer
+// stays true for the object asked about while it lives, and an object still
+// held was alive all along: the holder may take the answer of any object it
+// held when it asked, as long as nothing joined it since (a newcomer may
+// stand at the address of one that left). The holder gives the objects back
+// in the order it listed them, less the ones that left meanwhile.
+class StaticAnswers {
+public:
+  StaticAnswers() = default;
+  StaticAnswers(const StaticAnswers&) = delete;
+  StaticAnswers& operator=(const StaticAnswers&) = delete;
+
+  /// Asks for the objects `addressOf(*it)` from `first` to `last` (`count`
+  /// of them, null ones left out), forgetting the answers asked before.
+  template <typename Iterator, typename AddressOf>
+  void ask(Iterator first, Iterator last, std::size_t count, AddressOf addressOf) noexcept {
+    m_count = 0;
+    m_next = 0;
+    if (!reserve(count)) return;  // out of memory: a question for each
+    for (; first != last; ++first)
+      if (const void* address = addressOf(*first)) m_addresses[m_count++] = address;
+    KROPlatform::inModuleImages(m_addresses, m_count, m_answers);
+  }
+
+  /// Whether `object` lies in static storage. The holder held it when it
+  /// asked, gives the objects in their order, and nothing joined it since.
+  bool isStatic(const void* object) noexcept {
+    while (m_next < m_count)
+      if (m_addresses[m_next++] == object) return m_answers[m_next - 1];
+    return KROPlatform::inModuleImage(object);
+  }
+
+private:
+  bool reserve(std::size_t count) noexcept {
+    if (count <= kInline) {
+      m_addresses = m_inlineAddresses;
+      m_answers = m_inlineAnswers;
+      return true;
+    }
+    if (count > m_heapCapacity) {
+      m_heapAddresses.reset(new (std::nothrow) const void*[count]);
+      m_heapAnswers.reset(new (std::nothrow) bool[count]);
+      m_heapCapacity = m_heapAddresses != nullptr && m_heapAnswers != nullptr ? count : 0;
+      if (m_heapCapacity == 0) return false;
+    }
+    m_addresses = m_heapAddresses.get();
+    m_answers = m_heapAnswers.get();
+    return true;
+  }
+
+  // A view holds a few objects, mostly: those are asked for without an
+  // allocation.
+  static constexpr std::size_t kInline = 32;
+  const void* m_inlineAddresses[kInline];
+  bool m_inlineAnswers[kInline];
+  std::unique_ptr<const void*[]> m_heapAddresses;
+  std::unique_ptr<bool[]> m_heapAnswers;
+  std::size_t m_heapCapacity = 0;
+  const void** m_addresses = m_inlineAddresses;
+  bool* m_answers = m_inlineAnswers;
+  std::size_t m_count = 0;  // the objects asked for
+  std::size_t m_next = 0;   // where the next object given back is looked for
+};
 
 }  // namespace
 
@@ -220,9 +280,15 @@ void detail::componentCreated(CUIBase& ui, HWND hWnd) {
 }
 
 void detail::componentGone(CUIBase& ui, HWND hWnd) noexcept {
-  if (SubFrame* frame = subFrameOf(hWnd)) frame->RemoveUIBase(&ui);
-  forEachDyingFrame([&ui, hWnd](SubFrame& dying) {
-    if (dying.getParentWnd() == hWnd) dying.RemoveUIBase(&ui);
+  // The component that RemoveAllUIBase is deleting has left that sub-frame's
+  // list already: unless a component joined a list since (it may have been
+  // put back), that list is not searched for it again.
+  const ViewState::ComponentGoing& going = viewState().componentGoing;
+  const SubFrame* const left = going.ui == &ui && going.joined == viewState().componentsJoined ? going.frame : nullptr;
+  SubFrame* const frame = subFrameOf(hWnd);
+  if (frame != nullptr && frame != left) frame->RemoveUIBase(&ui);
+  forEachDyingFrame([&ui, hWnd, left](SubFrame& dying) {
+    if (&dying != left && dying.getParentWnd() == hWnd) dying.RemoveUIBase(&ui);
   });
 }
 
@@ -255,16 +321,18 @@ namespace {
 // Marks the controller that a sub-frame deletes, out of its map already, so
 // that its destructor does not search the views for it; the mark of a
 // deletion further up the stack is put back afterwards. A controller in
-// static storage is not the sub-frame's to delete: it leaves by its own
-// destructor.
-void deleteController(CInputBase* input) {
-  if (KROPlatform::inModuleImage(input)) return;
+// static storage (`isStatic`) is not the sub-frame's to delete: it leaves by
+// its own destructor.
+void deleteController(CInputBase* input, bool isStatic) {
+  if (isStatic) return;
   const CInputBase*& going = detail::viewState().controllerGoing;
   const CInputBase* const outer = going;
   going = input;
   delete input;
   going = outer;
 }
+
+void deleteController(CInputBase* input) { deleteController(input, KROPlatform::inModuleImage(input)); }
 
 }  // namespace
 
@@ -322,6 +390,7 @@ long SubFrame::AddInputBase(CInputBase* input) {
     chosen = held->second;
   } else {
     m_inputMap.emplace(input->getClassName(), input);
+    ++detail::viewState().controllersJoined;
     const detail::ViewScene scene = detail::sceneOf(m_viewport);
     YAV::Camera* const camera = scene.camera;
     YAV::SceneManager* const sceneManager = scene.sceneManager;
@@ -361,16 +430,25 @@ long SubFrame::RemoveAllInputCls() {
   detail::onGuiThread("SubFrame::RemoveAllInputCls");
   const Watch guard(*this);
   m_activeInput = nullptr;
-  // One at a time, each out of the map before its destructor runs.
+  // One at a time, each out of the map before its destructor runs, in the
+  // map's order, which destructors that take others out keep. Whether each
+  // is static is asked for all at once, and again for those left once a
+  // destructor has added a controller to any sub-frame.
+  StaticAnswers answers;
   while (!m_inputMap.empty()) {
-    const auto first = m_inputMap.begin();
-    CInputBase* input = first->second;
-    m_inputMap.erase(first);
-    // A destructor may have added a controller meanwhile, which became the
-    // active one; it goes too, and must not stay active once deleted.
-    if (input == m_activeInput) m_activeInput = nullptr;
-    deleteController(input);
-    if (!guard.alive()) return 1;  // a destructor removed the window
+    const std::size_t joined = detail::viewState().controllersJoined;
+    answers.ask(m_inputMap.begin(), m_inputMap.end(), m_inputMap.size(),
+                [](const auto& entry) -> const void* { return entry.second; });
+    while (!m_inputMap.empty() && detail::viewState().controllersJoined == joined) {
+      const auto first = m_inputMap.begin();
+      CInputBase* input = first->second;
+      m_inputMap.erase(first);
+      // A destructor may have added a controller meanwhile, which became the
+      // active one; it goes too, and must not stay active once deleted.
+      if (input == m_activeInput) m_activeInput = nullptr;
+      deleteController(input, answers.isStatic(input));
+      if (!guard.alive()) return 1;  // a destructor removed the window
+    }
   }
   m_activeInput = nullptr;
   return 1;
@@ -432,6 +510,7 @@ long SubFrame::AddUIBase(CUIBase* ui) {
     m_uiList.pop_back();  // out of memory: listed nowhere, as before the call
     throw;
   }
+  ++detail::viewState().componentsJoined;
   const long count = static_cast<long>(slots.size());
   // A sub-frame whose destructor runs may still list `ui` (a destructor
   // registered the window again and handed its component on): it is this
@@ -466,19 +545,38 @@ long SubFrame::RemoveUIBase(CUIBase* ui) {
 // while the window is being removed, see componentGone). The length is read
 // afresh at every step, and components that destructors add meanwhile are
 // deleted as well, so the list ends empty with each deleted exactly once.
+// A component in static storage (of the program or of any library loaded)
+// is not the library's to delete: it is taken out of the list only, and
+// leaves by its own destructor. Whether each is static is asked for the
+// whole list at once (the list keeps its order while destructors take
+// components out), and again for those left once one has joined it.
 long SubFrame::RemoveAllUIBase() {
   const Watch guard(*this);
+  detail::ViewState& view = detail::viewState();
+  // A call from a destructor deletes its own components meanwhile: the one
+  // that this walk is deleting is marked again once that call returns.
+  const detail::ViewState::ComponentGoing outer = view.componentGoing;
+  StaticAnswers answers;
   while (!m_uiList.empty()) {
-    CUIBase* ui = m_uiList.back();
-    m_uiList.pop_back();
-    Slots* slots = slotsOf(*this);
-    if (ui == nullptr) {
-      if (slots != nullptr) --slots->vacant;
-      continue;
+    const std::size_t joined = view.componentsJoined;
+    answers.ask(m_uiList.rbegin(), m_uiList.rend(), m_uiList.size(),
+                [](const CUIBase* ui) -> const void* { return ui; });
+    while (!m_uiList.empty() && view.componentsJoined == joined) {
+      CUIBase* ui = m_uiList.back();
+      m_uiList.pop_back();
+      Slots* slots = slotsOf(*this);
+      if (ui == nullptr) {
+        if (slots != nullptr) --slots->vacant;
+        continue;
+      }
+      if (slots != nullptr) slots->erase(ui);
+      if (!answers.isStatic(ui)) {
+        view.componentGoing = detail::ViewState::ComponentGoing{ui, this, joined};
+        delete ui;
+        view.componentGoing = outer;
+      }
+      if (!guard.alive()) return 1;  // a destructor removed the window
     }
-    if (slots != nullptr) slots->erase(ui);
-    deleteComponent(ui);
-    if (!guard.alive()) return 1;  // a destructor removed the window
   }
   return 1;
 }

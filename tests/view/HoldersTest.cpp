@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -152,6 +153,111 @@ TEST_F(HoldersTest, RemovingAViewDeletesNoComponentInStaticStorage) {
   EXPECT_THAT(takeViewEvents(), ElementsAre("Heap deleted"));
   global->~ScriptedUI();
   EXPECT_THAT(takeViewEvents(), ElementsAre("Global deleted"));
+}
+
+// A component whose destructor runs `onDelete` first.
+class OnDeleteUI : public ScriptedUI {
+public:
+  OnDeleteUI(HWND hWnd, std::string name, std::function<void()> onDelete)
+      : ScriptedUI(hWnd, std::move(name)), m_onDelete(std::move(onDelete)) {}
+  ~OnDeleteUI() override { m_onDelete(); }
+
+private:
+  std::function<void()> m_onDelete;
+};
+
+// Likewise a controller.
+class OnDeleteInput : public ScriptedInput {
+public:
+  OnDeleteInput(const std::string& className, std::function<void()> onDelete)
+      : ScriptedInput(className), m_onDelete(std::move(onDelete)) {}
+  ~OnDeleteInput() override { m_onDelete(); }
+
+private:
+  std::function<void()> m_onDelete;
+};
+
+// Only the deletions, in their order.
+std::vector<std::string> takeDeletions() {
+  std::vector<std::string> deleted;
+  for (const std::string& event : takeViewEvents())
+    if (event.size() > 8 && event.compare(event.size() - 8, 8, " deleted") == 0) deleted.push_back(event);
+  return deleted;
+}
+
+// Whether each component is static is asked for the whole list at once,
+// while destructors change the list: the one deleted first deletes another
+// listed one and adds a heap and a static component. Each heap component is
+// deleted once, none in static storage, whether the list is emptied alone or
+// with its view.
+TEST_F(HoldersTest, ComponentsThatDestructorsAddOrDeleteWhileAViewEmptiesAreDeletedOnceAndNoStaticOne) {
+  const struct Case {
+    const char* how;
+    bool removeView;
+  } cases[] = {{"RemoveAllUIBase", false}, {"removeWnd", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    alignas(ScriptedUI) static unsigned char first[sizeof(ScriptedUI)];
+    alignas(ScriptedUI) static unsigned char added[sizeof(ScriptedUI)];
+    KRO::SubFrame* const view = dispatcher->getSubFrame(hWnd());
+    ASSERT_NE(view, nullptr);
+    const HWND window = hWnd();
+    ScriptedUI* const staticFirst = new (first) ScriptedUI(window, "Static first");
+    new ScriptedUI(window, "Heap 1");
+    ScriptedUI* const victim = new ScriptedUI(window, "Victim");
+    ScriptedUI* staticAdded = nullptr;
+    // While its window is removed the sub-frame is no longer registered:
+    // the new ones join it by name.
+    new OnDeleteUI(window, "Churner", [view, window, victim, &staticAdded] {
+      delete victim;
+      view->AddUIBase(new ScriptedUI(window, "Heap added"));
+      staticAdded = new (added) ScriptedUI(window, "Static added");
+      view->AddUIBase(staticAdded);
+    });
+    takeViewEvents();
+    if (c.removeView) {
+      dispatcher->removeWnd(window);
+    } else {
+      view->RemoveAllUIBase();
+    }
+    EXPECT_THAT(takeDeletions(),
+                ElementsAre("Victim deleted", "Churner deleted", "Heap added deleted", "Heap 1 deleted"));
+    ASSERT_NE(staticAdded, nullptr);
+    staticFirst->~ScriptedUI();
+    staticAdded->~ScriptedUI();
+    EXPECT_THAT(takeDeletions(), ElementsAre("Static first deleted", "Static added deleted"));
+  }
+}
+
+// The same for controllers, asked for at once in the order of their map
+// (by class name): the first one's destructor deletes another held one and
+// adds a heap and a static controller.
+TEST_F(HoldersTest, ControllersThatDestructorsAddOrDeleteWhileAViewEmptiesAreDeletedOnceAndNoStaticOne) {
+  alignas(ScriptedInput) static unsigned char held[sizeof(ScriptedInput)];
+  alignas(ScriptedInput) static unsigned char added[sizeof(ScriptedInput)];
+  KRO::SubFrame* const view = frame;
+  ScriptedInput* const staticHeld = new (held) ScriptedInput("D static");
+  ScriptedInput* const victim = new ScriptedInput("C victim");
+  ScriptedInput* staticAdded = nullptr;
+  view->AddInputBase(new OnDeleteInput("A churner", [view, victim, &staticAdded] {
+    delete victim;
+    view->AddInputBase(new ScriptedInput("B heap added"));
+    staticAdded = new (added) ScriptedInput("E static added");
+    view->AddInputBase(staticAdded);
+  }));
+  view->AddInputBase(victim);
+  view->AddInputBase(staticHeld);
+  view->AddInputBase(new ScriptedInput("F heap"));
+  takeViewEvents();
+  view->RemoveAllInputCls();
+  EXPECT_THAT(takeDeletions(),
+              ElementsAre("C victim deleted", "A churner deleted", "B heap added deleted", "F heap deleted"));
+  EXPECT_EQ(view->GetActiveInput(), nullptr);
+  EXPECT_FALSE(view->ExistInputBase("E static added"));
+  ASSERT_NE(staticAdded, nullptr);
+  staticHeld->~ScriptedInput();
+  staticAdded->~ScriptedInput();
+  EXPECT_THAT(takeDeletions(), ElementsAre("D static deleted", "E static added deleted"));
 }
 
 // A controller deleted by its plug-in while the view holds it leaves the
