@@ -22,6 +22,7 @@
 #include "core/ViewLink.h"
 #include "view/ViewScene.h"
 #include "view/ViewState.h"
+#include "view/WindowRegistry.h"
 
 namespace KRO {
 
@@ -285,10 +286,18 @@ void detail::componentGone(CUIBase& ui, HWND hWnd) noexcept {
   // put back), that list is not searched for it again.
   const ViewState::ComponentGoing& going = viewState().componentGoing;
   const SubFrame* const left = going.ui == &ui && going.joined == viewState().componentsJoined ? going.frame : nullptr;
-  SubFrame* const frame = subFrameOf(hWnd);
+  // Nor is the registry asked for the window's sub-frame when no other one
+  // is registered for it (a window that died meanwhile is noticed at the
+  // next use of its handle).
+  const WindowRecord* const record = left != nullptr ? findRecord(hWnd) : nullptr;
+  const bool elsewhere = left == nullptr || (record != nullptr && record->subFrame != left);
+  SubFrame* const frame = elsewhere ? subFrameOf(hWnd) : nullptr;
   if (frame != nullptr && frame != left) frame->RemoveUIBase(&ui);
-  forEachDyingFrame([&ui, hWnd, left](SubFrame& dying) {
-    if (&dying != left && dying.getParentWnd() == hWnd) dying.RemoveUIBase(&ui);
+  // The one deleting it is passed over before its type is asked for.
+  Watch::forEachEnding([&ui, hWnd, left](Object& object) {
+    if (&object == left) return;
+    auto* dying = dynamic_cast<SubFrame*>(&object);
+    if (dying != nullptr && dying->getParentWnd() == hWnd) dying->RemoveUIBase(&ui);
   });
 }
 

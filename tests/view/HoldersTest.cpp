@@ -229,6 +229,35 @@ TEST_F(HoldersTest, ComponentsThatDestructorsAddOrDeleteWhileAViewEmptiesAreDele
   }
 }
 
+// A component whose destructor puts it back into the view that is deleting
+// it leaves that view all the same as its destructor ends: nothing listed
+// is left dangling, whether the list is emptied alone or with its view.
+TEST_F(HoldersTest, AComponentThatPutsItselfBackWhileItsViewDeletesItLeavesTheViewAllTheSame) {
+  const struct Case {
+    const char* how;
+    bool removeView;
+  } cases[] = {{"RemoveAllUIBase", false}, {"removeWnd", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    KRO::SubFrame* const view = dispatcher->getSubFrame(hWnd());
+    ASSERT_NE(view, nullptr);
+    new ScriptedUI(hWnd(), "Stays");
+    KRO::CUIBase* comeback = nullptr;
+    comeback = new OnDeleteUI(hWnd(), "Comeback", [view, &comeback] { view->AddUIBase(comeback); });
+    new ScriptedUI(hWnd(), "Last");
+    takeViewEvents();
+    if (c.removeView) {
+      dispatcher->removeWnd(hWnd());
+    } else {
+      view->RemoveAllUIBase();
+      EXPECT_EQ(view->RemoveUIBase(comeback), 0);
+      EXPECT_EQ(view->AddUIBase(nullptr), 0);
+      view->MsgProc(WM_LBUTTONDOWN, 3, 4);
+    }
+    EXPECT_THAT(takeDeletions(), ElementsAre("Last deleted", "Comeback deleted", "Stays deleted"));
+  }
+}
+
 // The same for controllers, asked for at once in the order of their map
 // (by class name): the first one's destructor deletes another held one and
 // adds a heap and a static controller.
