@@ -38,22 +38,47 @@ namespace KRO {
 struct detail::ComponentSlots {
   // Each listed component's slot, by address, so that joining and leaving
   // allocate nothing but the table's growth.
+  //
+  // While RemoveAllUIBase empties the list, the entries of the components it
+  // takes out are left in the table (leave()) and the table is emptied at
+  // once at the end (forgetLeft()): an entry whose slot no longer holds its
+  // component counts as none, and a component that joins at the address of
+  // one left takes its entry over. Every entry either holds its component's
+  // slot or is counted as left.
   class Frame {
   public:
-    std::size_t size() const noexcept { return m_table.size(); }
-    /// The slot of `ui`, or null.
-    std::size_t* find(const CUIBase* ui) noexcept {
-      if (ui == nullptr) return nullptr;
-      Entry* entry = m_table.find(hashOf(ui), [ui](const Entry& e) { return e.ui == ui; });
-      return entry != nullptr ? &entry->slot : nullptr;
+    /// The components listed.
+    std::size_t size() const noexcept { return m_table.size() - m_left; }
+    /// The slot of `ui` in `list`, or null.
+    std::size_t* find(const CUIBase* ui, const std::vector<CUIBase*>& list) noexcept {
+      Entry* entry = entryOf(ui);
+      return entry != nullptr && entry->slot < list.size() && list[entry->slot] == ui ? &entry->slot : nullptr;
     }
-    /// Files `ui`, which is not filed, at `slot`; may throw std::bad_alloc,
-    /// filing nothing.
-    void insert(const CUIBase* ui, std::size_t slot) { m_table.insert(Entry{ui, slot}); }
-    /// Forgets `ui`; false if it is not filed.
-    bool erase(const CUIBase* ui) noexcept {
-      if (ui == nullptr) return false;
-      return m_table.erase(hashOf(ui), [ui](const Entry& e) { return e.ui == ui; });
+    /// Files `ui`, which `list` does not hold, at `slot`; may throw
+    /// std::bad_alloc, filing nothing.
+    void insert(const CUIBase* ui, std::size_t slot) {
+      if (Entry* left = entryOf(ui)) {
+        left->slot = slot;
+        --m_left;
+        return;
+      }
+      m_table.insert(Entry{ui, slot});
+    }
+    /// Forgets `ui`, which is listed.
+    void erase(const CUIBase* ui) noexcept {
+      m_table.erase(hashOf(ui), [ui](const Entry& e) { return e.ui == ui; });
+    }
+    /// Whether the entries of the `listed` components about to be taken out
+    /// may be left in the table until it is emptied: when emptying it costs
+    /// no more than forgetting them one by one would.
+    bool mayLeave(std::size_t listed) const noexcept { return m_table.capacity() <= 4 * (listed + m_left); }
+    /// Leaves the entry of `ui`, which the list no longer holds in its slot.
+    void leave() noexcept { ++m_left; }
+    /// Forgets the entries left, once the list is empty.
+    void forgetLeft() noexcept {
+      if (m_left == 0) return;
+      m_table.clear();
+      m_left = 0;
     }
 
     std::size_t vacant = 0;  // the empty slots of the list
@@ -63,6 +88,10 @@ struct detail::ComponentSlots {
       const CUIBase* ui;  // null: free
       std::size_t slot;
     };
+    Entry* entryOf(const CUIBase* ui) noexcept {
+      if (ui == nullptr) return nullptr;
+      return m_table.find(hashOf(ui), [ui](const Entry& e) { return e.ui == ui; });
+    }
     // Fibonacci hashing: components allocated one after the other, at
     // addresses a fixed step apart, land in slots far apart.
     static std::size_t hashOf(const CUIBase* ui) noexcept {
@@ -80,6 +109,7 @@ struct detail::ComponentSlots {
     };
 
     detail::OwnedProbeTable<Traits> m_table;
+    std::size_t m_left = 0;  // the entries left by RemoveAllUIBase
   };
   std::unordered_map<const SubFrame*, Frame> frames;
   // The frame looked up last, and its entry (which stays where it is until
@@ -226,7 +256,7 @@ void detail::ViewRoad::sweepSlots(SubFrame& frame) noexcept {
   std::size_t kept = 0;
   for (CUIBase* ui : list) {
     if (ui == nullptr) continue;
-    *slots->find(ui) = kept;
+    *slots->find(ui, list) = kept;
     list[kept++] = ui;
   }
   list.resize(kept);
@@ -505,7 +535,7 @@ long SubFrame::AddUIBase(CUIBase* ui) {
   detail::onGuiThread("SubFrame::AddUIBase");
   if (ui == nullptr) return 0;
   Slots& slots = slotsFor(*this);
-  if (const std::size_t* found = slots.find(ui)) {
+  if (const std::size_t* found = slots.find(ui, m_uiList)) {
     // Its position among the components listed, not its slot.
     long position = 1;
     for (std::size_t i = 0; i < *found; ++i) position += m_uiList[i] != nullptr ? 1 : 0;
@@ -534,7 +564,7 @@ long SubFrame::RemoveUIBase(CUIBase* ui) {
   detail::onGuiThread("SubFrame::RemoveUIBase");
   Slots* slots = slotsOf(*this);
   if (slots == nullptr) return 0;
-  const std::size_t* found = slots->find(ui);
+  const std::size_t* found = slots->find(ui, m_uiList);
   if (found == nullptr) return 0;
   m_uiList[*found] = nullptr;
   slots->erase(ui);
@@ -570,6 +600,8 @@ long SubFrame::RemoveAllUIBase() {
     const std::size_t joined = view.componentsJoined;
     answers.ask(m_uiList.rbegin(), m_uiList.rend(), m_uiList.size(),
                 [](const CUIBase* ui) -> const void* { return ui; });
+    const Slots* const asked = slotsOf(*this);
+    const bool leave = asked != nullptr && asked->mayLeave(m_uiList.size());
     while (!m_uiList.empty() && view.componentsJoined == joined) {
       CUIBase* ui = m_uiList.back();
       m_uiList.pop_back();
@@ -578,7 +610,13 @@ long SubFrame::RemoveAllUIBase() {
         if (slots != nullptr) --slots->vacant;
         continue;
       }
-      if (slots != nullptr) slots->erase(ui);
+      if (slots != nullptr) {
+        if (leave) {
+          slots->leave();
+        } else {
+          slots->erase(ui);
+        }
+      }
       if (!answers.isStatic(ui)) {
         view.componentGoing = detail::ViewState::ComponentGoing{ui, this, joined};
         delete ui;
@@ -587,6 +625,7 @@ long SubFrame::RemoveAllUIBase() {
       if (!guard.alive()) return 1;  // a destructor removed the window
     }
   }
+  if (Slots* slots = slotsOf(*this)) slots->forgetLeft();
   return 1;
 }
 

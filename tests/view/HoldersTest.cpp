@@ -258,6 +258,43 @@ TEST_F(HoldersTest, AComponentThatPutsItselfBackWhileItsViewDeletesItLeavesTheVi
   }
 }
 
+// A component that joins a view while the view empties its list, at the
+// address of one it took out a moment ago, is listed like any other: found,
+// counted and taken out once, and nothing of the one before stays listed.
+TEST_F(HoldersTest, AComponentJoiningWhileItsViewEmptiesAtTheAddressOfOneTakenOutIsListedOnce) {
+  alignas(ScriptedUI) static unsigned char storage[sizeof(ScriptedUI)];
+  KRO::SubFrame* const view = frame;
+  const HWND window = hWnd();
+  // Enough of them that the entries of those taken out stay in the view's
+  // index until the list is empty.
+  for (const char* name : {"Heap 1", "Heap 2", "Heap 3", "Heap 4", "Heap 5"}) new ScriptedUI(window, name);
+  ScriptedUI* revived = nullptr;
+  long positionWhenRevived = 0;
+  ScriptedUI* first = nullptr;
+  new OnDeleteUI(window, "Reviver", [view, window, &first, &revived, &positionWhenRevived] {
+    first->~ScriptedUI();  // taken out already: it leaves nothing
+    revived = new (storage) ScriptedUI(window, "Revived");
+    positionWhenRevived = view->AddUIBase(revived);
+  });
+  // Taken out last first: "Static" (not deleted), then "Reviver".
+  first = new (storage) ScriptedUI(window, "Static");
+  ASSERT_EQ(view->AddUIBase(first), 7);
+  takeViewEvents();
+  view->RemoveAllUIBase();
+  EXPECT_THAT(takeDeletions(), ElementsAre("Static deleted", "Reviver deleted", "Heap 5 deleted", "Heap 4 deleted",
+                                           "Heap 3 deleted", "Heap 2 deleted", "Heap 1 deleted"));
+  ASSERT_NE(revived, nullptr);
+  EXPECT_EQ(positionWhenRevived, 6);  // after the five left then
+  EXPECT_EQ(view->RemoveUIBase(revived), 0);
+  auto* after = new ScriptedUI(window, "After");
+  EXPECT_EQ(view->AddUIBase(revived), 2);  // "After" and "Revived"
+  EXPECT_EQ(view->RemoveUIBase(revived), 1);
+  EXPECT_EQ(view->RemoveUIBase(revived), 0);
+  revived->~ScriptedUI();
+  delete after;
+  EXPECT_THAT(takeDeletions(), ElementsAre("Revived deleted", "After deleted"));
+}
+
 // The same for controllers, asked for at once in the order of their map
 // (by class name): the first one's destructor deletes another held one and
 // adds a heap and a static controller.
