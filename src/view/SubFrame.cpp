@@ -57,10 +57,12 @@ struct detail::ComponentSlots {
     /// Files `ui`, which `list` does not hold, at `slot`; may throw
     /// std::bad_alloc, filing nothing.
     void insert(const CUIBase* ui, std::size_t slot) {
-      if (Entry* left = entryOf(ui)) {
-        left->slot = slot;
-        --m_left;
-        return;
+      if (m_left != 0) {
+        if (Entry* left = entryOf(ui)) {
+          left->slot = slot;
+          --m_left;
+          return;
+        }
       }
       m_table.insert(Entry{ui, slot});
     }
