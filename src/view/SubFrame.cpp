@@ -136,9 +136,11 @@ SubFrame* subFrameOf(HWND hWnd) {
 // yet a component that a destructor deletes meanwhile must still leave its
 // list; and while removeAllWnds deletes one that is still registered, a
 // removeWnd from a destructor must not delete it again (Watch::ending).
+// `skip`, if given, is passed over before its type is asked for.
 template <typename Visit>
-void forEachDyingFrame(Visit&& visit) noexcept {
-  Watch::forEachEnding([&visit](Object& object) {
+void forEachDyingFrame(Visit&& visit, const SubFrame* skip = nullptr) noexcept {
+  Watch::forEachEnding([&visit, skip](Object& object) {
+    if (&object == skip) return;
     if (auto* frame = dynamic_cast<SubFrame*>(&object)) visit(*frame);
   });
 }
@@ -325,12 +327,11 @@ void detail::componentGone(CUIBase& ui, HWND hWnd) noexcept {
   const bool elsewhere = left == nullptr || (record != nullptr && record->subFrame != left);
   SubFrame* const frame = elsewhere ? subFrameOf(hWnd) : nullptr;
   if (frame != nullptr && frame != left) frame->RemoveUIBase(&ui);
-  // The one deleting it is passed over before its type is asked for.
-  Watch::forEachEnding([&ui, hWnd, left](Object& object) {
-    if (&object == left) return;
-    auto* dying = dynamic_cast<SubFrame*>(&object);
-    if (dying != nullptr && dying->getParentWnd() == hWnd) dying->RemoveUIBase(&ui);
-  });
+  forEachDyingFrame(
+      [&ui, hWnd](SubFrame& dying) {
+        if (dying.getParentWnd() == hWnd) dying.RemoveUIBase(&ui);
+      },
+      left);
 }
 
 void detail::ViewRoad::dropController(SubFrame& frame, const CInputBase& input) noexcept {
