@@ -74,7 +74,8 @@ struct detail::ComponentSlots {
     /// may be left in the table until it is emptied: when emptying it costs
     /// no more than forgetting them one by one would.
     bool mayLeave(std::size_t listed) const noexcept { return m_table.capacity() <= 4 * (listed + m_left); }
-    /// Leaves the entry of `ui`, which the list no longer holds in its slot.
+    /// Leaves the entry of the component just taken out of the list, whose
+    /// slot no longer holds it.
     void leave() noexcept { ++m_left; }
     /// Forgets the entries left, once the list is empty.
     void forgetLeft() noexcept {
