@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "core/ViewLink.h"
 #include "view/ViewScene.h"
 #include "view/ViewState.h"
+#include "view/WindowRegistry.h"
 
 namespace KRO {
 
@@ -36,22 +38,50 @@ namespace KRO {
 struct detail::ComponentSlots {
   // Each listed component's slot, by address, so that joining and leaving
   // allocate nothing but the table's growth.
+  //
+  // While RemoveAllUIBase empties the list, the entries of the components it
+  // takes out are left in the table (leave()) and the table is emptied at
+  // once at the end (forgetLeft()): an entry whose slot no longer holds its
+  // component counts as none, and a component that joins at the address of
+  // one left takes its entry over. Every entry either holds its component's
+  // slot or is counted as left.
   class Frame {
   public:
-    std::size_t size() const noexcept { return m_table.size(); }
-    /// The slot of `ui`, or null.
-    std::size_t* find(const CUIBase* ui) noexcept {
-      if (ui == nullptr) return nullptr;
-      Entry* entry = m_table.find(hashOf(ui), [ui](const Entry& e) { return e.ui == ui; });
-      return entry != nullptr ? &entry->slot : nullptr;
+    /// The components listed.
+    std::size_t size() const noexcept { return m_table.size() - m_left; }
+    /// The slot of `ui` in `list`, or null.
+    std::size_t* find(const CUIBase* ui, const std::vector<CUIBase*>& list) noexcept {
+      Entry* entry = entryOf(ui);
+      return entry != nullptr && entry->slot < list.size() && list[entry->slot] == ui ? &entry->slot : nullptr;
     }
-    /// Files `ui`, which is not filed, at `slot`; may throw std::bad_alloc,
-    /// filing nothing.
-    void insert(const CUIBase* ui, std::size_t slot) { m_table.insert(Entry{ui, slot}); }
-    /// Forgets `ui`; false if it is not filed.
-    bool erase(const CUIBase* ui) noexcept {
-      if (ui == nullptr) return false;
-      return m_table.erase(hashOf(ui), [ui](const Entry& e) { return e.ui == ui; });
+    /// Files `ui`, which `list` does not hold, at `slot`; may throw
+    /// std::bad_alloc, filing nothing.
+    void insert(const CUIBase* ui, std::size_t slot) {
+      if (m_left != 0) {
+        if (Entry* left = entryOf(ui)) {
+          left->slot = slot;
+          --m_left;
+          return;
+        }
+      }
+      m_table.insert(Entry{ui, slot});
+    }
+    /// Forgets `ui`, which is listed.
+    void erase(const CUIBase* ui) noexcept {
+      m_table.erase(hashOf(ui), [ui](const Entry& e) { return e.ui == ui; });
+    }
+    /// Whether the entries of the `listed` components about to be taken out
+    /// may be left in the table until it is emptied: when emptying it costs
+    /// no more than forgetting them one by one would.
+    bool mayLeave(std::size_t listed) const noexcept { return m_table.capacity() <= 4 * (listed + m_left); }
+    /// Leaves the entry of the component just taken out of the list, whose
+    /// slot no longer holds it.
+    void leave() noexcept { ++m_left; }
+    /// Forgets the entries left, once the list is empty.
+    void forgetLeft() noexcept {
+      if (m_left == 0) return;
+      m_table.clear();
+      m_left = 0;
     }
 
     std::size_t vacant = 0;  // the empty slots of the list
@@ -61,6 +91,10 @@ struct detail::ComponentSlots {
       const CUIBase* ui;  // null: free
       std::size_t slot;
     };
+    Entry* entryOf(const CUIBase* ui) noexcept {
+      if (ui == nullptr) return nullptr;
+      return m_table.find(hashOf(ui), [ui](const Entry& e) { return e.ui == ui; });
+    }
     // Fibonacci hashing: components allocated one after the other, at
     // addresses a fixed step apart, land in slots far apart.
     static std::size_t hashOf(const CUIBase* ui) noexcept {
@@ -78,6 +112,7 @@ struct detail::ComponentSlots {
     };
 
     detail::OwnedProbeTable<Traits> m_table;
+    std::size_t m_left = 0;  // the entries left by RemoveAllUIBase
   };
   std::unordered_map<const SubFrame*, Frame> frames;
   // The frame looked up last, and its entry (which stays where it is until
@@ -102,9 +137,11 @@ SubFrame* subFrameOf(HWND hWnd) {
 // yet a component that a destructor deletes meanwhile must still leave its
 // list; and while removeAllWnds deletes one that is still registered, a
 // removeWnd from a destructor must not delete it again (Watch::ending).
+// `skip`, if given, is passed over before its type is asked for.
 template <typename Visit>
-void forEachDyingFrame(Visit&& visit) noexcept {
-  Watch::forEachEnding([&visit](Object& object) {
+void forEachDyingFrame(Visit&& visit, const SubFrame* skip = nullptr) noexcept {
+  Watch::forEachEnding([&visit, skip](Object& object) {
+    if (&object == skip) return;
     if (auto* frame = dynamic_cast<SubFrame*>(&object)) visit(*frame);
   });
 }
@@ -146,12 +183,71 @@ void forgetSlots(const SubFrame& frame) noexcept {
 
 bool sweepDue(const Slots& slots) noexcept { return slots.vacant != 0 && slots.vacant >= slots.size(); }
 
-// A component that the library did not allocate is not its to delete: one
-// in static storage (of the program or of any library loaded) is taken out
-// of the list only, and leaves by its own destructor.
-void deleteComponent(CUIBase* ui) {
-  if (!KROPlatform::inModuleImage(ui)) delete ui;
-}
+// Whether each object that a holder is about to delete lies in static
+// storage, asked for all of them at one reading of the loaded modules
+// (KROPlatform::inModuleImages) instead of a question for each. An answer
+// stays true for the object asked about while it lives, and an object still
+// held was alive all along: the holder may take the answer of any object it
+// held when it asked, as long as nothing joined it since (a newcomer may
+// stand at the address of one that left). The holder gives the objects back
+// in the order it listed them, less the ones that left meanwhile.
+class StaticAnswers {
+public:
+  StaticAnswers() = default;
+  StaticAnswers(const StaticAnswers&) = delete;
+  StaticAnswers& operator=(const StaticAnswers&) = delete;
+
+  /// Asks for the objects `addressOf(*it)` from `first` to `last` (`count`
+  /// of them, null ones left out), forgetting the answers asked before.
+  template <typename Iterator, typename AddressOf>
+  void ask(Iterator first, Iterator last, std::size_t count, AddressOf addressOf) noexcept {
+    m_count = 0;
+    m_next = 0;
+    if (!reserve(count)) return;  // out of memory: a question for each
+    for (; first != last; ++first)
+      if (const void* address = addressOf(*first)) m_addresses[m_count++] = address;
+    KROPlatform::inModuleImages(m_addresses, m_count, m_answers);
+  }
+
+  /// Whether `object` lies in static storage. The holder held it when it
+  /// asked, gives the objects in their order, and nothing joined it since.
+  bool isStatic(const void* object) noexcept {
+    while (m_next < m_count)
+      if (m_addresses[m_next++] == object) return m_answers[m_next - 1];
+    return KROPlatform::inModuleImage(object);
+  }
+
+private:
+  bool reserve(std::size_t count) noexcept {
+    if (count <= kInline) {
+      m_addresses = m_inlineAddresses;
+      m_answers = m_inlineAnswers;
+      return true;
+    }
+    if (count > m_heapCapacity) {
+      m_heapAddresses.reset(new (std::nothrow) const void*[count]);
+      m_heapAnswers.reset(new (std::nothrow) bool[count]);
+      m_heapCapacity = m_heapAddresses != nullptr && m_heapAnswers != nullptr ? count : 0;
+      if (m_heapCapacity == 0) return false;
+    }
+    m_addresses = m_heapAddresses.get();
+    m_answers = m_heapAnswers.get();
+    return true;
+  }
+
+  // A view holds a few objects, mostly: those are asked for without an
+  // allocation.
+  static constexpr std::size_t kInline = 32;
+  const void* m_inlineAddresses[kInline];
+  bool m_inlineAnswers[kInline];
+  std::unique_ptr<const void*[]> m_heapAddresses;
+  std::unique_ptr<bool[]> m_heapAnswers;
+  std::size_t m_heapCapacity = 0;
+  const void** m_addresses = m_inlineAddresses;
+  bool* m_answers = m_inlineAnswers;
+  std::size_t m_count = 0;  // the objects asked for
+  std::size_t m_next = 0;   // where the next object given back is looked for
+};
 
 }  // namespace
 
@@ -165,7 +261,7 @@ void detail::ViewRoad::sweepSlots(SubFrame& frame) noexcept {
   std::size_t kept = 0;
   for (CUIBase* ui : list) {
     if (ui == nullptr) continue;
-    *slots->find(ui) = kept;
+    *slots->find(ui, list) = kept;
     list[kept++] = ui;
   }
   list.resize(kept);
@@ -220,10 +316,23 @@ void detail::componentCreated(CUIBase& ui, HWND hWnd) {
 }
 
 void detail::componentGone(CUIBase& ui, HWND hWnd) noexcept {
-  if (SubFrame* frame = subFrameOf(hWnd)) frame->RemoveUIBase(&ui);
-  forEachDyingFrame([&ui, hWnd](SubFrame& dying) {
-    if (dying.getParentWnd() == hWnd) dying.RemoveUIBase(&ui);
-  });
+  // The component that RemoveAllUIBase is deleting has left that sub-frame's
+  // list already: unless a component joined a list since (it may have been
+  // put back), that list is not searched for it again.
+  const ViewState::ComponentGoing& going = viewState().componentGoing;
+  const SubFrame* const left = going.ui == &ui && going.joined == viewState().componentsJoined ? going.frame : nullptr;
+  // Nor is the registry asked for the window's sub-frame when no other one
+  // is registered for it (a window that died meanwhile is noticed at the
+  // next use of its handle).
+  const WindowRecord* const record = left != nullptr ? findRecord(hWnd) : nullptr;
+  const bool elsewhere = left == nullptr || (record != nullptr && record->subFrame != left);
+  SubFrame* const frame = elsewhere ? subFrameOf(hWnd) : nullptr;
+  if (frame != nullptr && frame != left) frame->RemoveUIBase(&ui);
+  forEachDyingFrame(
+      [&ui, hWnd](SubFrame& dying) {
+        if (dying.getParentWnd() == hWnd) dying.RemoveUIBase(&ui);
+      },
+      left);
 }
 
 void detail::ViewRoad::dropController(SubFrame& frame, const CInputBase& input) noexcept {
@@ -255,16 +364,18 @@ namespace {
 // Marks the controller that a sub-frame deletes, out of its map already, so
 // that its destructor does not search the views for it; the mark of a
 // deletion further up the stack is put back afterwards. A controller in
-// static storage is not the sub-frame's to delete: it leaves by its own
-// destructor.
-void deleteController(CInputBase* input) {
-  if (KROPlatform::inModuleImage(input)) return;
+// static storage (`isStatic`) is not the sub-frame's to delete: it leaves by
+// its own destructor.
+void deleteController(CInputBase* input, bool isStatic) {
+  if (isStatic) return;
   const CInputBase*& going = detail::viewState().controllerGoing;
   const CInputBase* const outer = going;
   going = input;
   delete input;
   going = outer;
 }
+
+void deleteController(CInputBase* input) { deleteController(input, KROPlatform::inModuleImage(input)); }
 
 }  // namespace
 
@@ -322,6 +433,7 @@ long SubFrame::AddInputBase(CInputBase* input) {
     chosen = held->second;
   } else {
     m_inputMap.emplace(input->getClassName(), input);
+    ++detail::viewState().controllersJoined;
     const detail::ViewScene scene = detail::sceneOf(m_viewport);
     YAV::Camera* const camera = scene.camera;
     YAV::SceneManager* const sceneManager = scene.sceneManager;
@@ -361,16 +473,25 @@ long SubFrame::RemoveAllInputCls() {
   detail::onGuiThread("SubFrame::RemoveAllInputCls");
   const Watch guard(*this);
   m_activeInput = nullptr;
-  // One at a time, each out of the map before its destructor runs.
+  // One at a time, each out of the map before its destructor runs, in the
+  // map's order, which destructors that take others out keep. Whether each
+  // is static is asked for all at once, and again for those left once a
+  // destructor has added a controller to any sub-frame.
+  StaticAnswers answers;
   while (!m_inputMap.empty()) {
-    const auto first = m_inputMap.begin();
-    CInputBase* input = first->second;
-    m_inputMap.erase(first);
-    // A destructor may have added a controller meanwhile, which became the
-    // active one; it goes too, and must not stay active once deleted.
-    if (input == m_activeInput) m_activeInput = nullptr;
-    deleteController(input);
-    if (!guard.alive()) return 1;  // a destructor removed the window
+    const std::size_t joined = detail::viewState().controllersJoined;
+    answers.ask(m_inputMap.begin(), m_inputMap.end(), m_inputMap.size(),
+                [](const auto& entry) -> const void* { return entry.second; });
+    while (!m_inputMap.empty() && detail::viewState().controllersJoined == joined) {
+      const auto first = m_inputMap.begin();
+      CInputBase* input = first->second;
+      m_inputMap.erase(first);
+      // A destructor may have added a controller meanwhile, which became the
+      // active one; it goes too, and must not stay active once deleted.
+      if (input == m_activeInput) m_activeInput = nullptr;
+      deleteController(input, answers.isStatic(input));
+      if (!guard.alive()) return 1;  // a destructor removed the window
+    }
   }
   m_activeInput = nullptr;
   return 1;
@@ -418,7 +539,7 @@ long SubFrame::AddUIBase(CUIBase* ui) {
   detail::onGuiThread("SubFrame::AddUIBase");
   if (ui == nullptr) return 0;
   Slots& slots = slotsFor(*this);
-  if (const std::size_t* found = slots.find(ui)) {
+  if (const std::size_t* found = slots.find(ui, m_uiList)) {
     // Its position among the components listed, not its slot.
     long position = 1;
     for (std::size_t i = 0; i < *found; ++i) position += m_uiList[i] != nullptr ? 1 : 0;
@@ -432,6 +553,7 @@ long SubFrame::AddUIBase(CUIBase* ui) {
     m_uiList.pop_back();  // out of memory: listed nowhere, as before the call
     throw;
   }
+  ++detail::viewState().componentsJoined;
   const long count = static_cast<long>(slots.size());
   // A sub-frame whose destructor runs may still list `ui` (a destructor
   // registered the window again and handed its component on): it is this
@@ -446,7 +568,7 @@ long SubFrame::RemoveUIBase(CUIBase* ui) {
   detail::onGuiThread("SubFrame::RemoveUIBase");
   Slots* slots = slotsOf(*this);
   if (slots == nullptr) return 0;
-  const std::size_t* found = slots->find(ui);
+  const std::size_t* found = slots->find(ui, m_uiList);
   if (found == nullptr) return 0;
   m_uiList[*found] = nullptr;
   slots->erase(ui);
@@ -466,20 +588,48 @@ long SubFrame::RemoveUIBase(CUIBase* ui) {
 // while the window is being removed, see componentGone). The length is read
 // afresh at every step, and components that destructors add meanwhile are
 // deleted as well, so the list ends empty with each deleted exactly once.
+// A component in static storage (of the program or of any library loaded)
+// is not the library's to delete: it is taken out of the list only, and
+// leaves by its own destructor. Whether each is static is asked for the
+// whole list at once (the list keeps its order while destructors take
+// components out), and again for those left once one has joined it.
 long SubFrame::RemoveAllUIBase() {
   const Watch guard(*this);
+  detail::ViewState& view = detail::viewState();
+  // A call from a destructor deletes its own components meanwhile: the one
+  // that this walk is deleting is marked again once that call returns.
+  const detail::ViewState::ComponentGoing outer = view.componentGoing;
+  StaticAnswers answers;
   while (!m_uiList.empty()) {
-    CUIBase* ui = m_uiList.back();
-    m_uiList.pop_back();
-    Slots* slots = slotsOf(*this);
-    if (ui == nullptr) {
-      if (slots != nullptr) --slots->vacant;
-      continue;
+    const std::size_t joined = view.componentsJoined;
+    answers.ask(m_uiList.rbegin(), m_uiList.rend(), m_uiList.size(),
+                [](const CUIBase* ui) -> const void* { return ui; });
+    const Slots* const asked = slotsOf(*this);
+    const bool leave = asked != nullptr && asked->mayLeave(m_uiList.size());
+    while (!m_uiList.empty() && view.componentsJoined == joined) {
+      CUIBase* ui = m_uiList.back();
+      m_uiList.pop_back();
+      Slots* slots = slotsOf(*this);
+      if (ui == nullptr) {
+        if (slots != nullptr) --slots->vacant;
+        continue;
+      }
+      if (slots != nullptr) {
+        if (leave) {
+          slots->leave();
+        } else {
+          slots->erase(ui);
+        }
+      }
+      if (!answers.isStatic(ui)) {
+        view.componentGoing = detail::ViewState::ComponentGoing{ui, this, joined};
+        delete ui;
+        view.componentGoing = outer;
+      }
+      if (!guard.alive()) return 1;  // a destructor removed the window
     }
-    if (slots != nullptr) slots->erase(ui);
-    deleteComponent(ui);
-    if (!guard.alive()) return 1;  // a destructor removed the window
   }
+  if (Slots* slots = slotsOf(*this)) slots->forgetLeft();
   return 1;
 }
 

@@ -15,6 +15,7 @@
 namespace KRO {
 
 class CInputBase;
+class CUIBase;
 class SubFrame;
 struct ViewRoadStep;
 struct PluginActivationStep;
@@ -82,6 +83,18 @@ struct ViewState {
   RoadState road;
   ComponentSlots* componentSlots = nullptr;     ///< made by the first component added, freed with the last sub-frame
   const CInputBase* controllerGoing = nullptr;  ///< the controller a sub-frame is deleting, out of its map already
+  /// How many components and controllers have joined a sub-frame's list or
+  /// map so far: while a count stays the same, every component a list holds
+  /// (every controller a map holds) was held by it before.
+  std::size_t componentsJoined = 0;
+  std::size_t controllersJoined = 0;
+  /// The component a sub-frame is deleting (RemoveAllUIBase), out of its list
+  /// already, and componentsJoined at that moment.
+  struct ComponentGoing {
+    const CUIBase* ui;
+    const SubFrame* frame;
+    std::size_t joined;
+  } componentGoing{nullptr, nullptr, 0};
   /// The observer of the sub-frames' begin() and end() calls (a
   /// PluginActivationObserver) and its context; null: none.
   void (*activationObserver)(const PluginActivationStep& step, void* context) = nullptr;

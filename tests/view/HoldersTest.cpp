@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -152,6 +153,177 @@ TEST_F(HoldersTest, RemovingAViewDeletesNoComponentInStaticStorage) {
   EXPECT_THAT(takeViewEvents(), ElementsAre("Heap deleted"));
   global->~ScriptedUI();
   EXPECT_THAT(takeViewEvents(), ElementsAre("Global deleted"));
+}
+
+// A component whose destructor runs `onDelete` first.
+class OnDeleteUI : public ScriptedUI {
+public:
+  OnDeleteUI(HWND hWnd, std::string name, std::function<void()> onDelete)
+      : ScriptedUI(hWnd, std::move(name)), m_onDelete(std::move(onDelete)) {}
+  ~OnDeleteUI() override { m_onDelete(); }
+
+private:
+  std::function<void()> m_onDelete;
+};
+
+// Likewise a controller.
+class OnDeleteInput : public ScriptedInput {
+public:
+  OnDeleteInput(const std::string& className, std::function<void()> onDelete)
+      : ScriptedInput(className), m_onDelete(std::move(onDelete)) {}
+  ~OnDeleteInput() override { m_onDelete(); }
+
+private:
+  std::function<void()> m_onDelete;
+};
+
+// Only the deletions, in their order.
+std::vector<std::string> takeDeletions() {
+  std::vector<std::string> deleted;
+  for (const std::string& event : takeViewEvents())
+    if (event.size() > 8 && event.compare(event.size() - 8, 8, " deleted") == 0) deleted.push_back(event);
+  return deleted;
+}
+
+// Whether each component is static is asked for the whole list at once,
+// while destructors change the list: the one deleted first deletes another
+// listed one and adds a heap and a static component. Each heap component is
+// deleted once, none in static storage, whether the list is emptied alone or
+// with its view.
+TEST_F(HoldersTest, ComponentsThatDestructorsAddOrDeleteWhileAViewEmptiesAreDeletedOnceAndNoStaticOne) {
+  const struct Case {
+    const char* how;
+    bool removeView;
+  } cases[] = {{"RemoveAllUIBase", false}, {"removeWnd", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    alignas(ScriptedUI) static unsigned char first[sizeof(ScriptedUI)];
+    alignas(ScriptedUI) static unsigned char added[sizeof(ScriptedUI)];
+    KRO::SubFrame* const view = dispatcher->getSubFrame(hWnd());
+    ASSERT_NE(view, nullptr);
+    const HWND window = hWnd();
+    ScriptedUI* const staticFirst = new (first) ScriptedUI(window, "Static first");
+    new ScriptedUI(window, "Heap 1");
+    ScriptedUI* const victim = new ScriptedUI(window, "Victim");
+    ScriptedUI* staticAdded = nullptr;
+    // While its window is removed the sub-frame is no longer registered:
+    // the new ones join it by name.
+    new OnDeleteUI(window, "Churner", [view, window, victim, &staticAdded] {
+      delete victim;
+      view->AddUIBase(new ScriptedUI(window, "Heap added"));
+      staticAdded = new (added) ScriptedUI(window, "Static added");
+      view->AddUIBase(staticAdded);
+    });
+    takeViewEvents();
+    if (c.removeView) {
+      dispatcher->removeWnd(window);
+    } else {
+      view->RemoveAllUIBase();
+    }
+    EXPECT_THAT(takeDeletions(),
+                ElementsAre("Victim deleted", "Churner deleted", "Heap added deleted", "Heap 1 deleted"));
+    ASSERT_NE(staticAdded, nullptr);
+    staticFirst->~ScriptedUI();
+    staticAdded->~ScriptedUI();
+    EXPECT_THAT(takeDeletions(), ElementsAre("Static first deleted", "Static added deleted"));
+  }
+}
+
+// A component whose destructor puts it back into the view that is deleting
+// it leaves that view all the same as its destructor ends: nothing listed
+// is left dangling, whether the list is emptied alone or with its view.
+TEST_F(HoldersTest, AComponentThatPutsItselfBackWhileItsViewDeletesItLeavesTheViewAllTheSame) {
+  const struct Case {
+    const char* how;
+    bool removeView;
+  } cases[] = {{"RemoveAllUIBase", false}, {"removeWnd", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    KRO::SubFrame* const view = dispatcher->getSubFrame(hWnd());
+    ASSERT_NE(view, nullptr);
+    new ScriptedUI(hWnd(), "Stays");
+    KRO::CUIBase* comeback = nullptr;
+    comeback = new OnDeleteUI(hWnd(), "Comeback", [view, &comeback] { view->AddUIBase(comeback); });
+    new ScriptedUI(hWnd(), "Last");
+    takeViewEvents();
+    if (c.removeView) {
+      dispatcher->removeWnd(hWnd());
+    } else {
+      view->RemoveAllUIBase();
+      EXPECT_EQ(view->RemoveUIBase(comeback), 0);
+      EXPECT_EQ(view->AddUIBase(nullptr), 0);
+      view->MsgProc(WM_LBUTTONDOWN, 3, 4);
+    }
+    EXPECT_THAT(takeDeletions(), ElementsAre("Last deleted", "Comeback deleted", "Stays deleted"));
+  }
+}
+
+// A component that joins a view while the view empties its list, at the
+// address of one it took out a moment ago, is listed like any other: found,
+// counted and taken out once, and nothing of the one before stays listed.
+TEST_F(HoldersTest, AComponentJoiningWhileItsViewEmptiesAtTheAddressOfOneTakenOutIsListedOnce) {
+  alignas(ScriptedUI) static unsigned char storage[sizeof(ScriptedUI)];
+  KRO::SubFrame* const view = frame;
+  const HWND window = hWnd();
+  // Enough of them that the entries of those taken out stay in the view's
+  // index until the list is empty.
+  for (const char* name : {"Heap 1", "Heap 2", "Heap 3", "Heap 4", "Heap 5"}) new ScriptedUI(window, name);
+  ScriptedUI* revived = nullptr;
+  long positionWhenRevived = 0;
+  ScriptedUI* first = nullptr;
+  new OnDeleteUI(window, "Reviver", [view, window, &first, &revived, &positionWhenRevived] {
+    first->~ScriptedUI();  // taken out already: it leaves nothing
+    revived = new (storage) ScriptedUI(window, "Revived");
+    positionWhenRevived = view->AddUIBase(revived);
+  });
+  // Taken out last first: "Static" (not deleted), then "Reviver".
+  first = new (storage) ScriptedUI(window, "Static");
+  ASSERT_EQ(view->AddUIBase(first), 7);
+  takeViewEvents();
+  view->RemoveAllUIBase();
+  EXPECT_THAT(takeDeletions(), ElementsAre("Static deleted", "Reviver deleted", "Heap 5 deleted", "Heap 4 deleted",
+                                           "Heap 3 deleted", "Heap 2 deleted", "Heap 1 deleted"));
+  ASSERT_NE(revived, nullptr);
+  EXPECT_EQ(positionWhenRevived, 6);  // after the five left then
+  EXPECT_EQ(view->RemoveUIBase(revived), 0);
+  auto* after = new ScriptedUI(window, "After");
+  EXPECT_EQ(view->AddUIBase(revived), 2);  // "After" and "Revived"
+  EXPECT_EQ(view->RemoveUIBase(revived), 1);
+  EXPECT_EQ(view->RemoveUIBase(revived), 0);
+  revived->~ScriptedUI();
+  delete after;
+  EXPECT_THAT(takeDeletions(), ElementsAre("Revived deleted", "After deleted"));
+}
+
+// The same for controllers, asked for at once in the order of their map
+// (by class name): the first one's destructor deletes another held one and
+// adds a heap and a static controller.
+TEST_F(HoldersTest, ControllersThatDestructorsAddOrDeleteWhileAViewEmptiesAreDeletedOnceAndNoStaticOne) {
+  alignas(ScriptedInput) static unsigned char held[sizeof(ScriptedInput)];
+  alignas(ScriptedInput) static unsigned char added[sizeof(ScriptedInput)];
+  KRO::SubFrame* const view = frame;
+  ScriptedInput* const staticHeld = new (held) ScriptedInput("D static");
+  ScriptedInput* const victim = new ScriptedInput("C victim");
+  ScriptedInput* staticAdded = nullptr;
+  view->AddInputBase(new OnDeleteInput("A churner", [view, victim, &staticAdded] {
+    delete victim;
+    view->AddInputBase(new ScriptedInput("B heap added"));
+    staticAdded = new (added) ScriptedInput("E static added");
+    view->AddInputBase(staticAdded);
+  }));
+  view->AddInputBase(victim);
+  view->AddInputBase(staticHeld);
+  view->AddInputBase(new ScriptedInput("F heap"));
+  takeViewEvents();
+  view->RemoveAllInputCls();
+  EXPECT_THAT(takeDeletions(),
+              ElementsAre("C victim deleted", "A churner deleted", "B heap added deleted", "F heap deleted"));
+  EXPECT_EQ(view->GetActiveInput(), nullptr);
+  EXPECT_FALSE(view->ExistInputBase("E static added"));
+  ASSERT_NE(staticAdded, nullptr);
+  staticHeld->~ScriptedInput();
+  staticAdded->~ScriptedInput();
+  EXPECT_THAT(takeDeletions(), ElementsAre("D static deleted", "E static added deleted"));
 }
 
 // A controller deleted by its plug-in while the view holds it leaves the

@@ -61,6 +61,18 @@ KROPLATFORM_API std::string toUtf8(const std::string& gbk);
 /// thread only, like the library that asks.
 KROPLATFORM_API bool inModuleImage(const void* address) noexcept;
 
+/// inModuleImage's answer for each of the `count` addresses at `addresses`,
+/// written to the same place of `answers`, all of them taken from one
+/// reading of the loaded modules: for a holder that deletes many objects,
+/// which would otherwise pay a question for each. An answer holds for the
+/// object asked about while it lives (a module is unloaded only after its
+/// statics are destroyed); it says nothing about another object that comes
+/// to the same address later, nor about modules loaded or unloaded after
+/// the call. POSIX: reads the loader's counts once (under its lock) rather
+/// than once per address; Windows: one query per region rather than per
+/// address. Allocates nothing. GUI thread only, like inModuleImage.
+KROPLATFORM_API void inModuleImages(const void* const* addresses, std::size_t count, bool* answers) noexcept;
+
 /// Writes the path of the module (the program or a library) whose image
 /// holds `address` into `buffer`, cut to `size` - 1 bytes and ended with a
 /// 0, and returns its length; 0, with an empty text, for an address in no

@@ -45,9 +45,9 @@ int collect(dl_phdr_info* info, std::size_t, void* data) {
 
 bool startsBefore(const AddressRange& range, const AddressRange& other) { return range.begin < other.begin; }
 
-}  // namespace
-
-bool KROPlatform::inModuleImage(const void* address) noexcept {
+// The ranges as the loader holds them now, read again after each loading or
+// unloading of a module; null when they could not be read (out of memory).
+const Images* currentImages() noexcept {
   // Never destroyed: objects that statics of any module hold are deleted
   // until the process ends.
   alignas(Images) static unsigned char storage[sizeof(Images)];
@@ -64,14 +64,32 @@ bool KROPlatform::inModuleImage(const void* address) noexcept {
       images.subs = now.subs;
       images.read = true;
     } catch (...) {
-      // Out of memory: asked again next time; until then nothing counts as
-      // static, the answer of an address on the heap.
-      return false;
+      // Out of memory: asked again next time.
+      return nullptr;
     }
   }
+  return &images;
+}
+
+bool inRanges(const Images& images, const void* address) noexcept {
   const auto at = reinterpret_cast<std::uintptr_t>(address);
   // The first range that starts after `at`; the one before it is the only
   // one that may hold it, since segments do not overlap.
   const auto after = std::upper_bound(images.ranges.begin(), images.ranges.end(), AddressRange{at, at}, &startsBefore);
   return after != images.ranges.begin() && at < std::prev(after)->end;
+}
+
+}  // namespace
+
+// Until the ranges can be read again nothing counts as static, the answer
+// of an address on the heap.
+bool KROPlatform::inModuleImage(const void* address) noexcept {
+  const Images* images = currentImages();
+  return images != nullptr && inRanges(*images, address);
+}
+
+void KROPlatform::inModuleImages(const void* const* addresses, std::size_t count, bool* answers) noexcept {
+  if (count == 0) return;
+  const Images* images = currentImages();
+  for (std::size_t i = 0; i < count; ++i) answers[i] = images != nullptr && inRanges(*images, addresses[i]);
 }
