@@ -54,4 +54,15 @@ fi
 
 status=0
 wine "$@" 7>&- || status=$?
+# 139 is wine itself killed by SIGSEGV. A fault of the Windows program never
+# ends so: wine turns it into an exception, and the program ends with its
+# exception code or, when no debugger starts, with 1. It has been seen, rarely
+# and only on loaded machines, at the exit of test programs whose tests had
+# all passed. Under ctest (the test presets set KRO_WINE_RERUN_ON_WINE_CRASH=1)
+# such a run is repeated once, and said so; anywhere else it stands.
+if [ "$status" -eq 139 ] && [ "${KRO_WINE_RERUN_ON_WINE_CRASH:-}" = 1 ]; then
+  echo "wine-emulator: wine itself ended by SIGSEGV (status 139) running $*, not by a fault of the program; running it once more" >&2
+  status=0
+  wine "$@" 7>&- || status=$?
+fi
 exit "$status"
